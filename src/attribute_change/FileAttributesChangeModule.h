@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace nerika {
+
+class AttributeTarget;
+
+// Changes the read-only, hidden, system and archive attributes of one file as
+// the masks and the keep flag say. Returns false on any failure; bits written
+// before the failure stay written.
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
+
+// The same rule applied to any attribute target (the seam for tests and for
+// callers that already hold the file). Returns false when a read or write throws.
+bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
+
+} // namespace nerika

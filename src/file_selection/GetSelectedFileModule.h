@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "file_selection/PathArray.h"
+
+namespace nerika {
+
+// Builds the list of target files: the full paths of the files in one folder,
+// or in a folder's whole tree, whose extension and attributes pass the filter.
+// An instance holds the two counters; the caller owns the two tables.
+class GetSelectedFileModule {
+public:
+    // Returns false on any failure, leaving what it wrote up to then in place.
+    bool CollectSelectedFiles(const std::string& startFolder,
+                              PathArray& TargetFiles,
+                              PathArray& FolderList,
+                              const std::string& ExtensionFilter,
+                              std::int16_t FilterMask,
+                              bool includeSubfolders,
+                              bool ExactMatch);
+
+    // Pre-order walk below `folder`; entries from FolderCount + 1 upwards.
+    bool CollectSubFolders(std::string folder, PathArray& FolderList);
+
+    // Text after the last "." of the name; "" when there is none or it ends the name.
+    static std::string GetExtension(const std::string& name);
+
+    // Number of entries written to TargetFiles by the current or last call.
+    std::int32_t FileCount = 0;
+    // Number of subfolders counted by the walk (index of FolderList's last entry).
+    std::int32_t FolderCount = 0;
+};
+
+} // namespace nerika

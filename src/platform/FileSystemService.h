@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "platform/File.h"
+#include "platform/FileSystemError.h"
+#include "platform/Folder.h"
+
+namespace nerika {
+
+// Every operation on files and folders goes through this object. It holds no
+// state: a procedure makes one at its start and drops it at its end.
+// Failures throw FileSystemError.
+class FileSystemService {
+public:
+    // A regular file that exists and is not a symbolic link.
+    File getfile(const std::string& path) const;
+    // A folder that exists and is not a symbolic link.
+    Folder getfolder(const std::string& path) const;
+    // True only for an existing regular file (not a folder, not a link).
+    bool fileexists(const std::string& path) const noexcept;
+    // True only for an existing folder (not a link to one).
+    bool folderexists(const std::string& path) const noexcept;
+    // Creates one folder; its parent exists.
+    void createfolder(const std::string& path) const;
+    // Copies the content of the folder `source` (its whole tree) into the
+    // existing folder `destination`: a file at R relative to the source ends
+    // up at destination + R. A root followed by "*" as source copies every
+    // folder directly in the root, with its content, and no file of the root.
+    // Copies keep their originals' attributes; links are copied as links;
+    // files already in the destination are overwritten.
+    void copyfolder(const std::string& source, const std::string& destination) const;
+    // Removes the folder with everything in it, never following a link out of it.
+    void deletefolder(const std::string& path) const;
+};
+
+} // namespace nerika
