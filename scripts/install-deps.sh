@@ -10,6 +10,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth
   hyperfine
+  desktop-file-utils
   util-linux passwd
 )
 
