@@ -1,0 +1,80 @@
+#include "attribute_change/FileAttributesChangeModule.h"
+
+#include <array>
+#include <exception>
+
+#include "attribute_change/AttributeTarget.h"
+#include "attribute_change/FileAttributeTarget.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+
+namespace nerika {
+
+namespace {
+
+bool hasBit(std::int16_t mask, std::uint32_t bit)
+{
+    return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(mask)) & bit) != 0;
+}
+
+// The change itself; a failed read or write throws out of it, leaving the
+// writes before it in place.
+void applyChange(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+{
+    if (OnMask == 0 && !KeepOriginal) {
+        target.writeAttributes(0);
+        return;
+    }
+    // By bit value, not in the panel's row order. Every write changes one bit
+    // of a word read just before it, so the bits written earlier and any bits
+    // outside the four are carried as they are.
+    constexpr std::array<std::uint32_t, 4> order{AttributeBits::ReadOnly, AttributeBits::Hidden,
+                                                 AttributeBits::System, AttributeBits::Archive};
+    for (const std::uint32_t bit : order) {
+        if (hasBit(OnMask, bit)) {
+            if ((target.readAttributes() & bit) == 0)
+                target.writeAttributes(target.readAttributes() | bit);
+        } else if ((hasBit(OffMask, bit) && KeepOriginal) || !KeepOriginal) {
+            if ((target.readAttributes() & bit) != 0)
+                target.writeAttributes(target.readAttributes() & ~bit);
+        }
+    }
+}
+
+} // namespace
+
+bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+{
+    try {
+        applyChange(target, OnMask, OffMask, KeepOriginal);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          std::string& failureReason)
+{
+    try {
+        const FileSystemService fileSystem;
+        const File file = fileSystem.getfile(path);
+        FileAttributeTarget target(file);
+        applyChange(target, OnMask, OffMask, KeepOriginal);
+        return true;
+    } catch (const FileSystemError& error) {
+        failureReason = error.reason().empty() ? std::string(error.what()) : error.reason();
+        return false;
+    } catch (const std::exception& error) {
+        failureReason = error.what();
+        return false;
+    }
+}
+
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+{
+    std::string unused;
+    return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, unused);
+}
+
+} // namespace nerika

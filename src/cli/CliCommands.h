@@ -1,0 +1,44 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+
+namespace nerika::cli {
+
+// The actions of nerika-cli over the core: list, show and change. Parsing is
+// done before (CliOptions); each action returns the exit code.
+class CliCommands {
+public:
+    struct Console {
+        std::ostream& out;
+        std::ostream& err;
+        std::istream& in;
+        // Questions are asked only when standard input is a terminal.
+        bool inputIsTerminal = false;
+        // Progress is drawn only when standard error is a terminal.
+        bool errorIsTerminal = false;
+    };
+
+    explicit CliCommands(Console console);
+
+    int run(const CliOptions& options);
+
+private:
+    int list(const CliOptions& options);
+    int show(const CliOptions& options);
+    int change(const CliOptions& options);
+
+    // The collector over the full-size tables; false (with the message
+    // written) when the collection failed.
+    bool collectTargets(const CliOptions& options, std::vector<std::string>& targets);
+    // Shows the targets and their count and asks; true to go on.
+    bool confirm(const CliOptions& options, const std::vector<std::string>& targets);
+    void drawProgress(std::size_t index, std::size_t total);
+
+    Console m_console;
+};
+
+} // namespace nerika::cli

@@ -1,0 +1,166 @@
+#include "cli/CliOptions.h"
+
+#include <ostream>
+#include <string_view>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/AttributeLetters.h"
+#include "platform/NativePath.h"
+
+namespace nerika::cli {
+
+namespace {
+
+constexpr const char* LettersHelp =
+    "LETTERS: R (読み取り専用 read-only), H (隠しファイル hidden), S (システム system), "
+    "A (アーカイブ archive), in any order and case, e.g. HS or rA.";
+
+constexpr const char* Footer = R"(Commands and options:
+  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] FOLDER
+         Prints the full path of every file of FOLDER that passes the filter, one a line.
+  show   FILE...
+         Prints each file's attributes as R, H, S, A or - in that order, two spaces and its path.
+  change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
+         [--set LETTERS] [--clear LETTERS] [--no-keep] [--yes] FOLDER
+         Collects the files as list does, shows them and their count, asks for confirmation
+         and changes their attributes.
+
+  --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
+                     (".txt" is "txt"); without it every extension passes.
+  --filter LETTERS   attribute filter: files that have at least one of the attributes
+                     (with --exact: exactly these of the four). Without it every file passes;
+                     --exact alone selects the files that have no attribute at all.
+  --exact            exact match for --filter instead of partial match.
+  --tree             the whole tree below FOLDER, not only the files directly in it.
+  --set LETTERS      attributes to set.
+  --clear LETTERS    attributes to clear; an attribute in both --set and --clear is set.
+  --no-keep          clear every attribute that --set does not name, instead of leaving the
+                     attributes without --set or --clear as each file has them.
+  --yes              change without asking. Without a terminal on standard input, change
+                     changes nothing unless --yes is given.
+
+LETTERS: R (読み取り専用, read-only), H (隠しファイル, hidden), S (システム, system),
+A (アーカイブ, archive), any of them in any order and case.
+
+Exit status: 0 when everything went well, 1 when anything failed or nothing was changed
+because the change was not confirmed, 2 on a usage error.)";
+
+// The options that list and change share.
+struct FilterTexts {
+    std::string extension;
+    std::string filter;
+};
+
+void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts)
+{
+    command.add_option("--ext", texts.extension, "only files with this extension (any case; leading dots dropped)")
+        ->type_name("EXT");
+    command.add_option("--filter", texts.filter, "attribute filter: files with at least one of these attributes")
+        ->type_name("LETTERS");
+    command.add_flag("--exact", options.exactMatch, "exact match: files with exactly the --filter attributes");
+    command.add_flag("--tree", options.wholeTree, "the whole tree below FOLDER");
+    command.add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
+}
+
+// A letters option turned into bits; false (with the message written) when it
+// holds anything but the four letters.
+bool lettersToBits(const char* optionName, const std::string& letters, std::uint32_t& bits, std::ostream& err)
+{
+    const std::optional<std::uint32_t> parsed = AttributeLetters::parse(letters);
+    if (!parsed) {
+        err << optionName << ": 属性は R, H, S, A の文字で指定してください: " << letters << "\n"
+            << "Run with --help for more information.\n";
+        return false;
+    }
+    bits = *parsed;
+    return true;
+}
+
+} // namespace
+
+std::string extensionWithoutLeadingDots(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of('.');
+    return first == std::string::npos ? std::string() : text.substr(first);
+}
+
+std::string folderListForm(const std::string& folder)
+{
+    std::string result = folder;
+    const auto isRoot = [](const std::string& path) {
+#ifdef _WIN32
+        return path.size() == 3 && path[1] == ':';
+#else
+        return path.size() == 1;
+#endif
+    };
+    while (result.size() > 1 && NativePath::endsWithSeparator(result) && !isRoot(result))
+        result.pop_back();
+    return result;
+}
+
+CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
+{
+    CliOptions options;
+    FilterTexts filterTexts;
+    std::string setText;
+    std::string clearText;
+    bool noKeep = false;
+
+    CLI::App app("ネリカ: changes the read-only, hidden, system and archive attributes of many files at once.",
+                 "nerika-cli");
+    app.require_subcommand(1, 1);
+
+    CLI::App* list = app.add_subcommand("list", "print the files of FOLDER that pass the filter");
+    addFilterOptions(*list, options, filterTexts);
+    list->footer(LettersHelp);
+
+    CLI::App* show = app.add_subcommand("show", "print the attributes of each FILE");
+    show->add_option("FILE", options.files, "the files to show")->required();
+
+    CLI::App* change = app.add_subcommand("change", "change the attributes of the files of FOLDER that pass the filter");
+    addFilterOptions(*change, options, filterTexts);
+    change->add_option("--set", setText, "attributes to set")->type_name("LETTERS");
+    change->add_option("--clear", clearText, "attributes to clear (--set wins where both name one)")
+        ->type_name("LETTERS");
+    change->add_flag("--no-keep", noKeep, "clear every attribute that --set does not name");
+    change->add_flag("--yes", options.assumeYes, "change without asking for confirmation");
+    change->footer(std::string(LettersHelp) +
+                   "\nWithout a terminal on standard input nothing is changed unless --yes is given.");
+
+    app.footer(Footer);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        out << app.help();
+        return {std::nullopt, ExitSuccess};
+    } catch (const CLI::ParseError& error) {
+        app.exit(error, out, err);
+        return {std::nullopt, ExitUsage};
+    }
+
+    if (list->parsed())
+        options.command = CliOptions::Command::List;
+    else if (show->parsed())
+        options.command = CliOptions::Command::Show;
+    else
+        options.command = CliOptions::Command::Change;
+
+    if (options.command != CliOptions::Command::Show) {
+        options.folder = folderListForm(options.folder);
+        options.extension = extensionWithoutLeadingDots(filterTexts.extension);
+        if (!lettersToBits("--filter", filterTexts.filter, options.filterBits, err))
+            return {std::nullopt, ExitUsage};
+    }
+    if (options.command == CliOptions::Command::Change) {
+        if (!lettersToBits("--set", setText, options.setBits, err) ||
+            !lettersToBits("--clear", clearText, options.clearBits, err))
+            return {std::nullopt, ExitUsage};
+        options.keepOriginal = !noKeep;
+    }
+    return {std::move(options), ExitSuccess};
+}
+
+} // namespace nerika::cli

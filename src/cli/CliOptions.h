@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nerika::cli {
+
+// Exit codes of nerika-cli.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
+// What the command line asks for, already checked: the letters are turned
+// into attribute bits and the extension has lost its leading dots.
+struct CliOptions {
+    enum class Command { List, Show, Change };
+
+    Command command = Command::List;
+
+    // list and change: the folder to collect from and the filter.
+    std::string folder;
+    std::string extension;
+    std::uint32_t filterBits = 0;
+    bool exactMatch = false;
+    bool wholeTree = false;
+
+    // change: the switch panel and the confirmation.
+    std::uint32_t setBits = 0;
+    std::uint32_t clearBits = 0;
+    bool keepOriginal = true;
+    bool assumeYes = false;
+
+    // show: the files to describe.
+    std::vector<std::string> files;
+};
+
+// Either the options to run with, or the exit code to end with at once (after
+// --help, or a usage error whose message has been written to `err`).
+struct CliParseResult {
+    std::optional<CliOptions> options;
+    int exitCode = ExitSuccess;
+};
+
+// Parses argv (UTF-8 or the system's bytes, as the platform hands them over).
+CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+
+// The extension box's rule: leading dots are dropped, nothing else changes.
+std::string extensionWithoutLeadingDots(const std::string& text);
+
+// The folder in folder-list form: trailing separators removed, except that a
+// root keeps its own.
+std::string folderListForm(const std::string& folder);
+
+} // namespace nerika::cli

@@ -1,0 +1,153 @@
+#include "file_selection/GetSelectedFileModule.h"
+
+#include <exception>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "file_selection/TextCase.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+#include "platform/NativePath.h"
+
+namespace nerika {
+
+namespace {
+
+// Both tables hold indices 0 to 100000; a caller's shorter table is never
+// written past its end either.
+bool fitsTable(const PathArray& table, std::int32_t index)
+{
+    return index >= 0 && index <= PathArrayLastIndex && static_cast<std::size_t>(index) < table.size();
+}
+
+void checkIndex(const PathArray& table, std::int32_t index)
+{
+    if (!fitsTable(table, index))
+        throw std::out_of_range("path table index " + std::to_string(index) + " is outside 0 to 100000");
+}
+
+// Whether a file with attribute word `attributes` passes the attribute filter.
+bool attributesSelected(std::uint32_t attributes, std::int16_t filterMask, bool exactMatch)
+{
+    const auto mask = static_cast<std::uint32_t>(static_cast<std::uint16_t>(filterMask));
+    if (mask == 0)
+        return !exactMatch || attributes == 0;
+    if (exactMatch)
+        return (attributes & AttributeBits::All) == (mask & AttributeBits::All);
+    return (attributes & mask & AttributeBits::All) != 0;
+}
+
+} // namespace
+
+bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
+                                                 PathArray& TargetFiles,
+                                                 PathArray& FolderList,
+                                                 const std::string& ExtensionFilter,
+                                                 std::int16_t FilterMask,
+                                                 bool includeSubfolders,
+                                                 bool ExactMatch)
+{
+    try {
+        const FileSystemService fileSystem;
+        FileCount = 0;
+        FolderCount = 0;
+
+        checkIndex(FolderList, 0);
+        FolderList[0] = startFolder;
+
+        if (includeSubfolders && !CollectSubFolders(startFolder, FolderList))
+            return false;
+
+        // In partial mode a filter without bits selects every file, so the
+        // attributes need not be read at all.
+        const bool readAttributes = ExactMatch || FilterMask != 0;
+        const bool filterByExtension = !ExtensionFilter.empty();
+        const std::string upperFilter = filterByExtension ? TextCase::toUpper(ExtensionFilter) : std::string();
+
+        const std::int32_t lastFolder = FolderCount;
+        for (std::int32_t i = 0; i <= lastFolder; ++i) {
+            checkIndex(FolderList, i);
+            const std::string& folderPath = FolderList[static_cast<std::size_t>(i)];
+            const Folder folder = fileSystem.getfolder(folderPath);
+            for (const File& file : folder.Files()) {
+                const std::string& name = file.Name();
+                if (filterByExtension && TextCase::toUpper(GetExtension(name)) != upperFilter)
+                    continue;
+                if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
+                    continue;
+                checkIndex(TargetFiles, FileCount);
+                TargetFiles[static_cast<std::size_t>(FileCount)] = NativePath::join(folderPath, name);
+                ++FileCount;
+            }
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// A pre-order walk. Each level of the tree works as a call of its own would:
+// it opens its folder, lists its subfolders once and holds that list until
+// its subtree is done; a failure ends that level only, and the level above
+// goes on with its next subfolder. The levels live on an explicit stack
+// rather than the call stack, so that a very deep tree cannot overflow it.
+bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& FolderList)
+{
+    struct Level {
+        std::string path;
+        std::vector<Folder> subfolders;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+
+    // Opens one level; false when the folder or its subfolders cannot be read.
+    const auto enter = [&levels](std::string path) {
+        try {
+            const FileSystemService fileSystem;
+            const Folder opened = fileSystem.getfolder(path);
+            std::vector<Folder> subfolders = opened.subfolders();
+            levels.push_back(Level{std::move(path), std::move(subfolders), 0});
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
+
+    if (!enter(std::move(folder)))
+        return false;
+
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.subfolders.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const Folder& subfolder = level.subfolders[level.next++];
+        std::string* entry = nullptr;
+        try {
+            ++FolderCount;
+            checkIndex(FolderList, FolderCount);
+            entry = &FolderList[static_cast<std::size_t>(FolderCount)];
+            *entry = NativePath::join(level.path, subfolder.Name());
+        } catch (const std::exception&) {
+            // This level fails; only the level that started the walk reports it.
+            levels.pop_back();
+            if (levels.empty())
+                return false;
+            continue;
+        }
+        enter(*entry);
+    }
+    return true;
+}
+
+std::string GetSelectedFileModule::GetExtension(const std::string& name)
+{
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos)
+        return std::string();
+    return name.substr(dot + 1);
+}
+
+} // namespace nerika
