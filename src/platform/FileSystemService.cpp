@@ -1,0 +1,99 @@
+#include "platform/FileSystemService.h"
+
+#include <system_error>
+
+#include "platform/NativeFileSystem.h"
+#include "platform/NativePath.h"
+#include "platform/PathParts.h"
+
+namespace nerika {
+
+namespace {
+
+using Kind = NativeFileSystem::Kind;
+
+[[noreturn]] void failWrongKind(const char* operation, const std::string& path, NativeFileSystem::Status status,
+                                const char* expected)
+{
+    switch (status.kind) {
+    case Kind::Missing:
+        throw FileSystemError(operation, path, status.error, std::system_category().message(status.error));
+    case Kind::SymbolicLink:
+        throw FileSystemError(operation, path, 0, "is a symbolic link");
+    case Kind::Folder:
+        throw FileSystemError(operation, path, 0, "is a folder");
+    default:
+        throw FileSystemError(operation, path, 0, expected);
+    }
+}
+
+// The folder path in folder-list form, checked to be a real folder.
+std::string existingFolder(const char* operation, const std::string& path)
+{
+    std::string folder = PathParts::normalizeFolder(path);
+    const NativeFileSystem::Status status = NativeFileSystem::status(folder);
+    if (status.kind != Kind::Folder)
+        failWrongKind(operation, folder, status, "is not a folder");
+    return folder;
+}
+
+} // namespace
+
+File FileSystemService::getfile(const std::string& path) const
+{
+    const NativeFileSystem::Status status = NativeFileSystem::status(path);
+    if (status.kind != Kind::RegularFile)
+        failWrongKind("getfile", path, status, "is not a regular file");
+    return File(path, PathParts::lastComponent(path));
+}
+
+Folder FileSystemService::getfolder(const std::string& path) const
+{
+    std::string folder = existingFolder("getfolder", path);
+    std::string name = PathParts::lastComponent(folder);
+    return Folder(std::move(folder), std::move(name));
+}
+
+bool FileSystemService::fileexists(const std::string& path) const noexcept
+{
+    return NativeFileSystem::status(path).kind == Kind::RegularFile;
+}
+
+bool FileSystemService::folderexists(const std::string& path) const noexcept
+{
+    try {
+        return NativeFileSystem::status(PathParts::normalizeFolder(path)).kind == Kind::Folder;
+    } catch (...) {
+        return false;
+    }
+}
+
+void FileSystemService::createfolder(const std::string& path) const
+{
+    NativeFileSystem::createFolder(PathParts::normalizeFolder(path));
+}
+
+void FileSystemService::copyfolder(const std::string& source, const std::string& destination) const
+{
+    // "<folder><separator>*" (a root followed by "*", such as "/*"): every
+    // folder directly in that folder, and none of its files.
+    NativeFileSystem::CopyScope scope = NativeFileSystem::CopyScope::WholeContent;
+    std::string sourceFolder = source;
+    if (source.size() >= 2 && source.back() == '*' && source[source.size() - 2] == NativePath::Separator) {
+        sourceFolder.pop_back();
+        scope = NativeFileSystem::CopyScope::FoldersOnly;
+    }
+    sourceFolder = existingFolder("copyfolder", sourceFolder);
+    const std::string destinationFolder = existingFolder("copyfolder", destination);
+    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope);
+}
+
+void FileSystemService::deletefolder(const std::string& path) const
+{
+    const std::string folder = existingFolder("deletefolder", path);
+    if (PathParts::isRoot(folder))
+        throw FileSystemError("deletefolder", folder, 0, "a root folder is never removed");
+    NativeFileSystem::removeTree(folder);
+}
+
+} // namespace nerika

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nerika {
+
+// The operating system's file calls that FileSystemService is built from.
+// One implementation per platform (posix/, win32/), picked by CMake. Paths are
+// native strings (see NativePath.h); folder paths carry no trailing separator
+// except a root. None of these follows a symbolic link at the last component.
+// Failures throw FileSystemError.
+class NativeFileSystem {
+public:
+    enum class Kind { Missing, RegularFile, Folder, SymbolicLink, Other };
+
+    struct Status {
+        Kind kind = Kind::Missing;
+        // The system's error code when the path could not be examined (Missing).
+        int error = 0;
+    };
+
+    // What the path itself is, without following a link at its end.
+    static Status status(const std::string& path) noexcept;
+
+    // The names of the regular files (into `files`) and of the real folders
+    // (into `folders`) directly in `folder`, each sorted in byte order. Either
+    // may be null. Links, devices, sockets and FIFOs go into neither.
+    static void listFolder(const std::string& folder, std::vector<std::string>* files,
+                           std::vector<std::string>* folders);
+
+    // The attribute word of a regular file.
+    static std::uint32_t readAttributes(const std::string& path);
+    // Stores the four bits of AttributeBits::All; fails when the path is not a
+    // regular file (a link included) or the platform cannot store the bits.
+    static void writeAttributes(const std::string& path, std::uint32_t attributes);
+
+    static void createFolder(const std::string& path);
+
+    enum class CopyScope {
+        // Everything in the source folder, its whole tree.
+        WholeContent,
+        // Only the folders directly in the source, each with its whole tree.
+        FoldersOnly,
+    };
+    // Copies the source folder's content into the existing folder
+    // `destination`, keeping attributes and permissions; links are copied as
+    // links; files already in the destination are replaced. The source is
+    // never changed.
+    static void copyTree(const std::string& source, const std::string& destination, CopyScope scope);
+
+    // Removes the folder and everything in it; links inside are removed, never
+    // followed. Rights that the owner took away inside the tree are given back
+    // as far as needed to remove it.
+    static void removeTree(const std::string& path);
+};
+
+} // namespace nerika

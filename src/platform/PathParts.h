@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nerika {
+
+// Pieces of native paths (see NativePath.h), without asking the file system.
+namespace PathParts {
+
+// True for a root: "/" on POSIX, a drive root such as "C:\" on Windows.
+bool isRoot(std::string_view path);
+
+// The folder path in folder-list form: trailing separators dropped, except
+// for a root, which keeps exactly one ("/a/b/" -> "/a/b", "//" -> "/").
+std::string normalizeFolder(std::string_view path);
+
+// The last component ("" for a root). Expects a path without trailing
+// separators, or a root.
+std::string lastComponent(std::string_view path);
+
+// The folder that holds the path's last component, in folder-list form:
+// "/a/b.txt" -> "/a", "/b.txt" -> "/"; "." for a bare name.
+std::string parentFolder(std::string_view path);
+
+} // namespace PathParts
+} // namespace nerika
