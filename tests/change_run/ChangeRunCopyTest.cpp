@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChangeRunTestSupport.h"
+#include "support/TempTree.h"
+#include "TreeSnapshot.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+#include "platform/NativePath.h"
+
+namespace fs = std::filesystem;
+
+namespace nerika::test {
+namespace {
+
+constexpr char Sep = NativePath::Separator;
+
+// src/ is the folder to copy, dest/ the folder chosen as destination.
+class CopyFixture {
+public:
+    CopyFixture()
+    {
+        tree.addFile("src/a.txt", "alpha");
+        tree.addFile("src/b.log", "bravo");
+        tree.addFile("src/sub/c.txt", "charlie");
+        tree.addFile("src/sub/deep/d.txt", "delta");
+        tree.addFolder("src/empty");
+        tree.addFolder("dest");
+        FileSystemService().getfile(tree.path("src/sub/c.txt")).setAttributes(AttributeBits::System);
+    }
+
+    ChangeRunOptions copyOptions(const std::string& extension = "txt") const
+    {
+        ChangeRunOptions options = wholeTreeOptions(tree.path("src"), extension);
+        options.copyMode = true;
+        options.destinationText = tree.path("dest");
+        return options;
+    }
+
+    std::string copyPath(const std::string& relative) const { return tree.path("dest/src/" + relative); }
+
+    TempTree tree;
+    RunBench bench;
+};
+
+std::vector<std::string> txtCopies(const CopyFixture& f)
+{
+    return {f.copyPath("a.txt"), f.copyPath("sub/c.txt"), f.copyPath("sub/deep/d.txt")};
+}
+
+TEST(ChangeRunCopyTest, NewDestinationGetsTheWholeFolderAndOnlyTheCopiesChange)
+{
+    CopyFixture f;
+    const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions());
+
+    ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed);
+    EXPECT_EQ(result.DestinationFolder, f.tree.path("dest") + Sep + "src");
+    EXPECT_EQ(f.bench.host.listed, txtCopies(f));
+    EXPECT_EQ(f.bench.host.countCaption, " 3");
+    EXPECT_TRUE(f.bench.host.messages.empty());
+    EXPECT_EQ(snapshotTree(f.tree.path("src")), originals);
+
+    // Every file and folder is there, with its bytes; only the targets changed.
+    const TreeSnapshot copy = snapshotTree(f.tree.path("dest/src"));
+    ASSERT_EQ(copy.size(), originals.size());
+    for (const auto& [relative, description] : originals)
+        EXPECT_TRUE(copy.count(relative)) << relative;
+    EXPECT_EQ(copy.at("b.log"), originals.at("b.log"));
+    for (const std::string& target : txtCopies(f))
+        EXPECT_TRUE(attributesOf(target) & AttributeBits::Hidden) << target;
+    EXPECT_TRUE(attributesOf(f.copyPath("sub/c.txt")) & AttributeBits::System);
+    EXPECT_FALSE(attributesOf(f.copyPath("b.log")) & AttributeBits::Hidden);
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+TEST(ChangeRunCopyTest, DestinationTextEndingInTheSeparatorGetsASecondOne)
+{
+    CopyFixture f;
+    ChangeRunOptions options = f.copyOptions();
+    options.destinationText += Sep;
+
+    const ChangeRunResult result = f.bench.run(options);
+
+    ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed);
+    EXPECT_EQ(result.DestinationFolder, f.tree.path("dest") + Sep + Sep + "src");
+    EXPECT_TRUE(attributesOf(f.copyPath("a.txt")) & AttributeBits::Hidden);
+    EXPECT_FALSE(attributesOf(f.tree.path("src/a.txt")) & AttributeBits::Hidden);
+}
+
+struct CleanUpCase {
+    const char* name;
+    bool destinationExisted;
+    std::string extension;
+    RecordingHost::Answer answer;
+    ChangeRunOutcome outcome;
+    std::vector<std::string> messages;
+};
+
+class ChangeRunCleanUpTest : public ::testing::TestWithParam<CleanUpCase> {};
+
+// The copy goes again only when this run made the destination folder.
+TEST_P(ChangeRunCleanUpTest, TakesBackOnlyACopyThatThisRunMade)
+{
+    const CleanUpCase& c = GetParam();
+    CopyFixture f;
+    if (c.destinationExisted)
+        f.tree.addFile("dest/src/mine.txt", "the user's own");
+    const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
+    f.bench.host.answer = c.answer;
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions(c.extension));
+
+    EXPECT_EQ(result.outcome, c.outcome);
+    EXPECT_EQ(f.bench.host.messages, c.messages);
+    EXPECT_EQ(snapshotTree(f.tree.path("src")), originals);
+    if (c.destinationExisted) {
+        // Nothing deleted: the user's file and the copy stay, unchanged.
+        TreeSnapshot kept = snapshotTree(f.tree.path("dest/src"));
+        ASSERT_TRUE(kept.count("mine.txt"));
+        EXPECT_NE(kept.at("mine.txt").find("content the user's own"), std::string::npos);
+        kept.erase("mine.txt");
+        EXPECT_EQ(kept, originals);
+    } else {
+        EXPECT_TRUE(fs::is_empty(f.tree.path("dest")));
+    }
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, ChangeRunCleanUpTest,
+    ::testing::Values(
+        CleanUpCase{"NewCancelled", false, "txt", RecordingHost::Answer::Cancel, ChangeRunOutcome::Cancelled,
+                    {CancelledText}},
+        CleanUpCase{"NewWithoutTarget", false, "bmp", RecordingHost::Answer::Ok, ChangeRunOutcome::NoTarget,
+                    {NoTargetText}},
+        CleanUpCase{"ExistingCancelled", true, "txt", RecordingHost::Answer::Cancel, ChangeRunOutcome::Cancelled,
+                    {CancelledText, CopyKeptText}},
+        CleanUpCase{"ExistingWithoutTarget", true, "bmp", RecordingHost::Answer::Ok, ChangeRunOutcome::NoTarget,
+                    {NoTargetText, CopyKeptText}}),
+    [](const ::testing::TestParamInfo<CleanUpCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST(ChangeRunCopyTest, ExistingDestinationIsCopiedIntoAndKeepsWhatItHeld)
+{
+    CopyFixture f;
+    f.tree.addFile("dest/src/mine.txt", "the user's own");
+    const unsigned mineBefore = attributesOf(f.copyPath("mine.txt"));
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions());
+
+    ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed);
+    EXPECT_TRUE(f.bench.host.messages.empty());
+    // mine.txt matches the filter but lies in no original, so it is no target.
+    EXPECT_EQ(f.bench.host.listed, txtCopies(f));
+    EXPECT_EQ(attributesOf(f.copyPath("mine.txt")), mineBefore);
+    for (const std::string& target : txtCopies(f))
+        EXPECT_TRUE(attributesOf(target) & AttributeBits::Hidden) << target;
+}
+
+TEST(ChangeRunCopyTest, EmptyDestinationTextStopsBeforeAnythingIsMade)
+{
+    CopyFixture f;
+    ChangeRunOptions options = f.copyOptions();
+    options.destinationText.clear();
+    const TreeSnapshot before = snapshotTree(f.tree.root());
+
+    const ChangeRunResult result = f.bench.run(options);
+
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::MissingDestination);
+    EXPECT_EQ(f.bench.host.messages, std::vector<std::string>{MissingDestinationText});
+    EXPECT_EQ(f.bench.host.confirmations, 0);
+    EXPECT_EQ(snapshotTree(f.tree.root()), before);
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+struct OverlapCase {
+    const char* name;
+    std::string current;     // relative to the tree; "" for the file-system root
+    std::string destination; // relative to the tree
+};
+
+class ChangeRunOverlapTest : public ::testing::TestWithParam<OverlapCase> {
+protected:
+    void SetUp() override
+    {
+        tree.addFile("src/a.txt", "alpha");
+        tree.addFile("src/sub/c.txt", "charlie");
+        tree.addFolder("dest");
+        tree.addFile("q/q/x.txt", "x-ray");
+        fs::create_directory_symlink(tree.path("src/sub"), tree.path("dest/link"));
+        fs::create_directory_symlink(tree.path("src"), tree.path("alias"));
+    }
+
+    TempTree tree;
+};
+
+// A copy whose destination is the current folder, lies in it or holds it
+// would copy into itself or change the originals: refused before anything is made.
+TEST_P(ChangeRunOverlapTest, RefusesToCopyIntoItself)
+{
+    const OverlapCase& c = GetParam();
+    RunBench bench;
+    ChangeRunOptions options;
+    if (c.current.empty()) {
+        options = setHiddenOptions(NativePath::defaultRoot());
+    } else {
+        options = wholeTreeOptions(tree.path(c.current), "txt");
+    }
+    options.copyMode = true;
+    options.destinationText = tree.path(c.destination);
+    const TreeSnapshot before = snapshotTree(tree.root());
+
+    const ChangeRunResult result = bench.run(options);
+
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::Failed);
+    EXPECT_EQ(bench.host.messages, std::vector<std::string>{FailureText});
+    EXPECT_EQ(bench.host.confirmations, 0);
+    EXPECT_EQ(snapshotTree(tree.root()), before);
+    expectIdleAfterRun(bench.host, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlaps, ChangeRunOverlapTest,
+    ::testing::Values(OverlapCase{"DestinationIsTheCurrentFolder", "src", ""},
+                      OverlapCase{"DestinationInTheCurrentFolder", "src", "src"},
+                      OverlapCase{"DestinationDeepInTheCurrentFolder", "src", "src/sub"},
+                      OverlapCase{"DestinationThroughALink", "src", "dest/link"},
+                      OverlapCase{"DestinationThroughDotDot", "src", "src/sub/.."},
+                      OverlapCase{"DestinationThroughDotDotOutAndBack", "src", "dest/../src"},
+                      OverlapCase{"CurrentFolderInTheDestination", "q/q", ""},
+                      OverlapCase{"CurrentFolderThroughALink", "alias", "src/sub"},
+                      OverlapCase{"CurrentFolderIsTheRoot", "", "dest"}),
+    [](const ::testing::TestParamInfo<OverlapCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST(ChangeRunCopyTest, ReadOnlyDestinationFailsAsOrdinaryUser)
+{
+    if (!runningAsOrdinaryUser())
+        GTEST_SKIP() << "root may write into a read-only folder";
+    CopyFixture f;
+    fs::permissions(f.tree.path("dest"), fs::perms::owner_read | fs::perms::owner_exec);
+    const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions());
+
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::Failed);
+    EXPECT_EQ(f.bench.host.messages, std::vector<std::string>{FailureText});
+    EXPECT_EQ(f.bench.host.confirmations, 0);
+    EXPECT_EQ(snapshotTree(f.tree.path("src")), originals);
+    EXPECT_TRUE(fs::is_empty(f.tree.path("dest")));
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+TEST(ChangeRunCopyTest, CopyFailingHalfWayLeavesTheOriginalsAsOrdinaryUser)
+{
+    if (!runningAsOrdinaryUser())
+        GTEST_SKIP() << "root may write into a read-only folder";
+    CopyFixture f;
+    // The destination exists already, with a folder that the copy cannot write into.
+    f.tree.addFile("dest/src/mine.txt", "the user's own");
+    f.tree.addFolder("dest/src/sub");
+    fs::permissions(f.tree.path("dest/src/sub"), fs::perms::owner_read | fs::perms::owner_exec);
+    const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions());
+
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::Failed);
+    EXPECT_EQ(f.bench.host.messages, std::vector<std::string>{FailureText});
+    EXPECT_EQ(f.bench.host.confirmations, 0);
+    EXPECT_EQ(snapshotTree(f.tree.path("src")), originals);
+    EXPECT_TRUE(fs::exists(f.copyPath("mine.txt")));
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+} // namespace
+} // namespace nerika::test

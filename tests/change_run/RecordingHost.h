@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "main_window/ChangeRunHost.h"
+
+namespace nerika::test {
+
+// A window stand-in for the change run: answers the confirmation as told and
+// keeps what the run showed.
+class RecordingHost : public ChangeRunHost {
+public:
+    enum class Answer { Ok, Cancel };
+
+    Answer answer = Answer::Ok;
+    // Runs while the confirmation is open, after the list was taken.
+    std::function<void()> duringConfirmation;
+
+    std::vector<std::string> messages;
+    std::vector<Pointer> pointerAtMessage;
+    int confirmations = 0;
+    std::vector<std::string> listed;
+    std::string countCaption;
+
+    Pointer pointer = Pointer::Arrow;
+    std::vector<Pointer> pointerChanges;
+
+    bool progressVisible = false;
+    bool progressEverShown = false;
+    int progressMaximum = -1;
+    std::vector<int> progressValues;
+    bool valueSetWhileHidden = false;
+    bool valuePassedMaximum = false;
+
+    void showMessage(const std::string& text) override
+    {
+        messages.push_back(text);
+        pointerAtMessage.push_back(pointer);
+    }
+
+    bool confirmTargets(std::span<const std::string> targets, const std::string& caption) override
+    {
+        ++confirmations;
+        listed.assign(targets.begin(), targets.end());
+        countCaption = caption;
+        if (duringConfirmation)
+            duringConfirmation();
+        return answer == Answer::Cancel;
+    }
+
+    void setProgressVisible(bool visible) override
+    {
+        progressVisible = visible;
+        progressEverShown = progressEverShown || visible;
+    }
+
+    void setProgressMaximum(int maximum) override { progressMaximum = maximum; }
+
+    void setProgressValue(int value) override
+    {
+        progressValues.push_back(value);
+        valueSetWhileHidden = valueSetWhileHidden || !progressVisible;
+        valuePassedMaximum = valuePassedMaximum || value > progressMaximum;
+    }
+
+    void setPointer(Pointer newPointer) override
+    {
+        pointer = newPointer;
+        pointerChanges.push_back(newPointer);
+    }
+};
+
+} // namespace nerika::test
