@@ -1,0 +1,121 @@
+#include "dialogs/Dialog1.h"
+
+#include <QDesktopServices>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+#include <QPixmap>
+
+#include <utility>
+
+#include "main_window/CaptionFont.h"
+#include "main_window/MessageBox.h"
+#include "main_window/ProgramIcon.h"
+#include "main_window/Twips.h"
+#include "platform/ClickableLabel.h"
+
+namespace nerika {
+
+namespace {
+
+void setUpLabel(QLabel* label, const char* objectName)
+{
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(true);
+}
+
+QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    setUpLabel(label, objectName);
+    return label;
+}
+
+} // namespace
+
+Dialog1::Dialog1(QWidget* parent)
+    : QDialog(parent), m_openUrl([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{
+    createWindow();
+    createPicture();
+    createLabels();
+    createLink();
+}
+
+QUrl Dialog1::supportPageUrl()
+{
+    return QUrl(QStringLiteral(NERIKA_SUPPORT_URL), QUrl::StrictMode);
+}
+
+QString Dialog1::supportMailAddress()
+{
+    return QStringLiteral(NERIKA_SUPPORT_MAIL);
+}
+
+void Dialog1::setUrlOpener(UrlOpener opener)
+{
+    m_openUrl = std::move(opener);
+}
+
+void Dialog1::createWindow()
+{
+    setObjectName(QStringLiteral("Dialog1"));
+    setWindowTitle(QStringLiteral("バージョン情報"));
+    setWindowIcon(programIcon());
+    setFont(captionFont(9.0));
+    // A fixed dialog border with only the close box. As a dialog owned by the
+    // main window it gets no task bar entry of its own.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                   | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(false);
+    setSizeGripEnabled(false);
+    const qreal dpi = layoutDpi(this);
+    setFixedSize(twipsToPixels(3135, dpi), twipsToPixels(960, dpi));
+    move(twipsToPixels(2760, dpi), twipsToPixels(3750, dpi));
+}
+
+void Dialog1::createPicture()
+{
+    m_picture1 = makeLabel(this, "Picture1", QString());
+    m_picture1->setPixmap(programIconPixmap());
+    placeTwips(m_picture1, 90, 330, 555, 555);
+}
+
+void Dialog1::createLabels()
+{
+    m_label1 = makeLabel(this, "Label1", QStringLiteral("ネリカ"));
+    placeTwips(m_label1, 150, 60, 465, 195);
+    m_label2 = makeLabel(this, "Label2", QStringLiteral(NERIKA_VERSION_TEXT));
+    placeTwips(m_label2, 660, 60, 2265, 225);
+    m_label4 = makeLabel(this, "Label4", QStringLiteral("Mail : ") + supportMailAddress());
+    placeTwips(m_label4, 720, 660, 2385, 225);
+}
+
+void Dialog1::createLink()
+{
+    m_label3 = new ClickableLabel(QStringLiteral("ネリカサポートページ"), this);
+    setUpLabel(m_label3, "Label3");
+    QFont font = captionFont(9.0);
+    font.setUnderline(true);
+    m_label3->setFont(font);
+    QPalette palette = m_label3->palette();
+    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
+    m_label3->setPalette(palette);
+    m_label3->setCursor(Qt::PointingHandCursor);
+    placeTwips(m_label3, 720, 390, 2385, 285);
+    connect(m_label3, &ClickableLabel::clicked, this, &Dialog1::Label3_Click);
+}
+
+void Dialog1::Label3_Click()
+{
+    // The desktop's own handler opens the address; no shell command line is
+    // built from it. An address that is not absolute counts as not opened.
+    const QUrl url = supportPageUrl();
+    const bool opened = url.isValid() && !url.isRelative() && m_openUrl && m_openUrl(url);
+    if (!opened)
+        showMessage(this, QStringLiteral("error"));
+}
+
+} // namespace nerika

@@ -1,0 +1,161 @@
+#include "dialogs/Dialog1.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "support/MessageBoxWatcher.h"
+
+namespace nerika {
+namespace {
+
+using test::MessageBoxWatcher;
+
+class Dialog1Test : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "dialog1_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    QLabel* label(const char* objectName) const
+    {
+        auto* found = dialog.findChild<QLabel*>(QString::fromLatin1(objectName));
+        EXPECT_NE(found, nullptr) << objectName;
+        return found;
+    }
+
+    // Clicks the link as the user would and lets the event loop settle.
+    void clickLink()
+    {
+        QLabel* link = label("Label3");
+        ASSERT_NE(link, nullptr);
+        QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+        QApplication::processEvents();
+    }
+
+    Dialog1 dialog;
+};
+
+struct TextCase {
+    const char* control;
+    QString text;
+};
+
+TEST_F(Dialog1Test, ShowsNameVersionLinkAndMailAddress)
+{
+    const std::vector<TextCase> cases = {
+        {"Label1", QStringLiteral("ネリカ")},
+        {"Label2", QStringLiteral("Ver 1.02β")},
+        {"Label3", QStringLiteral("ネリカサポートページ")},
+        {"Label4", QStringLiteral("Mail : ") + QStringLiteral(CONFIGURED_SUPPORT_MAIL)},
+    };
+    for (const auto& c : cases) {
+        QLabel* shown = label(c.control);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text(), c.text) << c.control;
+    }
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("バージョン情報"));
+}
+
+TEST_F(Dialog1Test, CarriesTheProgramsIcon)
+{
+    QLabel* picture = label("Picture1");
+    ASSERT_NE(picture, nullptr);
+    const QPixmap icon = picture->pixmap();
+    ASSERT_FALSE(icon.isNull()) << "the icon resource was not found";
+    EXPECT_EQ(icon.size(), QSize(32, 32));
+}
+
+TEST_F(Dialog1Test, LinkLooksLikeALink)
+{
+    QLabel* link = label("Label3");
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->font().underline());
+    EXPECT_DOUBLE_EQ(link->font().pointSizeF(), 9.0);
+    EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+}
+
+// Its size is the inside of the window, as for the other windows; the
+// border has neither a minimise nor a maximise button, and it does not block.
+TEST_F(Dialog1Test, IsAFixedNonModalBoxOfTheGivenInsideSize)
+{
+    dialog.show();
+    EXPECT_EQ(dialog.size(), QSize(3135 / 15, 960 / 15));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_FALSE(dialog.isModal());
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(Dialog1Test, LinkOpensTheConfiguredSupportPage)
+{
+    std::vector<QUrl> opened;
+    dialog.setUrlOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    dialog.show();
+    MessageBoxWatcher boxes;
+
+    clickLink();
+
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.front(), QUrl(QStringLiteral(CONFIGURED_SUPPORT_URL)));
+    EXPECT_TRUE(boxes.seen().empty());
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(Dialog1Test, LinkThatCannotBeOpenedSaysErrorAndTheBoxStaysOpen)
+{
+    int attempts = 0;
+    dialog.setUrlOpener([&attempts](const QUrl&) {
+        ++attempts;
+        return false;
+    });
+    dialog.show();
+    MessageBoxWatcher boxes;
+
+    clickLink();
+
+    EXPECT_EQ(attempts, 1);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    const auto& box = boxes.seen().front();
+    EXPECT_EQ(box.text, QStringLiteral("error"));
+    EXPECT_EQ(box.title, QStringLiteral("ネリカ"));
+    EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    EXPECT_TRUE(box.visibleParent);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(Dialog1Test, OtherClicksOnTheBoxOpenNothing)
+{
+    int attempts = 0;
+    dialog.setUrlOpener([&attempts](const QUrl&) {
+        ++attempts;
+        return true;
+    });
+    dialog.show();
+    QLabel* link = label("Label3");
+    ASSERT_NE(link, nullptr);
+
+    QTest::mouseClick(link, Qt::RightButton, {}, link->rect().center());
+    QTest::mouseClick(label("Label4"), Qt::LeftButton);
+    QTest::mouseClick(&dialog, Qt::LeftButton, {}, QPoint(2, 2));
+
+    EXPECT_EQ(attempts, 0);
+}
+
+} // namespace
+} // namespace nerika
