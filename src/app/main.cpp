@@ -1,0 +1,47 @@
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "main_window/Form1.h"
+#include "main_window/ProgramIcon.h"
+
+namespace {
+
+bool isSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
+// On Linux the window needs an X11 or Wayland display; without one Qt would
+// stop with a bare platform-plugin error.
+bool hasDisplay()
+{
+#if defined(__linux__) || defined(__FreeBSD__)
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!hasDisplay()) {
+        std::fputs("ネリカ needs a graphical desktop, and no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                   "Start it on a desktop, under a virtual one with `xvfb-run build/release/src/app/nerika`, "
+                   "or work without a window: `nerika-cli --help`.\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("nerika"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ネリカ"));
+    QApplication::setWindowIcon(nerika::programIcon());
+    QApplication::setQuitOnLastWindowClosed(true);
+    nerika::Form1 form;
+    form.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,539 @@
+#include "main_window/Form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QGroupBox>
+#include <QItemSelection>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <utility>
+
+#include "attribute_change/AttributeMasks.h"
+#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/CaptionFont.h"
+#include "main_window/MessageBox.h"
+#include "main_window/ProgramIcon.h"
+#include "main_window/Twips.h"
+#include "platform/ClickableLabel.h"
+#include "platform/DirListBox.h"
+#include "platform/DriveListBox.h"
+#include "platform/FrameBox.h"
+#include "platform/NativePath.h"
+#include "platform/NativeString.h"
+#include "platform/WrapCheckBox.h"
+
+namespace nerika {
+
+namespace {
+
+constexpr int ClientWidthTwips = 5835;
+constexpr int ClientHeightTwips = 5400;
+constexpr int LeftTwips = 1500;
+constexpr int TopTwips = 1935;
+
+// The attribute filter boxes Check6(0) to Check6(3) stand for these bits.
+constexpr std::array<std::int16_t, 4> FilterBits{1, 2, 32, 4};
+
+// Counts one selection made from code for as long as it lives.
+class CodeSelection {
+public:
+    explicit CodeSelection(int& depth) : m_depth(depth) { ++m_depth; }
+    ~CodeSelection() { --m_depth; }
+    CodeSelection(const CodeSelection&) = delete;
+    CodeSelection& operator=(const CodeSelection&) = delete;
+
+private:
+    int& m_depth;
+};
+
+QGroupBox* makeFrame(const QString& caption, QWidget* parent, const QFont& font)
+{
+    auto* frame = new FrameBox(caption, parent);
+    frame->setFont(font);
+    return frame;
+}
+
+template <typename Widget>
+Widget* named(Widget* widget, const QString& name, const QFont& font = captionFont())
+{
+    widget->setObjectName(name);
+    widget->setFont(font);
+    return widget;
+}
+
+} // namespace
+
+Form1::Form1(QWidget* parent)
+    : QWidget(parent, Qt::Window)
+{
+    createWindow();
+    createFileSelectionFrame();
+    createFilterFrame();
+    createChangeFrame();
+    createVersionControls();
+    createCopyFrame();
+    connectHandlers();
+    Form_Load();
+}
+
+Form1::~Form1() = default;
+
+void Form1::createWindow()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(programTitle());
+    setWindowIcon(programIcon());
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFont(captionFont());
+    const qreal dpi = layoutDpi(this);
+    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
+    move(twipsToPixels(LeftTwips, dpi), twipsToPixels(TopTwips, dpi));
+    setAcceptDrops(true);
+
+    m_copyModeOff = palette().color(QPalette::Active, QPalette::Dark);
+    m_copyModeOn = palette().color(QPalette::Active, QPalette::WindowText);
+
+    ui.Label1 = named(new QLabel(QStringLiteral("ファイル属性を変更します。"), this), QStringLiteral("Label1"));
+    placeTwips(ui.Label1, 30, 60, 6975, 195);
+}
+
+void Form1::createFileSelectionFrame()
+{
+    ui.Frame5 = makeFrame(QStringLiteral("ファイル選択ウィンドウ"), this, captionFont(9.0, true));
+    ui.Frame5->setObjectName(QStringLiteral("Frame5"));
+    placeTwips(ui.Frame5, 30, 300, 3735, 4275);
+
+    ui.Drive1 = named(new DriveListBox(ui.Frame5), QStringLiteral("Drive1"));
+    placeTwips(ui.Drive1, 60, 240, 1815, 300);
+    ui.Dir1 = named(new DirListBox(ui.Frame5), QStringLiteral("Dir1"));
+    placeTwips(ui.Dir1, 60, 540, 1815, 1980);
+
+    ui.List1Model = new FileListModel(this);
+    ui.List1 = named(new QListView(ui.Frame5), QStringLiteral("List1"));
+    ui.List1->setModel(ui.List1Model);
+    ui.List1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.List1->setUniformItemSizes(true);
+    ui.List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui.List1->setAcceptDrops(true);
+    ui.List1->viewport()->setAcceptDrops(true);
+    ui.List1->viewport()->installEventFilter(this);
+    placeTwips(ui.List1, 1920, 300, 1725, 2220);
+
+    const std::array<QString, 3> captions{QStringLiteral("Desktop"), QStringLiteral("MyDocuments"),
+                                          QStringLiteral("ReLoad")};
+    const std::array<int, 3> lefts{60, 1260, 2460};
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        ui.Command2[i] = named(new QPushButton(captions[i], ui.Frame5), QStringLiteral("Command2_%1").arg(i));
+        placeTwips(ui.Command2[i], lefts[i], 2520, 1200, 255);
+    }
+
+    ui.Label2 = named(new QLabel(QStringLiteral("変更をするファイルの拡張子"), ui.Frame5), QStringLiteral("Label2"),
+                      captionFont(8.25));
+    placeTwips(ui.Label2, 120, 3960, 2175, 225);
+
+    ui.Combo1 = named(new QComboBox(ui.Frame5), QStringLiteral("Combo1"));
+    ui.Combo1->setEditable(true);
+    ui.Combo1->setInsertPolicy(QComboBox::NoInsert);
+    ui.Combo1->setCompleter(nullptr);
+    ui.Combo1->addItems({QStringLiteral("EXE"), QStringLiteral("TXT"), QStringLiteral("BMP"), QStringLiteral("JPG"),
+                         QStringLiteral("GIF"), QStringLiteral("MP3")});
+    ui.Combo1->setCurrentIndex(-1);
+    ui.Combo1->setEditText(QString());
+    placeTwips(ui.Combo1, 2280, 3900, 1335, 300);
+}
+
+void Form1::createFilterFrame()
+{
+    ui.Frame3 = makeFrame(QStringLiteral("変更をするファイルの属性"), ui.Frame5, captionFont(8.25, false));
+    ui.Frame3->setObjectName(QStringLiteral("Frame3"));
+    placeTwips(ui.Frame3, 90, 2820, 3555, 1005);
+
+    struct Place {
+        const char16_t* caption;
+        int left, top, width, height;
+    };
+    const std::array<Place, 4> boxes{{{u"読み取り専用", 120, 180, 1425, 195},
+                                      {u"隠しファイル", 120, 420, 1305, 195},
+                                      {u"アーカイブ", 1800, 180, 1635, 195},
+                                      {u"システム", 1800, 420, 1665, 195}}};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const Place& place = boxes[i];
+        ui.Check6[i] = named(new WrapCheckBox(QString::fromUtf16(place.caption), ui.Frame3),
+                             QStringLiteral("Check6_%1").arg(i));
+        placeTwips(ui.Check6[i], place.left, place.top, place.width, place.height);
+    }
+
+    const std::array<Place, 2> options{{{u"完全一致", 120, 690, 1125, 195}, {u"部分一致", 1770, 690, 1095, 180}}};
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        const Place& place = options[i];
+        ui.Option1[i] = named(new QRadioButton(QString::fromUtf16(place.caption), ui.Frame3),
+                              QStringLiteral("Option1_%1").arg(i));
+        placeTwips(ui.Option1[i], place.left, place.top, place.width, place.height);
+    }
+    ui.Option1[1]->setChecked(true);
+}
+
+void Form1::createChangeFrame()
+{
+    ui.Frame4 = makeFrame(QStringLiteral("属性変更ウィンドウ"), this, captionFont(9.0, true));
+    ui.Frame4->setObjectName(QStringLiteral("Frame4"));
+    placeTwips(ui.Frame4, 3810, 300, 1995, 3825);
+
+    ui.Check5 = named(new WrapCheckBox(QStringLiteral("選択中のフォルダ以下のすべてのファイルを変更する"), ui.Frame4),
+                      QStringLiteral("Check5"));
+    placeTwips(ui.Check5, 90, 180, 1875, 705);
+    ui.Check7 = named(new WrapCheckBox(QStringLiteral("元の属性をできるだけ保持する"), ui.Frame4),
+                      QStringLiteral("Check7"));
+    placeTwips(ui.Check7, 90, 810, 1815, 405);
+    ui.Check7->setChecked(true);
+
+    ui.Frame1 = new AttributeSwitchPanel(ui.Frame4);
+    ui.Frame1->setObjectName(QStringLiteral("Frame1"));
+    ui.Frame1->setKeepBox(ui.Check7);
+    placeTwips(ui.Frame1, 90, 1320, 1815, 1605);
+    ui.Label4 = ui.Frame1->Label4();
+    ui.Label5 = ui.Frame1->Label5();
+    for (int i = 0; i < AttributeSwitchPanel::SwitchCount; ++i)
+        ui.Check1[static_cast<std::size_t>(i)] = ui.Frame1->Check1(i);
+
+    ui.Command1 = named(new QPushButton(QStringLiteral("属性変更！"), ui.Frame4), QStringLiteral("Command1"));
+    placeTwips(ui.Command1, 90, 3030, 1815, 735);
+}
+
+void Form1::createVersionControls()
+{
+    QFont versionFont = captionFont(9.75, true);
+    ui.Label3 = named(new ClickableLabel(QStringLiteral("*バージョン情報*"), this), QStringLiteral("Label3"), versionFont);
+    QPalette black = ui.Label3->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    ui.Label3->setPalette(black);
+    placeTwips(ui.Label3, 4020, 4230, 1575, 225);
+
+    ui.ProgressBar1 = named(new QProgressBar(this), QStringLiteral("ProgressBar1"));
+    ui.ProgressBar1->setTextVisible(false);
+    placeTwips(ui.ProgressBar1, 3840, 4230, 1935, 255);
+    ui.ProgressBar1->raise();
+    ui.ProgressBar1->hide();
+}
+
+void Form1::createCopyFrame()
+{
+    ui.Frame2 = makeFrame(QStringLiteral("ファイルコピーウィンドウ"), this, captionFont(9.0, true));
+    ui.Frame2->setObjectName(QStringLiteral("Frame2"));
+    placeTwips(ui.Frame2, 30, 4590, 5775, 765);
+
+    ui.Check2 = named(new WrapCheckBox(QStringLiteral("属性変更ファイルを任意の場所にコピーして変更する。"), ui.Frame2),
+                      QStringLiteral("Check2"));
+    placeTwips(ui.Check2, 90, 180, 5505, 255);
+
+    ui.Text1 = named(new QLineEdit(ui.Frame2), QStringLiteral("Text1"));
+    ui.Text1->setReadOnly(true);
+    QPalette scrollBarColour = ui.Text1->palette();
+    scrollBarColour.setColor(QPalette::Base, palette().color(QPalette::Active, QPalette::Midlight));
+    ui.Text1->setPalette(scrollBarColour);
+    placeTwips(ui.Text1, 90, 420, 5115, 255);
+
+    ui.Command3 = named(new QPushButton(QStringLiteral("･･･"), ui.Frame2), QStringLiteral("Command3"));
+    placeTwips(ui.Command3, 5250, 450, 435, 225);
+
+    setCopyModeColour(m_copyModeOff);
+}
+
+void Form1::connectHandlers()
+{
+    connectFilterHandlers();
+    connect(ui.Check7, &QCheckBox::toggled, this, &Form1::Check7_Click);
+    connect(ui.Dir1, &DirListBox::pathChanged, this, &Form1::Dir1_Change);
+    connect(ui.Drive1, &DriveListBox::driveChanged, this, &Form1::Drive1_Change);
+    connect(ui.List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_selectingFromCode == 0)
+            List1_Click();
+    });
+    connect(ui.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    for (int i = 0; i < static_cast<int>(ui.Command2.size()); ++i)
+        connect(ui.Command2[static_cast<std::size_t>(i)], &QPushButton::clicked, this, [this, i] { Command2_Click(i); });
+    connect(ui.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(ui.Label3, &ClickableLabel::clicked, this, &Form1::Label3_Click);
+}
+
+void Form1::connectFilterHandlers()
+{
+    for (int i = 0; i < static_cast<int>(ui.Check6.size()); ++i)
+        connect(ui.Check6[static_cast<std::size_t>(i)], &QCheckBox::toggled, this, [this, i] { Check6_Click(i); });
+    // A user's click on an option button raises clicked() also when the
+    // button was selected already; selections from code go through
+    // selectOption1.
+    for (int i = 0; i < static_cast<int>(ui.Option1.size()); ++i)
+        connect(ui.Option1[static_cast<std::size_t>(i)], &QRadioButton::clicked, this, [this, i] { Option1_Click(i); });
+    connect(ui.Combo1, &QComboBox::editTextChanged, this, &Form1::Combo1_Change);
+    connect(ui.Check5, &QCheckBox::toggled, this, &Form1::Check5_Click);
+    connect(ui.Check2, &QCheckBox::toggled, this, &Form1::Check2_Click);
+}
+
+void Form1::Form_Load()
+{
+    ui.Dir1->setPath(NativePath::defaultRoot());
+    ui.Drive1->showDriveOf(ui.Dir1->path());
+    FilterMask = 0;
+    ExtensionFilter.clear();
+    ExactMatch = false;
+    IncludeSubfolders = false;
+    KeepOriginal = true;
+    RefreshFileList();
+}
+
+void Form1::RefreshFileList()
+{
+    clearFileList();
+    clearPathArray(TargetFiles);
+    clearPathArray(FolderList);
+    const bool collected = m_collector.CollectSelectedFiles(ui.Dir1->path(), TargetFiles, FolderList, ExtensionFilter,
+                                                            FilterMask, false, ExactMatch);
+    if (!collected) {
+        showMessage(QStringLiteral("ファイルの選択に失敗しました"));
+        emit fileListRefreshed();
+        return;
+    }
+    std::vector<FileListModel::Entry> entries;
+    entries.reserve(static_cast<std::size_t>(std::max(0, m_collector.FileCount)));
+    for (std::size_t i = 0; i < TargetFiles.size() && !TargetFiles[i].empty(); ++i)
+        entries.push_back({FileListModel::nameOf(TargetFiles[i]), TargetFiles[i]});
+    {
+        CodeSelection fromCode(m_selectingFromCode);
+        ui.List1Model->assign(std::move(entries));
+    }
+    if (ui.Check5->isChecked())
+        selectAllFileListEntries();
+    emit fileListRefreshed();
+}
+
+void Form1::ComputeAttributeMasks()
+{
+    const AttributeMasks masks = AttributeMasks::fromSwitches(ui.Frame1->switchValues());
+    OffMask = masks.OffMask;
+    OnMask = masks.OnMask;
+}
+
+void Form1::Check6_Click(int)
+{
+    std::int16_t mask = 0;
+    for (std::size_t i = 0; i < ui.Check6.size(); ++i) {
+        if (ui.Check6[i]->isChecked())
+            mask = static_cast<std::int16_t>(mask + FilterBits[i]);
+    }
+    FilterMask = mask;
+    RefreshFileList();
+}
+
+void Form1::Option1_Click(int)
+{
+    ExactMatch = ui.Option1[0]->isChecked();
+    RefreshFileList();
+}
+
+void Form1::selectOption1(int index)
+{
+    if (index < 0 || index >= static_cast<int>(ui.Option1.size()))
+        return;
+    ui.Option1[static_cast<std::size_t>(index)]->setChecked(true);
+    Option1_Click(index);
+}
+
+void Form1::Combo1_Change()
+{
+    const QString text = ui.Combo1->currentText();
+    if (text.startsWith(QLatin1Char('.'))) {
+        // Runs this handler again, to its end, for the text without the dot.
+        ui.Combo1->setEditText(text.mid(1));
+        ExtensionFilter.clear();
+    }
+    ExtensionFilter = toNative(ui.Combo1->currentText());
+    RefreshFileList();
+}
+
+void Form1::Check5_Click()
+{
+    if (ui.Check5->isChecked()) {
+        IncludeSubfolders = true;
+        selectAllFileListEntries();
+        RefreshFileList();
+    } else {
+        ui.Check2->setChecked(false);
+        IncludeSubfolders = false;
+        RefreshFileList();
+    }
+}
+
+void Form1::List1_Click()
+{
+    if (ui.Check5->isChecked())
+        selectAllFileListEntries();
+}
+
+void Form1::Check2_Click()
+{
+    if (!ui.Check2->isChecked()) {
+        setCopyModeColour(m_copyModeOff);
+        return;
+    }
+    setCopyModeColour(m_copyModeOn);
+    ui.Check5->setChecked(true);
+    selectOption1(1);
+    for (QCheckBox* box : ui.Check6)
+        box->setChecked(false);
+}
+
+void Form1::Check1_Click(int index)
+{
+    ui.Frame1->Check1_Click(index);
+}
+
+void Form1::Check7_Click()
+{
+    if (ui.Check7->isChecked()) {
+        KeepOriginal = true;
+    } else {
+        KeepOriginal = false;
+        ui.Frame1->setOrClearEveryRow();
+    }
+    RefreshFileList();
+}
+
+void Form1::Dir1_Change()
+{
+    ui.Check5->setChecked(false);
+    RefreshFileList();
+}
+
+void Form1::Drive1_Change()
+{
+    // A drive opens at its root; the drive Dir1 is on already keeps Dir1's folder.
+    const std::string drive = ui.Drive1->drive();
+    const std::string current = ui.Dir1->path();
+    const std::string target = ui.Drive1->driveOf(current) == drive ? current : drive;
+    if (ui.Dir1->setPath(target))
+        return;
+    // Back to the drive Dir1 is on; that raises this handler once more.
+    ui.Drive1->setDrive(ui.Drive1->driveOf(ui.Dir1->path()));
+}
+
+int Form1::fileListCount() const
+{
+    return ui.List1Model->size();
+}
+
+bool Form1::isFileListEntrySelected(int row) const
+{
+    return ui.List1->selectionModel()->isSelected(ui.List1Model->index(row));
+}
+
+std::vector<std::string> Form1::selectedFilePaths() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : ui.List1->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<std::string> paths;
+    paths.reserve(rows.size());
+    for (int row : rows)
+        paths.push_back(ui.List1Model->entry(row).fullPath);
+    return paths;
+}
+
+void Form1::clearFileList()
+{
+    CodeSelection fromCode(m_selectingFromCode);
+    ui.List1->selectionModel()->clear();
+    ui.List1Model->clear();
+}
+
+void Form1::appendFileListEntries(std::vector<FileListModel::Entry> entries, bool select)
+{
+    if (entries.empty())
+        return;
+    CodeSelection fromCode(m_selectingFromCode);
+    const int first = ui.List1Model->size();
+    for (FileListModel::Entry& entry : entries)
+        ui.List1Model->append(std::move(entry.name), std::move(entry.fullPath));
+    if (select) {
+        const QItemSelection added(ui.List1Model->index(first), ui.List1Model->index(ui.List1Model->size() - 1));
+        ui.List1->selectionModel()->select(added, QItemSelectionModel::Select);
+    }
+}
+
+void Form1::appendFileListEntry(const std::string& name, const std::string& fullPath, bool select)
+{
+    appendFileListEntries({{name, fullPath}}, select);
+}
+
+void Form1::selectAllFileListEntries()
+{
+    const int count = ui.List1Model->size();
+    if (count == 0)
+        return;
+    CodeSelection fromCode(m_selectingFromCode);
+    const QItemSelection all(ui.List1Model->index(0), ui.List1Model->index(count - 1));
+    ui.List1->selectionModel()->select(all, QItemSelectionModel::Select);
+}
+
+void Form1::setCopyModeColour(const QColor& colour)
+{
+    QPalette check = ui.Check2->palette();
+    check.setColor(QPalette::WindowText, colour);
+    ui.Check2->setPalette(check);
+    QPalette text = ui.Text1->palette();
+    text.setColor(QPalette::Text, colour);
+    ui.Text1->setPalette(text);
+}
+
+void Form1::showMessage(const QString& text)
+{
+    nerika::showMessage(this, text);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        QCoreApplication::quit();
+}
+
+// A drag over the file list is taken as the window takes it; the window's
+// drop hands its data on to the file list's drop.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui.List1->viewport()) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+            return true;
+        case QEvent::DragMove:
+            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+            return true;
+        case QEvent::Drop:
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace nerika

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "file_selection/GetSelectedFileModule.h"
+#include "file_selection/PathArray.h"
+#include "main_window/FileListModel.h"
+#include "main_window/Form1Controls.h"
+
+class QMimeData;
+
+namespace nerika {
+
+// The main window: the file selection (drive, folder and file lists, the
+// attribute and extension filters), the attribute switches, the change
+// button and the copy destination, with the state the window keeps for the
+// whole run.
+//
+// Handlers are named by control and event. Setting a control from code runs
+// that control's handler at once, before the code that set it goes on: check
+// boxes on every change of value, the option buttons on every selection
+// (selectOption1), the combo box on every change of its text, the folder list
+// on every change of path and the drive list on every setting of its drive.
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    const Form1Controls& controls() const noexcept { return ui; }
+
+    // State fields, for reading.
+    const PathArray& targetFiles() const noexcept { return TargetFiles; }
+    const PathArray& folderList() const noexcept { return FolderList; }
+    std::int16_t filterMask() const noexcept { return FilterMask; }
+    std::int16_t onMask() const noexcept { return OnMask; }
+    std::int16_t offMask() const noexcept { return OffMask; }
+    bool keepOriginal() const noexcept { return KeepOriginal; }
+    const std::string& extensionFilter() const noexcept { return ExtensionFilter; }
+    bool exactMatch() const noexcept { return ExactMatch; }
+    bool includeSubfolders() const noexcept { return IncludeSubfolders; }
+    const GetSelectedFileModule& collector() const noexcept { return m_collector; }
+
+    // The file list, for the change run and the drop handlers.
+    int fileListCount() const;
+    bool isFileListEntrySelected(int row) const;
+    // The full paths of the selected entries, in list order.
+    std::vector<std::string> selectedFilePaths() const;
+    // Empties the list (no click of List1 is raised).
+    void clearFileList();
+    // Adds entries at the end of the list and, when `select`, selects them
+    // (no click of List1 is raised).
+    void appendFileListEntries(std::vector<FileListModel::Entry> entries, bool select);
+    void appendFileListEntry(const std::string& name, const std::string& fullPath, bool select);
+    // Selects every entry in one selection (no click of List1 is raised).
+    void selectAllFileListEntries();
+
+    // The text colours of copy mode: off (application workspace) and on
+    // (window text), from the palette the window started with.
+    QColor copyModeOffColour() const { return m_copyModeOff; }
+    QColor copyModeOnColour() const { return m_copyModeOn; }
+
+public slots:
+    void Form_Load();
+    void RefreshFileList();
+    void ComputeAttributeMasks();
+
+    void Check6_Click(int index);
+    void Option1_Click(int index);
+    // Selects Option1(index) from code and runs its click, also when it was
+    // selected already.
+    void selectOption1(int index);
+    void Combo1_Change();
+    void Check5_Click();
+    void List1_Click();
+    void Check2_Click();
+    void Check1_Click(int index);
+    void Check7_Click();
+    void Dir1_Change();
+    void Drive1_Change();
+
+    void Command1_Click();
+    void Command2_Click(int index);
+    void Command3_Click();
+    void Label3_Click();
+    void List1_DragDrop(const QMimeData* data);
+    void Form_DragDrop(const QMimeData* data);
+
+signals:
+    // Raised at the end of every RefreshFileList, failed ones included.
+    void fileListRefreshed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void createWindow();
+    void createFileSelectionFrame();
+    void createFilterFrame();
+    void createChangeFrame();
+    void createCopyFrame();
+    void createVersionControls();
+    void connectHandlers();
+    void connectFilterHandlers();
+    void setCopyModeColour(const QColor& colour);
+    void showMessage(const QString& text);
+
+    Form1Controls ui;
+    // Selections made from code raise no click of List1; nested code
+    // selections count up.
+    int m_selectingFromCode = 0;
+    QColor m_copyModeOff;
+    QColor m_copyModeOn;
+
+    PathArray TargetFiles = makePathArray();
+    PathArray FolderList = makePathArray();
+    std::int16_t FilterMask = 0;
+    std::int16_t OnMask = 0;
+    std::int16_t OffMask = 0;
+    bool KeepOriginal = true;
+    std::string ExtensionFilter;
+    bool ExactMatch = false;
+    bool IncludeSubfolders = false;
+    GetSelectedFileModule m_collector;
+};
+
+} // namespace nerika

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace nerika {
+
+// The program's title, on every window and message box.
+QString programTitle();
+
+// A modal message box titled with the program's title, with `text` and one
+// OK button; returns when the user has closed it.
+void showMessage(QWidget* parent, const QString& text);
+
+} // namespace nerika

@@ -1,0 +1,218 @@
+#include "platform/DirListBox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+#include <exception>
+
+#include "platform/FileSystemService.h"
+#include "platform/NativePath.h"
+#include "platform/NativeString.h"
+
+namespace nerika {
+
+namespace {
+
+constexpr int PathRole = Qt::UserRole + 1;
+constexpr int LevelRole = Qt::UserRole + 2;
+constexpr int IndentPixels = 8;
+
+// Draws every entry moved in by its level.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem moved(option);
+        moved.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * IndentPixels);
+        QStyledItemDelegate::paint(painter, moved, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += index.data(LevelRole).toInt() * IndentPixels;
+        return size;
+    }
+};
+
+QString toDisplay(const std::string& text)
+{
+    return fromNative(text);
+}
+
+// Length of the root at the start of a normalized path ("/" or "C:\"); 0
+// when the path does not start at a root.
+std::size_t rootLength(const std::string& path)
+{
+#ifdef _WIN32
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
+        return 2;
+    return path.size() >= 1 && path[0] == '\\' ? 1 : 0;
+#else
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+#endif
+}
+
+} // namespace
+
+DirListBox::DirListBox(QWidget* parent)
+    : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    createDelegate();
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) { openRow(row(item)); });
+    if (!setPath(toNative(QDir::toNativeSeparators(QDir::currentPath()))))
+        setPath(NativePath::defaultRoot());
+}
+
+void DirListBox::createDelegate()
+{
+    setItemDelegate(new IndentDelegate(this));
+}
+
+std::string DirListBox::normalize(const std::string& path)
+{
+    std::string text = path;
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+    if (text.size() == 2 && text[1] == ':')
+        text.push_back('\\');
+#endif
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool doubled = text[i] == NativePath::Separator && !result.empty()
+            && result.back() == NativePath::Separator;
+#ifdef _WIN32
+        if (doubled && i == 1)
+            result.push_back(text[i]); // the "\\" that opens a network path
+        else if (!doubled)
+            result.push_back(text[i]);
+#else
+        if (!doubled)
+            result.push_back(text[i]);
+#endif
+    }
+    const std::size_t root = rootLength(result);
+    while (result.size() > root && result.size() > 1 && NativePath::endsWithSeparator(result))
+        result.pop_back();
+    return result;
+}
+
+std::vector<std::string> DirListBox::ancestorsOf(const std::string& path)
+{
+    const std::string full = normalize(path);
+    std::vector<std::string> result;
+    const std::size_t root = rootLength(full);
+    if (root > 0)
+        result.push_back(full.substr(0, root));
+    std::size_t start = root;
+    while (start < full.size()) {
+        std::size_t end = full.find(NativePath::Separator, start);
+        if (end == std::string::npos)
+            end = full.size();
+        result.push_back(full.substr(0, end));
+        start = end + 1;
+    }
+    return result;
+}
+
+bool DirListBox::setPath(const std::string& path)
+{
+    const std::string target = normalize(path);
+    if (target.empty())
+        return false;
+    if (target == m_path)
+        return true;
+    std::vector<std::string> names;
+    try {
+        const FileSystemService fileSystem;
+        const Folder folder = fileSystem.getfolder(target);
+        for (const Folder& subfolder : folder.subfolders())
+            names.push_back(subfolder.Name());
+    } catch (const std::exception&) {
+        return false;
+    }
+    fill(ancestorsOf(target), names);
+    m_path = target;
+    emit pathChanged();
+    return true;
+}
+
+void DirListBox::fill(const std::vector<std::string>& ancestors, const std::vector<std::string>& subfolderNames)
+{
+    clear();
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    int level = 0;
+    for (const std::string& ancestor : ancestors) {
+        const std::size_t root = rootLength(ancestor);
+        const std::string name = level == 0 && root == ancestor.size()
+            ? ancestor
+            : ancestor.substr(ancestor.find_last_of(NativePath::Separator) + 1);
+        addEntry(toDisplay(name), ancestor, level, true);
+        item(count() - 1)->setIcon(openIcon);
+        ++level;
+    }
+    m_openRow = count() - 1;
+    const std::string& open = ancestors.back();
+    for (const std::string& name : subfolderNames) {
+        addEntry(toDisplay(name), NativePath::join(open, name), level, false);
+        item(count() - 1)->setIcon(closedIcon);
+    }
+    setCurrentRow(m_openRow);
+    scrollToItem(item(m_openRow));
+}
+
+void DirListBox::addEntry(const QString& text, const std::string& fullPath, int level, bool open)
+{
+    auto* entry = new QListWidgetItem(text, this);
+    entry->setData(PathRole, QByteArray::fromStdString(fullPath));
+    entry->setData(LevelRole, level);
+    entry->setToolTip(open ? toDisplay(fullPath) : QString());
+}
+
+std::string DirListBox::entryPath(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(PathRole).toByteArray().toStdString() : std::string();
+}
+
+int DirListBox::entryLevel(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(LevelRole).toInt() : -1;
+}
+
+void DirListBox::openRow(int row)
+{
+    const std::string target = entryPath(row);
+    if (target.empty())
+        return;
+    if (!setPath(target))
+        QApplication::beep();
+}
+
+void DirListBox::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        openRow(currentRow());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+} // namespace nerika

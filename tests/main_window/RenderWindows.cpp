@@ -1,0 +1,49 @@
+// Renders the program's windows to PNG files under <build>/screenshots, for
+// looking at, and checks what a picture can show: the size of the client
+// area and the Japanese face of the captions.
+#include <QApplication>
+#include <QDir>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QPixmap>
+
+#include <gtest/gtest.h>
+
+#include "main_window/CaptionFont.h"
+#include "main_window/Form1.h"
+#include "main_window/Twips.h"
+
+namespace {
+
+QString screenshotFolder()
+{
+    const QString folder = QStringLiteral(NERIKA_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+TEST(RenderWindows, MainWindowIsDrawnAtItsClientSizeInOneJapaneseFace)
+{
+    nerika::Form1 form;
+    form.show();
+    QApplication::processEvents();
+
+    const QPixmap shot = form.grab();
+    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/form1.png")));
+    const qreal dpi = nerika::layoutDpi(&form);
+    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(5835, dpi));
+    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(5400, dpi));
+
+    const QString face = nerika::installCaptionFontSubstitution();
+    ASSERT_FALSE(face.isEmpty()) << "no Japanese face is installed";
+    for (const QWidget* widget : form.findChildren<QWidget*>()) {
+        const QFontInfo info(widget->font());
+        EXPECT_EQ(info.family(), face) << widget->objectName().toStdString();
+    }
+    const QFontMetrics metrics(form.font());
+    for (const QChar c : QStringLiteral("ネリカファイル属性変更選択"))
+        EXPECT_TRUE(metrics.inFont(c)) << "no glyph for " << QString(c).toStdString();
+}
+
+} // namespace
