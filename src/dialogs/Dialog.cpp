@@ -1,0 +1,179 @@
+#include "dialogs/Dialog.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QListView>
+#include <QPalette>
+#include <QPushButton>
+#include <QStringListModel>
+
+#include "main_window/CaptionFont.h"
+#include "main_window/Twips.h"
+
+namespace nerika {
+
+bool DialogCancelled = true;
+
+namespace {
+
+constexpr int ClientWidthTwips = 7890;
+constexpr int ClientHeightTwips = 3630;
+constexpr int LeftTwips = 2760;
+constexpr int TopTwips = 3750;
+
+QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QString::fromLatin1(objectName));
+    // Neither button answers Enter from elsewhere in the window: a change
+    // starts only from a press of OK itself.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+} // namespace
+
+Dialog::Dialog(QWidget* parent)
+    : QDialog(parent)
+{
+    createWindow();
+    createList();
+    createLabels();
+    createButtons();
+}
+
+void Dialog::createWindow()
+{
+    setObjectName(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("属性変換ファイルの一覧と確認"));
+    setFont(captionFont(9.0));
+    // A fixed dialog border with only the close box; as a dialog it gets no
+    // task bar entry of its own.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setSizeGripEnabled(false);
+    const qreal dpi = layoutDpi(this);
+    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
+    move(twipsToPixels(LeftTwips, dpi), twipsToPixels(TopTwips, dpi));
+}
+
+void Dialog::createList()
+{
+    m_list1Model = new QStringListModel(this);
+    m_list1 = new QListView(this);
+    m_list1->setObjectName(QStringLiteral("List1"));
+    m_list1->setModel(m_list1Model);
+    m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One row height for all: a list of 100,001 paths lays out at once.
+    m_list1->setUniformItemSizes(true);
+    // Long paths are cut at the list's scroll width, not shortened with "...".
+    m_list1->setTextElideMode(Qt::ElideNone);
+    // No sideways scrolling until the list has had the focus.
+    m_list1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list1->installEventFilter(this);
+    placeTwips(m_list1, 30, 30, 7815, 3120);
+}
+
+void Dialog::createLabels()
+{
+    m_label1 = makeLabel(this, "Label1", QStringLiteral("ファイル数："));
+    placeTwips(m_label1, 30, 3180, 915, 225);
+    m_label2 = makeLabel(this, "Label2", QStringLiteral("0"));
+    placeTwips(m_label2, 900, 3180, 495, 225);
+    m_label3 = makeLabel(this, "Label3", QStringLiteral("*要確認：リストのファイルすべてが変更対象です！"));
+    m_label3->setFont(captionFont(9.75, true));
+    QPalette red = m_label3->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_label3->setPalette(red);
+    placeTwips(m_label3, 30, 3390, 4755, 225);
+}
+
+void Dialog::createButtons()
+{
+    m_okButton = makeButton(this, "OKButton", QStringLiteral("OK"));
+    placeTwips(m_okButton, 5310, 3210, 1215, 375);
+    m_cancelButton = makeButton(this, "CancelButton", QStringLiteral("ｷｬﾝｾﾙ"));
+    placeTwips(m_cancelButton, 6570, 3210, 1215, 375);
+    connect(m_okButton, &QPushButton::clicked, this, &Dialog::OKButton_Click);
+    connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::CancelButton_Click);
+}
+
+void Dialog::setEntries(std::span<const std::string> paths)
+{
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(paths.size()));
+    for (const std::string& path : paths)
+        list.append(QString::fromStdString(path));
+    m_list1Model->setStringList(list);
+}
+
+void Dialog::clearEntries()
+{
+    m_list1Model->setStringList({});
+}
+
+QStringList Dialog::entries() const
+{
+    return m_list1Model->stringList();
+}
+
+int Dialog::entryCount() const
+{
+    return m_list1Model->rowCount();
+}
+
+void Dialog::setCountCaption(const QString& caption)
+{
+    m_label2->setText(caption);
+}
+
+QString Dialog::countCaption() const
+{
+    return m_label2->text();
+}
+
+void Dialog::OKButton_Click()
+{
+    DialogCancelled = false;
+    hide();
+}
+
+void Dialog::CancelButton_Click()
+{
+    DialogCancelled = true;
+    hide();
+}
+
+bool Dialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list1 && event->type() == QEvent::FocusIn)
+        List1_GotFocus();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Dialog::List1_GotFocus()
+{
+    if (m_horizontalExtent == ListHorizontalExtent)
+        return;
+    m_horizontalExtent = ListHorizontalExtent;
+    // Every row becomes a cell of this width: the list scrolls over exactly
+    // that much, however long or short its paths are.
+    const int rowHeight = m_list1Model->rowCount() > 0 ? m_list1->sizeHintForRow(0)
+                                                       : QFontMetrics(m_list1->font()).height();
+    m_list1->setGridSize(QSize(m_horizontalExtent, rowHeight));
+    m_list1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+}
+
+} // namespace nerika

@@ -1,0 +1,244 @@
+#include "dialogs/Dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "main_window/Twips.h"
+#include "support/ModalAnswerer.h"
+
+namespace nerika {
+namespace {
+
+using test::ModalAnswerer;
+
+class DialogTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "dialog_test";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+
+    template <typename Widget>
+    Widget* child(const char* objectName) const
+    {
+        auto* found = dialog.findChild<Widget*>(QString::fromLatin1(objectName));
+        EXPECT_NE(found, nullptr) << objectName;
+        return found;
+    }
+
+    QListView* list() const { return child<QListView>("List1"); }
+
+    // Shows the dialog without waiting and gives its list the focus.
+    void focusList()
+    {
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        list()->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
+        ASSERT_TRUE(list()->hasFocus());
+    }
+
+    Dialog dialog;
+};
+
+enum class Action { PressOk, PressCancel, CloseBox, Escape };
+
+struct AnswerCase {
+    const char* name;
+    bool cancelledBefore; // what the caller set before the show
+    Action action;
+    bool cancelledAfter;
+};
+
+class DialogAnswerTest : public DialogTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(DialogAnswerTest, EndsTheModalShowWithTheAnswerInDialogCancelled)
+{
+    const AnswerCase& c = GetParam();
+    const std::vector<std::string> paths = {"/data/a.txt", "/data/b.txt"};
+    dialog.setEntries(paths);
+    dialog.setCountCaption(QStringLiteral(" 2"));
+    DialogCancelled = c.cancelledBefore;
+    ModalAnswerer answerer;
+    answerer.then([&c](QWidget* window) {
+        switch (c.action) {
+        case Action::PressOk:
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            break;
+        case Action::PressCancel:
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            break;
+        case Action::CloseBox:
+            window->close();
+            break;
+        case Action::Escape:
+            QTest::keyClick(window, Qt::Key_Escape);
+            break;
+        }
+    });
+
+    dialog.exec();
+
+    EXPECT_EQ(DialogCancelled, c.cancelledAfter);
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    // Hidden, not gone: the next show finds the same list.
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.entries(), (QStringList{QStringLiteral("/data/a.txt"), QStringLiteral("/data/b.txt")}));
+    EXPECT_EQ(dialog.countCaption(), QStringLiteral(" 2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DialogAnswerTest,
+                         ::testing::Values(AnswerCase{"Ok", true, Action::PressOk, false},
+                                           AnswerCase{"Cancel", true, Action::PressCancel, true},
+                                           AnswerCase{"CancelAfterAnEarlierOk", false, Action::PressCancel, true},
+                                           AnswerCase{"CloseBox", true, Action::CloseBox, true},
+                                           AnswerCase{"CloseBoxLeavesTheCallersValue", false, Action::CloseBox, false},
+                                           AnswerCase{"Escape", true, Action::Escape, true}),
+                         [](const ::testing::TestParamInfo<AnswerCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
+
+TEST_F(DialogTest, EnterInTheListPressesNeitherButton)
+{
+    dialog.setEntries(std::vector<std::string>{"/data/a.txt"});
+    DialogCancelled = true;
+    bool stillOpenAfterEnter = false;
+    ModalAnswerer answerer;
+    answerer
+        .then([](QWidget* window) {
+            auto* list1 = window->findChild<QListView*>(QStringLiteral("List1"));
+            list1->setFocus();
+            QTest::keyClick(list1, Qt::Key_Return);
+            QTest::keyClick(list1, Qt::Key_Enter);
+        })
+        .then([&stillOpenAfterEnter](QWidget* window) {
+            stillOpenAfterEnter = window->isVisible();
+            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+        });
+
+    dialog.exec();
+
+    EXPECT_TRUE(stillOpenAfterEnter);
+    EXPECT_TRUE(DialogCancelled);
+}
+
+struct ExtentCase {
+    const char* name;
+    int pathLength; // characters
+};
+
+class DialogExtentTest : public DialogTest, public ::testing::WithParamInterface<ExtentCase> {};
+
+// The list scrolls sideways over 1200 pixels once it has had the focus (the
+// first show gives it the focus), whatever its paths' lengths: a shorter path gets room to spare, a longer
+// one is cut at 1200 pixels.
+TEST_P(DialogExtentTest, ListScrollsOverTwelveHundredPixelsAfterItGetsTheFocus)
+{
+    const std::string path = "/" + std::string(static_cast<std::size_t>(GetParam().pathLength), 'w');
+    dialog.setEntries(std::vector<std::string>{path, "/short"});
+    EXPECT_EQ(dialog.horizontalExtent(), 0);
+
+    focusList();
+
+    EXPECT_EQ(dialog.horizontalExtent(), 1200);
+    const int viewportWidth = list()->viewport()->width();
+    EXPECT_EQ(list()->horizontalScrollBar()->maximum(), 1200 - viewportWidth);
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(list()->visualRect(list()->model()->index(row, 0)).width(), 1200) << "row " << row;
+
+    // Scrolled to the end, the list shows the last of the 1200 pixels.
+    list()->horizontalScrollBar()->setValue(list()->horizontalScrollBar()->maximum());
+    const QRect scrolled = list()->visualRect(list()->model()->index(0, 0));
+    EXPECT_EQ(scrolled.right() + 1, viewportWidth);
+
+    // Refilled for the next run, the list keeps its extent.
+    dialog.setEntries(std::vector<std::string>{"/x"});
+    QApplication::processEvents();
+    EXPECT_EQ(list()->visualRect(list()->model()->index(0, 0)).width(), 1200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, DialogExtentTest,
+                         ::testing::Values(ExtentCase{"Short", 4}, ExtentCase{"PastTheList", 120},
+                                           ExtentCase{"PastTheExtent", 600}),
+                         [](const ::testing::TestParamInfo<ExtentCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
+
+TEST_F(DialogTest, HoldsAHundredThousandAndOneEntriesAndRefillsFromScratch)
+{
+    std::vector<std::string> paths;
+    for (int i = 0; i < 100001; ++i)
+        paths.push_back("/data/file" + std::to_string(i) + ".txt");
+
+    dialog.setEntries(paths);
+    dialog.show();
+    QApplication::processEvents();
+
+    ASSERT_EQ(dialog.entryCount(), 100001);
+    EXPECT_EQ(list()->model()->rowCount(), 100001);
+    EXPECT_EQ(dialog.entries().front(), QStringLiteral("/data/file0.txt"));
+    EXPECT_EQ(dialog.entries().back(), QStringLiteral("/data/file100000.txt"));
+    list()->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_TRUE(list()->viewport()->rect().intersects(list()->visualRect(list()->model()->index(100000, 0))));
+
+    dialog.setEntries(std::vector<std::string>{"/data/only.txt"});
+    EXPECT_EQ(dialog.entries(), QStringList{QStringLiteral("/data/only.txt")});
+    dialog.clearEntries();
+    EXPECT_EQ(dialog.entryCount(), 0);
+}
+
+TEST_F(DialogTest, ControlsStandInTheirPlacesInsideTheClientArea)
+{
+    const qreal dpi = layoutDpi(&dialog);
+    EXPECT_EQ(dialog.size(), QSize(twipsToPixels(7890, dpi), twipsToPixels(3630, dpi)));
+    EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("属性変換ファイルの一覧と確認"));
+    EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_EQ(dialog.windowFlags() & Qt::WindowType_Mask, Qt::Dialog);
+
+    struct Placed {
+        const char* name;
+        QString text;
+    };
+    const std::vector<Placed> controls = {{"List1", {}},
+                                          {"Label1", QStringLiteral("ファイル数：")},
+                                          {"Label2", QStringLiteral("0")},
+                                          {"Label3", QStringLiteral("*要確認：リストのファイルすべてが変更対象です！")},
+                                          {"OKButton", QStringLiteral("OK")},
+                                          {"CancelButton", QStringLiteral("ｷｬﾝｾﾙ")}};
+    for (const Placed& placed : controls) {
+        auto* widget = child<QWidget>(placed.name);
+        ASSERT_NE(widget, nullptr);
+        EXPECT_TRUE(dialog.rect().contains(widget->geometry())) << placed.name;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            EXPECT_EQ(label->text(), placed.text) << placed.name;
+        }
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            EXPECT_EQ(button->text(), placed.text) << placed.name;
+            EXPECT_FALSE(button->isDefault()) << placed.name;
+        }
+    }
+    auto* warning = child<QLabel>("Label3");
+    EXPECT_TRUE(warning->font().bold());
+    EXPECT_DOUBLE_EQ(warning->font().pointSizeF(), 9.75);
+    EXPECT_EQ(warning->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_EQ(list()->selectionMode(), QAbstractItemView::SingleSelection);
+}
+
+} // namespace
+} // namespace nerika
