@@ -1,0 +1,170 @@
+#include "platform/FileSystemService.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "PosixFileHelpers.h"
+#include "platform/AttributeBits.h"
+#include "support/TempTree.h"
+
+namespace nerika {
+namespace {
+
+using test::TempTree;
+namespace Bits = AttributeBits;
+
+std::string bytes(std::initializer_list<int> values)
+{
+    std::string out;
+    for (int v : values)
+        out.push_back(static_cast<char>(v));
+    return out;
+}
+
+const std::string Samba5Hidden = bytes({0x00, 0x00, 0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x06,
+                                        0x00, 0x00, 0x00, 0x80, 0x3b, 0x6f, 0x2c, 0x91, 0x5c, 0xd9, 0x01});
+
+// One write of an attribute word to a real file with a given mode and record.
+struct WriteCase {
+    const char* label;
+    mode_t modeBefore;
+    std::optional<std::string> recordBefore;
+    std::uint32_t readBefore;
+    std::uint32_t written;
+    mode_t modeAfter;
+    std::optional<std::string> recordAfter;
+    std::uint32_t readAfter;
+};
+
+class AttributeWrite : public testing::TestWithParam<WriteCase> {
+protected:
+    TempTree tree;
+    FileSystemService fs;
+};
+
+TEST_P(AttributeWrite, KeepsRecordAndPermissionsInStep)
+{
+    const WriteCase& c = GetParam();
+    const std::string path = tree.addFile("f.txt", "content");
+    if (c.recordBefore)
+        test::setRecord(path, *c.recordBefore);
+    test::setMode(path, c.modeBefore);
+
+    const File file = fs.getfile(path);
+    EXPECT_EQ(file.Attributes(), c.readBefore);
+    file.setAttributes(c.written);
+    EXPECT_EQ(test::modeOf(path), c.modeAfter);
+    EXPECT_EQ(test::recordOf(path), c.recordAfter);
+    EXPECT_EQ(file.Attributes(), c.readAfter);
+    EXPECT_EQ(test::contentOf(path), "content");
+}
+
+const std::optional<std::string> None;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttributeWrite,
+    testing::Values(
+        // Read-only is the write permission as well as the record's bit.
+        WriteCase{"SetReadOnlyRemovesAllWriteBits", 0666, None, 0, Bits::ReadOnly, 0444, "0x1", Bits::ReadOnly},
+        WriteCase{"OwnerWithoutWriteReadsReadOnly", 0444, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
+                  Bits::ReadOnly},
+        WriteCase{"GroupWriteAloneStillReadOnly", 0464, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
+                  Bits::ReadOnly},
+        WriteCase{"ClearReadOnlyGivesOwnerWriteOnly", 0444, None, Bits::ReadOnly, 0, 0644, None, 0},
+        WriteCase{"ClearReadOnlyClearsTheRecordBit", 0440, "0x21", 0x21, Bits::Archive, 0640, "0x20", Bits::Archive},
+        WriteCase{"ClearLeavesExistingWriteBitsAlone", 0620, None, 0, 0, 0620, None, 0},
+        WriteCase{"RecordBitAloneReadsReadOnly", 0644, "0x1", Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
+                  Bits::ReadOnly},
+        // The record's forms.
+        WriteCase{"NoRecordGetsLowerCaseText", 0644, None, 0, Bits::Hidden | Bits::System | Bits::Archive, 0644,
+                  "0x26", 0x26},
+        WriteCase{"TextWithNulBecomesTextWithout", 0644, std::string("0x20\0", 5), Bits::Archive,
+                  Bits::Archive | Bits::Hidden, 0644, "0x22", 0x22},
+        WriteCase{"UnchangedWordIsNotRewritten", 0644, std::string("0x22\0", 5), 0x22, 0x22, 0644,
+                  std::string("0x22\0", 5), 0x22},
+        WriteCase{"TextKeepsBitsOutsideTheFour", 0644, "0x8A", 0x8a, Bits::Hidden | Bits::Archive, 0644, "0xaa", 0xaa},
+        WriteCase{"BinaryKeepsItsForm", 0644, Samba5Hidden, 6, Bits::Archive | Bits::ReadOnly, 0444,
+                  [] {
+                      std::string r = Samba5Hidden;
+                      r[12] = 0x21;
+                      return r;
+                  }(),
+                  0x21}),
+    [](const testing::TestParamInfo<WriteCase>& caseInfo) { return std::string(caseInfo.param.label); });
+
+TEST(AttributeRead, UnreadableRecordFailsAndIsNeverReplaced)
+{
+    TempTree tree;
+    const std::string path = tree.addFile("f.txt");
+    const std::string unknown = bytes({0, 0, 9, 0, 9, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0});
+    for (const std::string& record : {unknown, std::string("hidden"), Samba5Hidden.substr(0, 14)}) {
+        test::setRecord(path, record);
+        const File file = FileSystemService().getfile(path);
+        EXPECT_THROW(file.Attributes(), FileSystemError);
+        EXPECT_THROW(file.setAttributes(0), FileSystemError);
+        EXPECT_THROW(file.setAttributes(Bits::ReadOnly), FileSystemError);
+        EXPECT_EQ(test::recordOf(path), record);
+        EXPECT_EQ(test::modeOf(path) & S_IWUSR, S_IWUSR);
+    }
+}
+
+TEST(AttributeRead, FileRemovedAfterGetfileFails)
+{
+    TempTree tree;
+    const std::string path = tree.addFile("f.txt");
+    const File file = FileSystemService().getfile(path);
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    EXPECT_THROW(file.Attributes(), FileSystemError);
+    EXPECT_THROW(file.setAttributes(Bits::Hidden), FileSystemError);
+    EXPECT_FALSE(test::exists(path));
+}
+
+// An ordinary user changes their own read-only file: the kernel refuses
+// user.* attributes of a file without write permission to anyone without
+// privileges, so this shows the order of the steps.
+TEST(AttributeWriteOwnFile, ReadOnlyFileMadeHiddenStaysReadOnlyAsOrdinaryUser)
+{
+    if (!test::runningAsOrdinaryUser())
+        GTEST_SKIP() << "needs an ordinary user";
+    TempTree tree;
+    const std::string path = tree.addFile("own.txt", "mine");
+    test::setMode(path, 0444);
+    const File file = FileSystemService().getfile(path);
+
+    file.setAttributes(Bits::ReadOnly | Bits::Hidden);
+    EXPECT_EQ(file.Attributes(), Bits::ReadOnly | Bits::Hidden);
+    EXPECT_EQ(test::modeOf(path), 0444u);
+    EXPECT_EQ(test::recordOf(path), "0x3");
+
+    // And back: clearing read-only of the same file gives write permission back.
+    file.setAttributes(Bits::Hidden);
+    EXPECT_EQ(file.Attributes(), Bits::Hidden);
+    EXPECT_EQ(test::modeOf(path), 0644u);
+    EXPECT_EQ(test::recordOf(path), "0x2");
+    EXPECT_EQ(test::contentOf(path), "mine");
+}
+
+TEST(AttributeWriteOwnFile, ReadOnlyBinaryRecordRewrittenAsOrdinaryUser)
+{
+    if (!test::runningAsOrdinaryUser())
+        GTEST_SKIP() << "needs an ordinary user";
+    TempTree tree;
+    const std::string path = tree.addFile("own.txt");
+    std::string record = Samba5Hidden;
+    record[12] = 0x07;
+    test::setRecord(path, record);
+    test::setMode(path, 0400);
+
+    FileSystemService().getfile(path).setAttributes(Bits::ReadOnly | Bits::System);
+    record[12] = 0x05;
+    EXPECT_EQ(test::recordOf(path), record);
+    EXPECT_EQ(test::modeOf(path), 0400u);
+}
+
+} // namespace
+} // namespace nerika
