@@ -10,6 +10,7 @@
 
 #include "main_window/CaptionFont.h"
 #include "main_window/Twips.h"
+#include "platform/NativeString.h"
 
 namespace nerika {
 
@@ -115,7 +116,7 @@ void Dialog::setEntries(std::span<const std::string> paths)
     QStringList list;
     list.reserve(static_cast<qsizetype>(paths.size()));
     for (const std::string& path : paths)
-        list.append(QString::fromStdString(path));
+        list.append(fromNative(path));
     m_list1Model->setStringList(list);
 }
 

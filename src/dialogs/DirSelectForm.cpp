@@ -1,0 +1,113 @@
+#include "dialogs/DirSelectForm.h"
+
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include "main_window/CaptionFont.h"
+#include "main_window/Twips.h"
+#include "platform/DirListBox.h"
+#include "platform/DriveListBox.h"
+#include "platform/NativeString.h"
+
+namespace nerika {
+
+namespace {
+
+constexpr int ClientWidthTwips = 4680;
+constexpr int ClientHeightTwips = 3195;
+
+} // namespace
+
+DirSelectForm::DirSelectForm(QWidget* parent)
+    : QDialog(parent)
+{
+    createWindow();
+    createLists();
+    createButtons();
+    setTabOrder(m_drive1, m_dir1);
+    setTabOrder(m_dir1, m_command1[0]);
+    setTabOrder(m_command1[0], m_command1[1]);
+}
+
+void DirSelectForm::createWindow()
+{
+    setObjectName(QStringLiteral("DirSelectForm"));
+    setWindowTitle(QStringLiteral("ファイルコピー先選択"));
+    setFont(captionFont(9.0));
+    // A fixed dialog border with only the close box, no task bar entry; the
+    // window system picks its place.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+    setSizeGripEnabled(false);
+    const qreal dpi = layoutDpi(this);
+    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
+}
+
+void DirSelectForm::createLists()
+{
+    m_drive1 = new DriveListBox(this);
+    m_drive1->setObjectName(QStringLiteral("Drive1"));
+    placeTwips(m_drive1, 30, 30, 3165, 300);
+    // The folder list opens at the program's current working folder.
+    m_dir1 = new DirListBox(this);
+    m_dir1->setObjectName(QStringLiteral("Dir1"));
+    placeTwips(m_dir1, 30, 360, 3135, 2820);
+    m_drive1->showDriveOf(m_dir1->path());
+    connect(m_drive1, &DriveListBox::driveChanged, this, &DirSelectForm::Drive1_Change);
+}
+
+void DirSelectForm::createButtons()
+{
+    const std::array<QString, 2> captions{QStringLiteral("OK"), QStringLiteral("Cancel")};
+    const std::array<int, 2> tops{30, 450};
+    for (int index = 0; index < 2; ++index) {
+        auto* button = new QPushButton(captions[static_cast<std::size_t>(index)], this);
+        button->setObjectName(QStringLiteral("Command1_%1").arg(index));
+        // Neither is the window's default or cancel button.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        placeTwips(button, 3270, tops[static_cast<std::size_t>(index)], 1155, 375);
+        connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
+        m_command1[static_cast<std::size_t>(index)] = button;
+    }
+}
+
+void DirSelectForm::Command1_Click(int index)
+{
+    switch (index) {
+    case 0:
+        emit destinationChosen(fromNative(m_dir1->path()));
+        hide();
+        break;
+    case 1:
+        hide();
+        break;
+    default:
+        break;
+    }
+}
+
+void DirSelectForm::Drive1_Change()
+{
+    // A drive opens at its root; the drive Dir1 is on already keeps Dir1's folder.
+    const std::string drive = m_drive1->drive();
+    const std::string current = m_dir1->path();
+    const std::string target = m_drive1->driveOf(current) == drive ? current : drive;
+    if (m_dir1->setPath(target))
+        return;
+    // Back to the drive Dir1 is on; that raises this handler once more.
+    m_drive1->setDrive(m_drive1->driveOf(m_dir1->path()));
+}
+
+void DirSelectForm::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is no cancel button here: it does nothing, as Enter does.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+} // namespace nerika
