@@ -509,9 +509,11 @@ void Form1::showMessage(const QString& text)
 
 void Form1::closeEvent(QCloseEvent* event)
 {
+    // The program ends with this window, whatever other window is open or
+    // hidden (the about box stays open on its own).
     QWidget::closeEvent(event);
     if (event->isAccepted())
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);
 }
 
 // A drag over the file list is taken as the window takes it; the window's
