@@ -1,19 +1,126 @@
 #include "main_window/Form1.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <string>
+#include <vector>
+
+#include "dialogs/Dialog1.h"
+#include "platform/DirListBox.h"
+#include "platform/FileSystemService.h"
+#include "platform/NativeString.h"
+#include "platform/ShellService.h"
 
 namespace nerika {
 
-// Click of "Desktop", "MyDocuments" and "ReLoad" (index 0 to 2).
-void Form1::Command2_Click(int)
+namespace {
+
+// The dropped items, in their order, when the data is a file list: the
+// local files among its URLs. Anything else gives an empty list.
+std::vector<std::string> droppedItems(const QMimeData* data)
 {
+    std::vector<std::string> items;
+    if (!data || !data->hasUrls())
+        return items;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            items.push_back(toNative(QDir::toNativeSeparators(url.toLocalFile())));
+    }
+    return items;
 }
 
-// Files and folders dropped on the file list.
-void Form1::List1_DragDrop(const QMimeData*)
+bool carriesFileList(const QMimeData* data)
 {
+    return !droppedItems(data).empty();
+}
+
+// A drag is taken only when it carries a file list. The source is told that
+// its items were copied, never moved: the drop only reads their paths, and a
+// source that saw a move would delete its originals.
+void takeFileListDrag(QDropEvent* event)
+{
+    const Qt::DropActions offered = event->possibleActions();
+    if (!carriesFileList(event->mimeData()) || !(offered & (Qt::CopyAction | Qt::LinkAction))) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction((offered & Qt::CopyAction) ? Qt::CopyAction : Qt::LinkAction);
+    event->accept();
+}
+
+} // namespace
+
+// Click of "Desktop", "MyDocuments" and "ReLoad" (index 0 to 2).
+void Form1::Command2_Click(int index)
+{
+    const ShellService shell;
+    switch (index) {
+    case 0:
+    case 1: {
+        // A special folder that cannot be opened leaves Dir1 where it is;
+        // Dir1 raises its change only when the folder differs.
+        const std::string folder = shell.specialfolders(index == 0 ? "Desktop" : "mydocuments");
+        if (!folder.empty())
+            ui.Dir1->setPath(folder);
+        break;
+    }
+    case 2:
+        RefreshFileList();
+        break;
+    default:
+        break;
+    }
+}
+
+// Files and folders dropped on the file list: move to the first item's
+// folder, let every file through the filters, and list exactly the dropped
+// files, all selected. Each entry keeps the dropped file's own path, so that
+// a file from another folder is changed where it lies and a namesake in the
+// shown folder is left alone.
+void Form1::List1_DragDrop(const QMimeData* dropped)
+{
+    const FileSystemService fs;
+    const std::vector<std::string> items = droppedItems(dropped);
+    if (items.empty())
+        return;
+
+    const std::string& first = items.front();
+    if (fs.fileexists(first)) {
+        try {
+            ui.Dir1->setPath(fs.getfile(first).ParentFolder());
+        } catch (const FileSystemError&) {
+            // Gone since it was tested: the folder stays.
+        }
+    } else if (fs.folderexists(first)) {
+        ui.Dir1->setPath(first);
+    }
+
+    ui.Check5->setChecked(false);
+    ui.Combo1->setEditText(QString());
+    for (QCheckBox* box : ui.Check6)
+        box->setChecked(false);
+    selectOption1(1);
+
+    clearFileList();
+    std::vector<FileListModel::Entry> listed;
+    for (const std::string& item : items) {
+        if (!fs.fileexists(item))
+            continue;
+        try {
+            const File file = fs.getfile(item);
+            listed.push_back({file.Name(), file.Path()});
+        } catch (const FileSystemError&) {
+            // Gone since it was tested: not listed.
+        }
+    }
+    appendFileListEntries(std::move(listed), true);
 }
 
 // Files and folders dropped on the window outside its controls go to the file list's drop.
@@ -24,22 +131,31 @@ void Form1::Form_DragDrop(const QMimeData* dropped)
 
 void Form1::dragEnterEvent(QDragEnterEvent* event)
 {
-    event->acceptProposedAction();
+    takeFileListDrag(event);
 }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event)
 {
-    event->acceptProposedAction();
+    takeFileListDrag(event);
 }
 
 void Form1::dropEvent(QDropEvent* event)
 {
-    Form_DragDrop(event->mimeData());
+    takeFileListDrag(event);
+    if (event->isAccepted())
+        Form_DragDrop(event->mimeData());
 }
 
-// Click of "*バージョン情報*": the about box.
+// Click of "*バージョン情報*": the about box, without waiting for it. It is
+// made on first use; later clicks show and raise the same window.
 void Form1::Label3_Click()
 {
+    auto* about = findChild<Dialog1*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!about)
+        about = new Dialog1(this);
+    about->show();
+    about->raise();
+    about->activateWindow();
 }
 
 } // namespace nerika
