@@ -1,0 +1,108 @@
+// Folder::Files over 100 folders of 1,000 files each, against plain readdir
+// loops over the same folders in the same run.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+
+#include "BenchTree.h"
+#include "platform/FileSystemService.h"
+#include "platform/NativePath.h"
+
+namespace {
+
+constexpr int FolderCount = 100;
+constexpr int FilesPerFolder = 1000;
+
+std::unique_ptr<nerika::bench::BenchTree> tree;
+std::vector<std::string> folders;
+
+void buildTree()
+{
+    tree = std::make_unique<nerika::bench::BenchTree>();
+    for (int f = 0; f < FolderCount; ++f) {
+        const std::string folder = tree->path("folder" + std::to_string(f));
+        std::filesystem::create_directory(folder);
+        for (int i = 0; i < FilesPerFolder; ++i) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/document-%05d.%s", i, i % 3 == 0 ? "txt" : "dat");
+            nerika::bench::BenchTree::writeFile(folder + name, "");
+        }
+        folders.push_back(folder);
+    }
+}
+
+// The least a listing can do: read the entries and count the regular files.
+void BM_RawReaddirCount(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::size_t count = 0;
+        for (const std::string& folder : folders) {
+            DIR* dir = ::opendir(folder.c_str());
+            while (const dirent* entry = ::readdir(dir)) {
+                if (entry->d_type == DT_REG)
+                    ++count;
+            }
+            ::closedir(dir);
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
+}
+BENCHMARK(BM_RawReaddirCount)->Unit(benchmark::kMillisecond);
+
+// What find prints: the full path of every regular file, plus a sort by name.
+void BM_RawReaddirSortedPaths(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::size_t total = 0;
+        for (const std::string& folder : folders) {
+            std::vector<std::string> paths;
+            DIR* dir = ::opendir(folder.c_str());
+            while (const dirent* entry = ::readdir(dir)) {
+                if (entry->d_type == DT_REG)
+                    paths.push_back(nerika::NativePath::join(folder, entry->d_name));
+            }
+            ::closedir(dir);
+            std::sort(paths.begin(), paths.end());
+            total += paths.size();
+        }
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
+}
+BENCHMARK(BM_RawReaddirSortedPaths)->Unit(benchmark::kMillisecond);
+
+void BM_FolderFiles(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::size_t total = 0;
+        const nerika::FileSystemService fs;
+        for (const std::string& folder : folders)
+            total += fs.getfolder(folder).Files().size();
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
+}
+BENCHMARK(BM_FolderFiles)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    buildTree();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tree.reset();
+    return 0;
+}
