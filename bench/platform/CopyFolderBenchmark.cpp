@@ -1,0 +1,86 @@
+// FileSystemService::copyfolder of 1 GiB in 10,000 files (100 folders of 100
+// files), against `cp -a` of the same tree in the same run. Each iteration
+// copies into a fresh destination; making and removing it is not timed.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchTree.h"
+#include "platform/FileSystemService.h"
+
+namespace {
+
+constexpr int FolderCount = 100;
+constexpr int FilesPerFolder = 100;
+constexpr std::size_t FileSize = (std::size_t{1} << 30) / (FolderCount * FilesPerFolder);
+
+std::unique_ptr<nerika::bench::BenchTree> tree;
+
+void buildTree()
+{
+    tree = std::make_unique<nerika::bench::BenchTree>();
+    std::string content(FileSize, '\0');
+    unsigned seed = 12345;
+    for (int f = 0; f < FolderCount; ++f) {
+        const std::string folder = tree->path("src/folder" + std::to_string(f));
+        std::filesystem::create_directories(folder);
+        for (int i = 0; i < FilesPerFolder; ++i) {
+            for (char& c : content) {
+                seed = seed * 1103515245u + 12345u;
+                c = static_cast<char>(seed >> 24);
+            }
+            nerika::bench::BenchTree::writeFile(folder + "/file" + std::to_string(i) + ".bin", content);
+        }
+    }
+}
+
+void freshDestination()
+{
+    std::filesystem::remove_all(tree->path("dest"));
+    std::filesystem::create_directory(tree->path("dest"));
+}
+
+void BM_CpA(benchmark::State& state)
+{
+    const std::string command = "cp -a '" + tree->path("src") + "/.' '" + tree->path("dest") + "'";
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshDestination();
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("cp -a failed");
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize) * FolderCount * FilesPerFolder);
+}
+BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_CopyFolder(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        freshDestination();
+        state.ResumeTiming();
+        nerika::FileSystemService().copyfolder(tree->path("src"), tree->path("dest"));
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize) * FolderCount * FilesPerFolder);
+}
+BENCHMARK(BM_CopyFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    buildTree();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    tree.reset();
+    return 0;
+}
