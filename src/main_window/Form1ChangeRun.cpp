@@ -1,10 +1,37 @@
 #include "main_window/Form1.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/ChangeRun.h"
+#include "main_window/Form1ChangeRunHost.h"
+#include "platform/DirListBox.h"
+#include "platform/NativeString.h"
+
 namespace nerika {
 
 // Click of "属性変更！": the change run over the selected entries or the whole tree.
 void Form1::Command1_Click()
 {
+    ChangeRunOptions options;
+    options.currentFolder = ui.Dir1->path();
+    options.wholeTree = ui.Check5->isChecked();
+    if (!options.wholeTree)
+        options.selectedPaths = selectedFilePaths();
+    options.copyMode = ui.Check2->isChecked();
+    options.destinationText = toNative(ui.Text1->text());
+    options.attributeSwitches = ui.Frame1->switchValues();
+    options.KeepOriginal = KeepOriginal;
+    options.ExtensionFilter = ExtensionFilter;
+    options.FilterMask = FilterMask;
+    options.IncludeSubfolders = IncludeSubfolders;
+    options.ExactMatch = ExactMatch;
+
+    Form1ChangeRunHost host(this, ui.ProgressBar1);
+    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(options);
+    OnMask = result.masks.OnMask;
+    OffMask = result.masks.OffMask;
 }
 
 } // namespace nerika

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,8 @@ struct CleanUpCase {
     RecordingHost::Answer answer;
     ChangeRunOutcome outcome;
     std::vector<std::string> messages;
+
+    friend void PrintTo(const CleanUpCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChangeRunCleanUpTest : public ::testing::TestWithParam<CleanUpCase> {};
@@ -181,6 +184,8 @@ struct OverlapCase {
     const char* name;
     std::string current;     // relative to the tree; "" for the file-system root
     std::string destination; // relative to the tree
+
+    friend void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChangeRunOverlapTest : public ::testing::TestWithParam<OverlapCase> {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <set>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ struct ScopeCase {
     std::vector<std::string> listed;    // what the confirmation shows, in order
     std::set<std::string> changed;
     std::vector<std::string> messages;
+
+    friend void PrintTo(const ScopeCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChangeRunScopeTest : public ::testing::TestWithParam<ScopeCase> {};
@@ -131,6 +134,8 @@ struct MaskCase {
     bool keepOriginal;
     std::uint32_t before;
     std::uint32_t after;
+
+    friend void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChangeRunMaskTest : public ::testing::TestWithParam<MaskCase> {};
@@ -172,6 +177,8 @@ struct CapacityCase {
     int selected;
     ChangeRunOutcome outcome;
     std::vector<std::string> messages;
+
+    friend void PrintTo(const CapacityCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class ChangeRunCapacityTest : public ::testing::TestWithParam<CapacityCase> {};

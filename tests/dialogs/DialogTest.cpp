@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,8 @@ struct AnswerCase {
     bool cancelledBefore; // what the caller set before the show
     Action action;
     bool cancelledAfter;
+
+    friend void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DialogAnswerTest : public DialogTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -139,6 +142,8 @@ TEST_F(DialogTest, EnterInTheListPressesNeitherButton)
 struct ExtentCase {
     const char* name;
     int pathLength; // characters
+
+    friend void PrintTo(const ExtentCase& c, std::ostream* out) { *out << c.name; }
 };
 
 class DialogExtentTest : public DialogTest, public ::testing::WithParamInterface<ExtentCase> {};

@@ -1,0 +1,73 @@
+#include "main_window/Form1ChangeRunHost.h"
+
+#include <QApplication>
+#include <QProgressBar>
+#include <QString>
+#include <QWidget>
+
+#include "dialogs/Dialog.h"
+#include "main_window/MessageBox.h"
+
+namespace nerika {
+
+Form1ChangeRunHost::Form1ChangeRunHost(QWidget* window, QProgressBar* progressBar)
+    : m_window(window)
+    , m_progressBar(progressBar)
+{
+}
+
+Form1ChangeRunHost::~Form1ChangeRunHost()
+{
+    setPointer(Pointer::Arrow);
+}
+
+void Form1ChangeRunHost::showMessage(const std::string& text)
+{
+    nerika::showMessage(m_window, QString::fromStdString(text));
+}
+
+Dialog* Form1ChangeRunHost::confirmationOf(QWidget* window)
+{
+    auto* dialog = window->findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly);
+    return dialog ? dialog : new Dialog(window);
+}
+
+bool Form1ChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string& countCaption)
+{
+    Dialog* dialog = confirmationOf(m_window);
+    dialog->clearEntries();
+    dialog->setEntries(targets);
+    dialog->setCountCaption(QString::fromStdString(countCaption));
+    DialogCancelled = true;
+    dialog->exec();
+    return DialogCancelled;
+}
+
+void Form1ChangeRunHost::setProgressVisible(bool visible)
+{
+    m_progressBar->setVisible(visible);
+}
+
+void Form1ChangeRunHost::setProgressMaximum(int maximum)
+{
+    m_progressBar->setRange(0, maximum);
+}
+
+void Form1ChangeRunHost::setProgressValue(int value)
+{
+    m_progressBar->setValue(value);
+}
+
+void Form1ChangeRunHost::setPointer(Pointer pointer)
+{
+    const bool hourglass = pointer == Pointer::Hourglass;
+    if (hourglass == m_hourglass)
+        return;
+    if (hourglass)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    m_hourglass = hourglass;
+}
+
+} // namespace nerika

@@ -1,0 +1,317 @@
+// The change button of the main window, driven through the real modal
+// confirmation, message boxes and destination chooser.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../change_run/TreeSnapshot.h"
+#include "dialogs/Dialog.h"
+#include "main_window/FileListModel.h"
+#include "main_window/Form1.h"
+#include "platform/AttributeBits.h"
+#include "platform/DirListBox.h"
+#include "platform/NativePath.h"
+#include "platform/NativeString.h"
+#include "support/ModalAnswerer.h"
+#include "support/TempTree.h"
+
+namespace fs = std::filesystem;
+
+namespace nerika::test {
+namespace {
+
+const QString NoTarget = QStringLiteral("ファイルが選択されていません！");
+const QString Cancelled = QStringLiteral("処理を中止しました");
+const QString MissingDestination = QStringLiteral("ファイルコピーウィンドウの保存先が未設定です！");
+const QString CopyKept = QStringLiteral("コピーしたファイルを削除しませんでした。手動で削除してください。");
+
+// What the confirmation showed when the test answered it.
+struct Shown {
+    QString countCaption;
+    QStringList entries;
+    bool hourglass = true;
+    bool progressVisible = true;
+};
+
+enum class Answer { Ok, Cancel, CloseBox };
+
+ModalAnswerer::Step answerConfirmation(Answer answer, Shown& shown)
+{
+    return [answer, &shown](QWidget* window) {
+        auto* dialog = qobject_cast<Dialog*>(window);
+        ASSERT_NE(dialog, nullptr) << "not the confirmation: " << window->objectName().toStdString();
+        shown.countCaption = dialog->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+        shown.entries = dialog->entries();
+        shown.hourglass = QApplication::overrideCursor() != nullptr;
+        auto* form = qobject_cast<Form1*>(dialog->parentWidget());
+        shown.progressVisible = form && form->controls().ProgressBar1->isVisible();
+        switch (answer) {
+        case Answer::Ok:
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            break;
+        case Answer::Cancel:
+            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            break;
+        case Answer::CloseBox:
+            dialog->close();
+            break;
+        }
+    };
+}
+
+class Form1ChangeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<Form1>();
+        form->show();
+        QApplication::processEvents();
+    }
+
+    void TearDown() override { form.reset(); }
+
+    const Form1Controls& ui() const { return form->controls(); }
+
+    void openFolder(const std::string& relative) { ASSERT_TRUE(ui().Dir1->setPath(tree.path(relative))); }
+
+    void selectNames(const std::set<std::string>& names)
+    {
+        for (int row = 0; row < form->fileListCount(); ++row) {
+            if (names.count(ui().List1Model->entry(row).name))
+                ui().List1->selectionModel()->select(ui().List1Model->index(row), QItemSelectionModel::Select);
+        }
+    }
+
+    // Presses "属性変更！" with the set switch of "隠しファイル" ticked.
+    void pressChangeToHide()
+    {
+        if (!ui().Check1[1]->isChecked())
+            ui().Check1[1]->click();
+        QTest::mouseClick(ui().Command1, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    std::set<std::string> hiddenFiles(const std::string& relative = {}) const
+    {
+        std::set<std::string> hidden;
+        const std::string folder = tree.path(relative);
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            if (entry.is_regular_file() && (attributesOf(entry.path().string()) & AttributeBits::Hidden))
+                hidden.insert(fs::relative(entry.path(), folder).generic_string());
+        }
+        return hidden;
+    }
+
+    void expectIdle() const
+    {
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(ui().ProgressBar1->isVisible());
+    }
+
+    QStringList natives(const std::vector<std::string>& relatives) const
+    {
+        QStringList result;
+        for (const std::string& relative : relatives)
+            result.append(fromNative(tree.path(relative)));
+        return result;
+    }
+
+    TempTree tree;
+    std::unique_ptr<Form1> form;
+};
+
+struct ScopeCase {
+    const char* name;
+    bool wholeTree;
+    std::set<std::string> selectedNames;
+    Answer answer;
+    std::vector<std::string> listed;
+    std::set<std::string> hidden;
+    QStringList messages;
+
+    friend void PrintTo(const ScopeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Form1ChangeRunScopeTest : public Form1ChangeRunTest, public ::testing::WithParamInterface<ScopeCase> {};
+
+TEST_P(Form1ChangeRunScopeTest, ChangesWhatTheConfirmationListedOnOk)
+{
+    const ScopeCase& c = GetParam();
+    for (const char* file : {"src/a.txt", "src/b.txt", "src/c.log", "src/sub/d.txt"})
+        tree.addFile(file, file);
+    openFolder("src");
+    if (c.wholeTree)
+        ui().Check5->click();
+    selectNames(c.selectedNames);
+    Shown shown;
+    ModalAnswerer answerer;
+    if (!c.listed.empty())
+        answerer.then(answerConfirmation(c.answer, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    EXPECT_EQ(answerer.messageTexts(), c.messages);
+    for (const ModalAnswerer::Message& message : answerer.messages()) {
+        EXPECT_EQ(message.title, QStringLiteral("ネリカ"));
+        EXPECT_EQ(message.buttons, QMessageBox::Ok);
+    }
+    if (!c.listed.empty()) {
+        EXPECT_EQ(shown.entries, natives(c.listed));
+        EXPECT_EQ(shown.countCaption, QStringLiteral(" %1").arg(c.listed.size()));
+        EXPECT_FALSE(shown.hourglass);
+        EXPECT_FALSE(shown.progressVisible);
+    }
+    EXPECT_EQ(hiddenFiles("src"), c.hidden);
+    if (c.answer == Answer::Ok && !c.listed.empty()) {
+        EXPECT_EQ(ui().ProgressBar1->maximum(), static_cast<int>(c.listed.size()));
+        EXPECT_EQ(ui().ProgressBar1->value(), static_cast<int>(c.listed.size()) - 1);
+    }
+    expectIdle();
+}
+
+const std::vector<std::string> Picked = {"src/a.txt", "src/c.log"};
+const std::vector<std::string> WholeTree = {"src/a.txt", "src/b.txt", "src/c.log", "src/sub/d.txt"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Scopes, Form1ChangeRunScopeTest,
+    ::testing::Values(
+        ScopeCase{"SelectedOk", false, {"a.txt", "c.log"}, Answer::Ok, Picked, {"a.txt", "c.log"}, {}},
+        ScopeCase{"SelectedCancel", false, {"a.txt", "c.log"}, Answer::Cancel, Picked, {}, {Cancelled}},
+        ScopeCase{"SelectedCloseBox", false, {"a.txt", "c.log"}, Answer::CloseBox, Picked, {}, {Cancelled}},
+        ScopeCase{"WholeTreeOk", true, {}, Answer::Ok, WholeTree, {"a.txt", "b.txt", "c.log", "sub/d.txt"}, {}},
+        ScopeCase{"WholeTreeCloseBox", true, {}, Answer::CloseBox, WholeTree, {}, {Cancelled}},
+        ScopeCase{"NothingSelected", false, {}, Answer::Ok, {}, {}, {NoTarget}}),
+    [](const ::testing::TestParamInfo<ScopeCase>& testCase) { return std::string(testCase.param.name); });
+
+// Chooses `folder` in the destination chooser, as the user does with "･･･".
+void chooseDestination(Form1& form, const std::string& folder)
+{
+    ModalAnswerer answerer;
+    answerer.then([folder](QWidget* window) {
+        ASSERT_TRUE(window->findChild<DirListBox*>()->setPath(folder));
+        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1_0")), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.controls().Command3, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+}
+
+struct CopyCase {
+    const char* name;
+    bool destinationExisted;
+    Answer answer;
+    QStringList messages;
+    bool copyStays;
+
+    friend void PrintTo(const CopyCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class Form1CopyModeTest : public Form1ChangeRunTest, public ::testing::WithParamInterface<CopyCase> {};
+
+TEST_P(Form1CopyModeTest, ChangesOnlyTheCopyAndTakesBackOnlyItsOwn)
+{
+    const CopyCase& c = GetParam();
+    tree.addFile("src/a.txt", "alpha");
+    tree.addFile("src/sub/b.txt", "bravo");
+    tree.addFolder("dest");
+    if (c.destinationExisted)
+        tree.addFile("dest/src/mine.txt", "the user's own");
+    openFolder("src");
+    ui().Check2->click();
+    ASSERT_TRUE(ui().Check5->isChecked());
+    chooseDestination(*form, tree.path("dest"));
+    ASSERT_EQ(ui().Text1->text(), fromNative(tree.path("dest")));
+    const TreeSnapshot originals = snapshotTree(tree.path("src"));
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(c.answer, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(answerer.messageTexts(), c.messages);
+    EXPECT_EQ(shown.entries, natives({"dest/src/a.txt", "dest/src/sub/b.txt"}));
+    EXPECT_EQ(snapshotTree(tree.path("src")), originals);
+    EXPECT_EQ(fs::exists(tree.path("dest/src/a.txt")), c.copyStays);
+    if (c.answer == Answer::Ok) {
+        EXPECT_EQ(hiddenFiles("dest/src"), (std::set<std::string>{"a.txt", "sub/b.txt"}));
+    }
+    if (c.destinationExisted) {
+        EXPECT_TRUE(fs::exists(tree.path("dest/src/mine.txt")));
+    }
+    expectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Destinations, Form1CopyModeTest,
+    ::testing::Values(CopyCase{"NewOk", false, Answer::Ok, {}, true},
+                      CopyCase{"NewCancel", false, Answer::Cancel, {Cancelled}, false},
+                      CopyCase{"ExistingOk", true, Answer::Ok, {}, true},
+                      CopyCase{"ExistingCloseBox", true, Answer::CloseBox, {Cancelled, CopyKept}, true}),
+    [](const ::testing::TestParamInfo<CopyCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(Form1ChangeRunTest, CopyModeWithoutADestinationSaysSoAndMakesNothing)
+{
+    tree.addFile("src/a.txt", "alpha");
+    openFolder("src");
+    ui().Check2->click();
+    const TreeSnapshot before = snapshotTree(tree.root());
+    ModalAnswerer answerer;
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.messageTexts(), QStringList{MissingDestination});
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    EXPECT_EQ(snapshotTree(tree.root()), before);
+    expectIdle();
+}
+
+TEST_F(Form1ChangeRunTest, ConfirmationListsMoreThanThirtyTwoThousandSevenHundredTargets)
+{
+    constexpr int Count = 32800;
+    tree.addFolder("many");
+    for (int i = 0; i < Count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/f%05d.txt", i);
+        tree.addFile(name, "x");
+    }
+    openFolder("many");
+    ui().Check5->click();
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_TRUE(answerer.messages().empty());
+    EXPECT_EQ(shown.countCaption, QStringLiteral(" 32800"));
+    ASSERT_EQ(shown.entries.size(), Count);
+    EXPECT_EQ(shown.entries.back(), fromNative(tree.path("many/f32799.txt")));
+    EXPECT_EQ(hiddenFiles("many").size(), static_cast<std::size_t>(Count));
+    EXPECT_EQ(ui().ProgressBar1->maximum(), Count);
+    EXPECT_EQ(ui().ProgressBar1->value(), Count - 1);
+    expectIdle();
+}
+
+} // namespace
+} // namespace nerika::test
