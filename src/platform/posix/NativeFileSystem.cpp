@@ -166,7 +166,8 @@ struct RecordRead {
 
 // Reads user.DOSATTRIB of `path` (a link is not followed). A record that is
 // there but cannot be understood is an error, so that it is never replaced.
-RecordRead readRecord(const char* operation, const std::string& path)
+// `raw`, when given, receives the record's bytes as stored.
+RecordRead readRecord(const char* operation, const std::string& path, std::string* raw = nullptr)
 {
     char small[256];
     std::string large;
@@ -188,9 +189,12 @@ RecordRead readRecord(const char* operation, const std::string& path)
             return {RecordState::Unsupported, std::nullopt};
         fail(operation, path, error);
     }
-    auto record = DosAttributeRecord::parse(std::string_view(data, static_cast<std::size_t>(length)));
+    const std::string_view stored(data, static_cast<std::size_t>(length));
+    auto record = DosAttributeRecord::parse(stored);
     if (!record)
         failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+    if (raw)
+        raw->assign(stored);
     return {RecordState::Present, std::move(record)};
 }
 
@@ -588,7 +592,8 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
 {
     constexpr const char* operation = "cannot change the attributes of";
     const struct stat st = regularFileStatus(operation, path);
-    const RecordRead read = readRecord(operation, path);
+    std::string storedRecord;
+    const RecordRead read = readRecord(operation, path, &storedRecord);
 
     const std::uint32_t before = read.record ? read.record->attributes() : 0;
     DosAttributeRecord updated = read.record ? *read.record : DosAttributeRecord::textRecord(0);
@@ -625,7 +630,15 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
         }
     }
     if (wanted != current && !changeMode(path, wanted)) {
+        // Not the owner, for one: put the record back as it was, so that the
+        // file does not read differently from what its permissions say.
         const int error = errno;
+        if (writeRecord) {
+            if (read.state == RecordState::Present)
+                ::lsetxattr(path.c_str(), RecordName, storedRecord.data(), storedRecord.size(), 0);
+            else
+                ::lremovexattr(path.c_str(), RecordName);
+        }
         if (current != original)
             changeMode(path, original);
         fail(operation, path, error);
