@@ -90,6 +90,10 @@ void Dialog1::createLabels()
     m_label2 = makeLabel(this, "Label2", QStringLiteral(NERIKA_VERSION_TEXT));
     placeTwips(m_label2, 660, 60, 2265, 225);
     m_label4 = makeLabel(this, "Label4", QStringLiteral("Mail : ") + supportMailAddress());
+    // One line: an address longer than the line is cut at the right, not
+    // wrapped out of sight, and the whole of it is in the tool tip.
+    m_label4->setWordWrap(false);
+    m_label4->setToolTip(m_label4->text());
     placeTwips(m_label4, 720, 660, 2385, 225);
 }
 

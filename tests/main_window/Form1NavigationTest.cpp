@@ -235,6 +235,8 @@ struct NotAFileListCase {
     std::unique_ptr<QMimeData> (*make)(const TempTree&);
 };
 
+void PrintTo(const NotAFileListCase& c, std::ostream* out) { *out << c.name; }
+
 class Form1NotAFileListTest : public Form1NavigationTest, public ::testing::WithParamInterface<NotAFileListCase> {};
 
 // Text, web addresses and empty data change nothing: not the folder, not
@@ -340,6 +342,8 @@ struct SpecialFolderCase {
     int button;
     const char* folder; // below the test tree
 };
+
+void PrintTo(const SpecialFolderCase& c, std::ostream* out) { *out << "button " << c.button; }
 
 class Form1SpecialFolderTest : public Form1NavigationTest,
                                public ::testing::WithParamInterface<SpecialFolderCase> {};
@@ -452,6 +456,8 @@ struct DriveCase {
     bool onlyAsOrdinaryUser;
     void (*prepare)(const TempTree& tree, const std::string& drive);
 };
+
+void PrintTo(const DriveCase& c, std::ostream* out) { *out << c.name; }
 
 class Form1UnreadableDriveTest : public Form1NavigationTest, public ::testing::WithParamInterface<DriveCase> {};
 

@@ -6,10 +6,12 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include "dialogs/Dialog1.h"
 #include "main_window/CaptionFont.h"
 #include "main_window/Form1.h"
 #include "main_window/Twips.h"
@@ -44,6 +46,34 @@ TEST(RenderWindows, MainWindowIsDrawnAtItsClientSizeInOneJapaneseFace)
     const QFontMetrics metrics(form.font());
     for (const QChar c : QStringLiteral("ネリカファイル属性変更選択"))
         EXPECT_TRUE(metrics.inFont(c)) << "no glyph for " << QString(c).toStdString();
+}
+
+TEST(RenderWindows, AboutBoxIsDrawnAtItsClientSizeInOneJapaneseFace)
+{
+    nerika::Dialog1 about;
+    about.show();
+    QApplication::processEvents();
+
+    const QPixmap shot = about.grab();
+    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dialog1.png")));
+    const qreal dpi = nerika::layoutDpi(&about);
+    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(3135, dpi));
+    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(960, dpi));
+
+    const QString face = nerika::installCaptionFontSubstitution();
+    ASSERT_FALSE(face.isEmpty()) << "no Japanese face is installed";
+    for (const QWidget* widget : about.findChildren<QWidget*>()) {
+        const QFontInfo info(widget->font());
+        EXPECT_EQ(info.family(), face) << widget->objectName().toStdString();
+        // Every caption fits its place: nothing is cut off at the right or bottom.
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty()) {
+            const QRect needed = QFontMetrics(label->font()).boundingRect(label->text());
+            EXPECT_LE(needed.width(), label->width())
+                << label->objectName().toStdString() << " '" << label->text().toStdString()
+                << "' (a build folder keeps the NERIKA_SUPPORT_MAIL it was first configured with)";
+            EXPECT_LE(QFontMetrics(label->font()).height(), label->height()) << label->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace

@@ -28,6 +28,8 @@ struct KeyCase {
     const char* expectedRelative; // below the test's home folder
 };
 
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.key; }
+
 std::string keyCaseName(const ::testing::TestParamInfo<KeyCase>& param)
 {
     return std::string(param.param.key) + "_" + std::to_string(param.index);
