@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QListView>
@@ -42,7 +43,7 @@ std::unique_ptr<QMimeData> fileList(const std::vector<std::string>& paths)
     auto data = std::make_unique<QMimeData>();
     QList<QUrl> urls;
     for (const std::string& path : paths)
-        urls.push_back(QUrl::fromLocalFile(fromNative(path)));
+        urls.push_back(QUrl::fromLocalFile(QDir::fromNativeSeparators(fromNative(path))));
     data->setUrls(urls);
     return data;
 }
@@ -338,6 +339,9 @@ TEST_F(Form1NavigationTest, DropEventsOnTheWindowAndOnTheFileListBothListTheDrop
 
 // --- the three buttons -----------------------------------------------------
 
+// The desktop and documents folders follow the XDG user folders here.
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+
 struct SpecialFolderCase {
     int button;
     const char* folder; // below the test tree
@@ -408,6 +412,8 @@ TEST_F(Form1NavigationTest, SpecialFolderThatCannotBeOpenedLeavesTheFolderAsItIs
     EXPECT_TRUE(boxes.seen().empty());
 }
 
+#endif
+
 TEST_F(Form1NavigationTest, ReLoadWithTheWholeTreeScopeListsTheFolderAgainAllSelected)
 {
     ui().Check2->setChecked(true); // copy mode ticks Check5 too
@@ -467,6 +473,10 @@ TEST_P(Form1UnreadableDriveTest, DriveListGoesBackToTheFolderListsDrive)
 {
     if (GetParam().onlyAsOrdinaryUser && !test::runningAsOrdinaryUser())
         GTEST_SKIP() << "root opens every folder";
+#ifdef _WIN32
+    if (GetParam().onlyAsOrdinaryUser)
+        GTEST_SKIP() << "folder rights are not POSIX permissions here";
+#endif
     const std::string good = tree.addFolder("good");
     tree.addFile("good/inside/g.txt");
     const std::string bad = tree.path("bad");
