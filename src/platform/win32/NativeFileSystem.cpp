@@ -144,18 +144,15 @@ DWORD regularFileAttributes(const char* operation, const std::string& path, cons
 {
     DWORD attributes = 0;
     const NativeFileSystem::Status status = statusOf(wide, &attributes);
-    switch (status.kind) {
-    case NativeFileSystem::Kind::RegularFile:
+    if (status.kind == NativeFileSystem::Kind::RegularFile)
         return attributes;
-    case NativeFileSystem::Kind::Missing:
+    if (status.kind == NativeFileSystem::Kind::Missing)
         fail(operation, path, static_cast<DWORD>(status.error));
-    case NativeFileSystem::Kind::SymbolicLink:
+    if (status.kind == NativeFileSystem::Kind::SymbolicLink)
         failBecause(operation, path, "is a symbolic link");
-    case NativeFileSystem::Kind::Folder:
+    if (status.kind == NativeFileSystem::Kind::Folder)
         failBecause(operation, path, "is a folder");
-    default:
-        failBecause(operation, path, "is not a regular file");
-    }
+    failBecause(operation, path, "is not a regular file");
 }
 
 // Calls visit(data) for every entry of the folder except "." and "..".
