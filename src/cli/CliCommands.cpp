@@ -8,6 +8,7 @@
 #include "attribute_change/AttributeMasks.h"
 #include "cli/AttributeLetters.h"
 #include "cli/CliChangeRun.h"
+#include "cli/CliCopyChange.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "platform/FileSystemService.h"
@@ -148,6 +149,9 @@ void CliCommands::drawProgress(std::size_t index, std::size_t total)
 
 int CliCommands::change(const CliOptions& options)
 {
+    if (options.copyMode)
+        return runCopyChange(options, m_console);
+
     const AttributeMasks masks =
         AttributeMasks::fromSwitches(AttributeLetters::switchValues(options.setBits, options.clearBits));
 

@@ -22,7 +22,7 @@ constexpr const char* Footer = R"(Commands and options:
   show   FILE...
          Prints each file's attributes as R, H, S, A or - in that order, two spaces and its path.
   change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
-         [--set LETTERS] [--clear LETTERS] [--no-keep] [--yes] FOLDER
+         [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes] FOLDER
          Collects the files as list does, shows them and their count, asks for confirmation
          and changes their attributes.
 
@@ -37,6 +37,11 @@ constexpr const char* Footer = R"(Commands and options:
   --clear LETTERS    attributes to clear; an attribute in both --set and --clear is set.
   --no-keep          clear every attribute that --set does not name, instead of leaving the
                      attributes without --set or --clear as each file has them.
+  --copy-to DEST     copy mode: copy FOLDER with its whole tree into DEST/NAME (NAME is FOLDER's
+                     own name, "Drive" for a root; made when missing), then change the copies
+                     of the files that pass the filter instead of the originals. Implies --tree.
+                     When the change is not confirmed, DEST/NAME is removed again if this run
+                     made it. DEST and FOLDER must not lie inside one another.
   --yes              change without asking. Without a terminal on standard input, change
                      changes nothing unless --yes is given.
 
@@ -125,6 +130,9 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     change->add_option("--clear", clearText, "attributes to clear (--set wins where both name one)")
         ->type_name("LETTERS");
     change->add_flag("--no-keep", noKeep, "clear every attribute that --set does not name");
+    change->add_option("--copy-to", options.copyDestination,
+                       "copy FOLDER into DEST/NAME first and change the copies (implies --tree)")
+        ->type_name("DEST");
     change->add_flag("--yes", options.assumeYes, "change without asking for confirmation");
     change->footer(std::string(LettersHelp) +
                    "\nWithout a terminal on standard input nothing is changed unless --yes is given.");
@@ -159,6 +167,10 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
             !lettersToBits("--clear", clearText, options.clearBits, err))
             return {std::nullopt, ExitUsage};
         options.keepOriginal = !noKeep;
+        // Copy mode always takes the whole tree, as the window's copy box does.
+        options.copyMode = change->count("--copy-to") > 0;
+        if (options.copyMode)
+            options.wholeTree = true;
     }
     return {std::move(options), ExitSuccess};
 }

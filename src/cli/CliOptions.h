@@ -32,6 +32,10 @@ struct CliOptions {
     std::uint32_t clearBits = 0;
     bool keepOriginal = true;
     bool assumeYes = false;
+    // change --copy-to: copy FOLDER's tree into copyDestination first and
+    // change the copies (the window's copy mode, with Text1's text).
+    bool copyMode = false;
+    std::string copyDestination;
 
     // show: the files to describe.
     std::vector<std::string> files;

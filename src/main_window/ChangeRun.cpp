@@ -114,7 +114,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
                 return result;
             }
             const std::string folderName = GetFolderName(options.currentFolder);
-            if (folderName.empty())
+            if (folderName.empty() || folderName == "." || folderName == "..")
                 throw RunFailure("the current folder has no name to give the copy");
             // The separator goes in whatever the destination text ends with.
             result.DestinationFolder = options.destinationText + NativePath::Separator + folderName;

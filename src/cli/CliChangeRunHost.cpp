@@ -1,0 +1,84 @@
+#include "cli/CliChangeRunHost.h"
+
+#include <istream>
+#include <ostream>
+
+namespace nerika::cli {
+
+namespace {
+
+constexpr const char* Warning = "*要確認：リストのファイルすべてが変更対象です！";
+constexpr const char* NoTerminal =
+    "標準入力が端末ではないため確認できません。何も変更しませんでした。確認せずに変更するには --yes を付けてください。";
+
+bool isYes(const std::string& line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    if (first == std::string::npos)
+        return false;
+    const std::string answer = line.substr(first, last - first + 1);
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+} // namespace
+
+CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
+    : m_console(console)
+    , m_assumeYes(assumeYes)
+{
+}
+
+void CliChangeRunHost::showMessage(const std::string& text)
+{
+    m_console.out.flush();
+    m_console.err << text << '\n';
+    m_console.err.flush();
+}
+
+bool CliChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string&)
+{
+    std::ostream& out = m_console.out;
+    for (const std::string& path : targets)
+        out << path << '\n';
+    out << "ファイル数：" << targets.size() << '\n' << Warning << '\n';
+    out.flush();
+
+    if (m_assumeYes)
+        return false;
+    if (!m_console.inputIsTerminal) {
+        m_console.err << NoTerminal << '\n';
+        return true;
+    }
+    m_console.err << "変更しますか？ [y/N]: " << std::flush;
+    std::string answer;
+    return !(std::getline(m_console.in, answer) && isYes(answer));
+}
+
+void CliChangeRunHost::setProgressVisible(bool visible)
+{
+    if (m_progressVisible && !visible && m_console.errorIsTerminal)
+        m_console.err << "\r変更中… " << m_progressMaximum << " / " << m_progressMaximum << '\n' << std::flush;
+    m_progressVisible = visible;
+}
+
+void CliChangeRunHost::setProgressMaximum(int maximum)
+{
+    m_progressMaximum = maximum;
+}
+
+void CliChangeRunHost::setProgressValue(int value)
+{
+    if (!m_progressVisible || !m_console.errorIsTerminal)
+        return;
+    // About a hundred steps, whatever the number of files.
+    const int step = m_progressMaximum / 100 + 1;
+    if (value % step == 0)
+        m_console.err << "\r変更中… " << value << " / " << m_progressMaximum << std::flush;
+}
+
+void CliChangeRunHost::setPointer(Pointer)
+{
+}
+
+} // namespace nerika::cli

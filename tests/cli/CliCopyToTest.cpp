@@ -1,0 +1,149 @@
+// nerika-cli change --copy-to: the window's copy mode on the command line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "../change_run/TreeSnapshot.h"
+#include "CliProcess.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+#include "support/TempTree.h"
+
+namespace fs = std::filesystem;
+
+namespace nerika {
+namespace {
+
+using test::CliInput;
+using test::CliResult;
+using test::TempTree;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* CancelledText = "処理を中止しました";
+constexpr const char* CopyKeptText = "コピーしたファイルを削除しませんでした。手動で削除してください。";
+constexpr const char* FailureText = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
+constexpr const char* MissingDestinationText = "ファイルコピーウィンドウの保存先が未設定です！";
+
+// folder/ with a.txt, b.dat and sub/c.txt; dest/ is the destination.
+struct CopyTree {
+    CopyTree()
+    {
+        tree.addFile("folder/a.txt", "alpha");
+        tree.addFile("folder/b.dat", "bravo");
+        tree.addFile("folder/sub/c.txt", "charlie");
+        tree.addFolder("dest");
+    }
+
+    TempTree tree;
+};
+
+struct CopyToCase {
+    const char* name;
+    std::function<void(const CopyTree&)> prepare;
+    // FOLDER and DEST relative to the tree; DEST "<empty>" passes an empty text.
+    std::string folder;
+    std::string destination;
+    std::vector<std::string> extra;
+    CliInput input;
+    std::string typed;
+    int exitCode;
+    std::vector<std::string> errContains;
+    // What dest/ holds afterwards: nothing, an unchanged copy, a changed copy.
+    enum class Copy { None, Unchanged, Changed } copy;
+
+    friend void PrintTo(const CopyToCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliCopyToTest : public testing::TestWithParam<CopyToCase> {};
+
+TEST_P(CliCopyToTest, CopiesThenChangesOnlyTheCopies)
+{
+    const CopyToCase& c = GetParam();
+    CopyTree t;
+    if (c.prepare)
+        c.prepare(t);
+    const test::TreeSnapshot originals = test::snapshotTree(t.tree.path("folder"));
+    std::vector<std::string> arguments = {"change", "--ext", "txt", "--set", "H"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    arguments.insert(arguments.end(), {"--copy-to", c.destination == "<empty>" ? "" : t.tree.path(c.destination),
+                                       t.tree.path(c.folder)});
+
+    const CliResult result = test::runProgram(NERIKA_CLI_PATH, arguments, c.input, c.typed);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    for (const std::string& text : c.errContains)
+        EXPECT_THAT(result.err, HasSubstr(text));
+    EXPECT_EQ(test::snapshotTree(t.tree.path("folder")), originals);
+    const std::string copy = t.tree.path("dest/folder");
+    switch (c.copy) {
+    case CopyToCase::Copy::None:
+        EXPECT_FALSE(fs::exists(copy));
+        break;
+    case CopyToCase::Copy::Unchanged:
+        ASSERT_TRUE(fs::exists(copy + "/a.txt"));
+        EXPECT_FALSE(test::attributesOf(copy + "/a.txt") & AttributeBits::Hidden);
+        break;
+    case CopyToCase::Copy::Changed:
+        EXPECT_THAT(result.out, HasSubstr(copy + "/a.txt\n" + copy + "/sub/c.txt\nファイル数：2\n"));
+        EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
+        EXPECT_TRUE(test::attributesOf(copy + "/a.txt") & AttributeBits::Hidden);
+        EXPECT_TRUE(test::attributesOf(copy + "/sub/c.txt") & AttributeBits::Hidden);
+        EXPECT_FALSE(test::attributesOf(copy + "/b.dat") & AttributeBits::Hidden);
+        break;
+    }
+}
+
+void makeExisting(const CopyTree& t)
+{
+    t.tree.addFile("dest/folder/mine.txt", "the user's own");
+}
+
+using Copy = CopyToCase::Copy;
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliCopyToTest,
+    testing::Values(
+        CopyToCase{"NewWithYes", nullptr, "folder", "dest", {"--yes"}, CliInput::Pipe, "", 0, {}, Copy::Changed},
+        CopyToCase{"FolderGivenWithDot", nullptr, "folder/.", "dest", {"--yes"}, CliInput::Pipe, "", 0, {},
+                   Copy::Changed},
+        CopyToCase{"NewAnsweredYes", nullptr, "folder", "dest", {}, CliInput::Terminal, "y\n", 0, {}, Copy::Changed},
+        CopyToCase{"NewAnsweredNo", nullptr, "folder", "dest", {}, CliInput::Terminal, "n\n", 1, {CancelledText},
+                   Copy::None},
+        CopyToCase{"NewWithoutTerminal", nullptr, "folder", "dest", {}, CliInput::Pipe, "", 1, {CancelledText},
+                   Copy::None},
+        CopyToCase{"ExistingWithoutTerminal", makeExisting, "folder", "dest", {}, CliInput::Pipe, "", 1,
+                   {CancelledText, CopyKeptText}, Copy::Unchanged},
+        CopyToCase{"IntoItsOwnTree", nullptr, "folder", "folder/sub", {"--yes"}, CliInput::Pipe, "", 1,
+                   {FailureText}, Copy::None},
+        CopyToCase{"EmptyDestination", nullptr, "folder", "<empty>", {"--yes"}, CliInput::Pipe, "", 1,
+                   {MissingDestinationText}, Copy::None}),
+    [](const testing::TestParamInfo<CopyToCase>& param) { return std::string(param.param.name); });
+
+TEST(CliCopyToHelpTest, ChangeHelpNamesTheOption)
+{
+    const CliResult result = test::runProgram(NERIKA_CLI_PATH, {"change", "--help"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_THAT(result.out, HasSubstr("--copy-to"));
+}
+
+TEST(CliCopyToRefusalTest, DestinationIsTheFolderItselfMakesNothing)
+{
+    CopyTree t;
+    const test::TreeSnapshot before = test::snapshotTree(t.tree.root());
+
+    const CliResult result = test::runProgram(
+        NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", t.tree.path("folder"), t.tree.path("folder")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr(FailureText));
+    EXPECT_THAT(result.out, Not(HasSubstr("ファイル数")));
+    EXPECT_EQ(test::snapshotTree(t.tree.root()), before);
+}
+
+} // namespace
+} // namespace nerika
