@@ -8,10 +8,16 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "dialogs/Dialog.h"
 #include "dialogs/Dialog1.h"
+#include "dialogs/DirSelectForm.h"
 #include "main_window/CaptionFont.h"
 #include "main_window/Form1.h"
 #include "main_window/Twips.h"
@@ -74,6 +80,62 @@ TEST(RenderWindows, AboutBoxIsDrawnAtItsClientSizeInOneJapaneseFace)
             EXPECT_LE(QFontMetrics(label->font()).height(), label->height()) << label->objectName().toStdString();
         }
     }
+}
+
+// Every label and button of `window` is drawn in the caption face and its
+// caption fits its place.
+void expectCaptionsFit(const QWidget& window)
+{
+    const QString face = nerika::installCaptionFontSubstitution();
+    ASSERT_FALSE(face.isEmpty()) << "no Japanese face is installed";
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        QString text;
+        int room = widget->width();
+        if (const auto* label = qobject_cast<const QLabel*>(widget)) {
+            text = label->text();
+        } else if (const auto* button = qobject_cast<const QPushButton*>(widget)) {
+            text = button->text();
+            room -= 8; // the button's frame
+        } else {
+            continue;
+        }
+        EXPECT_EQ(QFontInfo(widget->font()).family(), face) << widget->objectName().toStdString();
+        const QFontMetrics metrics(widget->font());
+        EXPECT_LE(metrics.horizontalAdvance(text), room) << widget->objectName().toStdString();
+        EXPECT_LE(metrics.height(), widget->height()) << widget->objectName().toStdString();
+    }
+}
+
+TEST(RenderWindows, ConfirmationIsDrawnAtItsClientSizeWithItsCaptionsInPlace)
+{
+    nerika::Dialog dialog;
+    const std::vector<std::string> paths = {"/home/user/写真/2024/旅行/a.jpg", "/home/user/写真/2024/旅行/b.jpg",
+                                            "/home/user/文書/report.txt"};
+    dialog.setEntries(paths);
+    dialog.setCountCaption(QStringLiteral(" 3"));
+    dialog.show();
+    QApplication::processEvents();
+
+    const QPixmap shot = dialog.grab();
+    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dialog.png")));
+    const qreal dpi = nerika::layoutDpi(&dialog);
+    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(7890, dpi));
+    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(3630, dpi));
+    expectCaptionsFit(dialog);
+}
+
+TEST(RenderWindows, DestinationChooserIsDrawnAtItsClientSizeWithItsCaptionsInPlace)
+{
+    nerika::DirSelectForm chooser;
+    chooser.show();
+    QApplication::processEvents();
+
+    const QPixmap shot = chooser.grab();
+    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dirselectform.png")));
+    const qreal dpi = nerika::layoutDpi(&chooser);
+    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(4680, dpi));
+    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(3195, dpi));
+    expectCaptionsFit(chooser);
 }
 
 } // namespace
