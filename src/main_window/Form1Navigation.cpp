@@ -111,13 +111,12 @@ void Form1::List1_DragDrop(const QMimeData* dropped)
     clearFileList();
     std::vector<FileListModel::Entry> listed;
     for (const std::string& item : items) {
-        if (!fs.fileexists(item))
-            continue;
+        // getfile opens only an existing file: folders and items that are
+        // gone (also since they were dropped) are not listed.
         try {
             const File file = fs.getfile(item);
             listed.push_back({file.Name(), file.Path()});
         } catch (const FileSystemError&) {
-            // Gone since it was tested: not listed.
         }
     }
     appendFileListEntries(std::move(listed), true);
