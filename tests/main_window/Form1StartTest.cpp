@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QTimer>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "attribute_change/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
@@ -249,6 +251,7 @@ void answerNextBox(SeenBox& seen)
     });
 }
 
+#ifndef _WIN32
 TEST_F(Start, UnreadableFolderGivesTheFailureMessageAndAnEmptyListAsOrdinaryUser)
 {
     if (!runningAsOrdinaryUser())
@@ -271,6 +274,7 @@ TEST_F(Start, UnreadableFolderGivesTheFailureMessageAndAnEmptyListAsOrdinaryUser
     EXPECT_EQ(refreshCount(), 1);
     EXPECT_EQ(form->filterMask(), 1);
 }
+#endif
 
 TEST_F(Start, ClosingTheWindowEndsTheProgramWhileAnotherWindowIsOpen)
 {

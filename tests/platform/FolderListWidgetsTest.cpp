@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "platform/DirListBox.h"
 #include "platform/DriveListBox.h"
@@ -45,7 +47,9 @@ protected:
         tree.addFolder("a/x");
         tree.addFile("a/file.txt");
         tree.addFile("top.txt");
+#ifndef _WIN32
         std::filesystem::create_directory_symlink(tree.path("b"), tree.path("link-to-b"));
+#endif
     }
 
     TempTree tree;
@@ -94,7 +98,11 @@ TEST_F(FolderList, RefusesWhatIsNotAFolderItCanOpenAndStaysWhereItWas)
     ASSERT_TRUE(list.setPath(tree.path("a")));
     const auto before = entriesOf(list);
     QSignalSpy changes(&list, &DirListBox::pathChanged);
-    for (const std::string& bad : {tree.path("missing"), tree.path("top.txt"), tree.path("link-to-b"), std::string()}) {
+    std::vector<std::string> refused{tree.path("missing"), tree.path("top.txt"), std::string()};
+#ifndef _WIN32
+    refused.push_back(tree.path("link-to-b"));
+#endif
+    for (const std::string& bad : refused) {
         EXPECT_FALSE(list.setPath(bad)) << bad;
         EXPECT_EQ(list.path(), tree.path("a"));
     }
@@ -102,6 +110,7 @@ TEST_F(FolderList, RefusesWhatIsNotAFolderItCanOpenAndStaysWhereItWas)
     EXPECT_EQ(changes.count(), 0);
 }
 
+#ifndef _WIN32
 TEST_F(FolderList, RefusesAFolderThatCannotBeListedAsOrdinaryUser)
 {
     if (!runningAsOrdinaryUser())
@@ -112,6 +121,7 @@ TEST_F(FolderList, RefusesAFolderThatCannotBeListedAsOrdinaryUser)
     EXPECT_EQ(list.path(), tree.root());
     ::chmod(tree.path("b").c_str(), 0700);
 }
+#endif
 
 TEST_F(FolderList, DoubleClickAndEnterOpenAnEntrysFolder)
 {
@@ -214,15 +224,25 @@ class DriveOfPath : public ::testing::TestWithParam<HolderCase> {};
 TEST_P(DriveOfPath, IsTheLongestListedRootThatHoldsIt)
 {
     DriveListBox drives;
+#ifndef _WIN32
     drives.setDriveList({"/", "/home", "/home/x/mnt"});
+#else
+    drives.setDriveList({"C:\\", "D:\\"});
+#endif
     EXPECT_EQ(drives.driveOf(GetParam().path), GetParam().drive);
 }
 
+#ifndef _WIN32
 INSTANTIATE_TEST_SUITE_P(Posix, DriveOfPath,
                          ::testing::Values(HolderCase{"/", "/"}, HolderCase{"/etc", "/"}, HolderCase{"/home", "/home"},
                                            HolderCase{"/home/user", "/home"}, HolderCase{"/homer", "/"},
                                            HolderCase{"/home/x/mnt/a", "/home/x/mnt"},
                                            HolderCase{"/home/x/mntb", "/home"}, HolderCase{"relative", ""}));
+#else
+INSTANTIATE_TEST_SUITE_P(Windows, DriveOfPath,
+                         ::testing::Values(HolderCase{"c:\\data", "C:\\"}, HolderCase{"D:\\", "D:\\"},
+                                           HolderCase{"E:\\x", ""}));
+#endif
 
 } // namespace
 } // namespace nerika::test
