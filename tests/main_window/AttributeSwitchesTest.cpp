@@ -54,6 +54,12 @@ struct RowCase {
     Row after;
 };
 
+void PrintTo(const RowCase& c, std::ostream* out)
+{
+    *out << (c.keepTicked ? "keep ticked, " : "keep unticked, ") << nameOf(c.before)
+         << (c.click == Click::SetSwitch ? ", click set -> " : ", click clear -> ") << nameOf(c.after);
+}
+
 class SwitchRows : public Switches, public ::testing::WithParamInterface<std::tuple<RowCase, int>> {};
 
 TEST_P(SwitchRows, AClickLeavesTheRowAsTheTableSaysAndTouchesNoOtherRow)
@@ -151,6 +157,8 @@ struct MaskCase {
     int OnMask;
     int OffMask;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 
 class AttributeMasksFromSwitches : public Switches, public ::testing::WithParamInterface<MaskCase> {};
 

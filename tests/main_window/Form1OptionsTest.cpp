@@ -24,6 +24,8 @@ struct ExtensionCase {
     std::vector<std::string> listed;
 };
 
+void PrintTo(const ExtensionCase& c, std::ostream* out) { *out << c.name; }
+
 class ExtensionBox : public Form1Fixture, public ::testing::WithParamInterface<ExtensionCase> {};
 
 TEST_P(ExtensionBox, LeadingDotsGoOneRefreshAtATimeAndTheFilterKeepsTheRest)
@@ -102,6 +104,8 @@ struct MaskCase {
     std::vector<int> ticked; // Check6 indices
     int mask;
 };
+
+void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 
 class FilterBoxes : public Form1Fixture, public ::testing::WithParamInterface<MaskCase> {};
 

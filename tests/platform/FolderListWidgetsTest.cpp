@@ -150,6 +150,8 @@ struct NormalCase {
     const char* normal;
 };
 
+void PrintTo(const NormalCase& c, std::ostream* out) { *out << "'" << c.given << "'"; }
+
 class FolderListPathForm : public ::testing::TestWithParam<NormalCase> {};
 
 TEST_P(FolderListPathForm, RootEndsInTheSeparatorNoOtherFolderDoes)
@@ -218,6 +220,8 @@ struct HolderCase {
     const char* path;
     const char* drive;
 };
+
+void PrintTo(const HolderCase& c, std::ostream* out) { *out << "'" << c.path << "'"; }
 
 class DriveOfPath : public ::testing::TestWithParam<HolderCase> {};
 
