@@ -7,10 +7,15 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -66,24 +71,6 @@ private:
     int m_fd;
 };
 
-// Owns one open directory stream.
-class DirectoryStream {
-public:
-    explicit DirectoryStream(DIR* dir) noexcept : m_dir(dir) {}
-    DirectoryStream(const DirectoryStream&) = delete;
-    DirectoryStream& operator=(const DirectoryStream&) = delete;
-    ~DirectoryStream()
-    {
-        if (m_dir)
-            ::closedir(m_dir);
-    }
-    DIR* get() const noexcept { return m_dir; }
-    int fd() const noexcept { return ::dirfd(m_dir); }
-
-private:
-    DIR* m_dir;
-};
-
 bool isDotOrDotDot(const char* name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
@@ -103,9 +90,9 @@ NativeFileSystem::Kind kindOfMode(mode_t mode)
 // The kind of a directory entry: from d_type where the file system fills it
 // in, from fstatat (not following links) where it does not. Missing when the
 // entry went away meanwhile.
-NativeFileSystem::Kind kindOfEntry(int dirFd, const dirent* entry)
+NativeFileSystem::Kind kindOfEntry(int dirFd, const char* name, unsigned char type)
 {
-    switch (entry->d_type) {
+    switch (type) {
     case DT_REG:
         return NativeFileSystem::Kind::RegularFile;
     case DT_DIR:
@@ -114,7 +101,7 @@ NativeFileSystem::Kind kindOfEntry(int dirFd, const dirent* entry)
         return NativeFileSystem::Kind::SymbolicLink;
     case DT_UNKNOWN: {
         struct stat st;
-        if (::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             return NativeFileSystem::Kind::Missing;
         return kindOfMode(st.st_mode);
     }
@@ -128,18 +115,47 @@ Descriptor openFolder(int dirFd, const char* name)
     return Descriptor(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Reads the whole directory behind `fd` (which the stream takes over) as
-// (name, kind) pairs.
+// Calls visit(name, kind) for every entry of the open folder `fd` but "." and
+// "..". The descriptor stays open and is read from its current position; the
+// visitor must not read the same folder again.
 template <typename Visit>
 void forEachEntry(int fd, const char* operation, const std::string& path, Visit&& visit)
 {
-    DIR* dir = ::fdopendir(fd);
+#ifdef __linux__
+    // getdents64 straight into a buffer: a listing costs one open, the reads
+    // and one close, with no stat or fcntl on the way (this is the hot path
+    // of a whole-tree collection).
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        const ssize_t length = ::getdents64(fd, buffer, sizeof buffer);
+        if (length < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(operation, path, errno);
+        }
+        if (length == 0)
+            return;
+        for (ssize_t offset = 0; offset < length;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            if (!isDotOrDotDot(entry->d_name))
+                visit(entry->d_name, kindOfEntry(fd, entry->d_name, entry->d_type));
+        }
+    }
+#else
+    const int streamFd = ::dup(fd);
+    if (streamFd < 0)
+        fail(operation, path, errno);
+    DIR* dir = ::fdopendir(streamFd);
     if (!dir) {
         const int error = errno;
-        ::close(fd);
+        ::close(streamFd);
         fail(operation, path, error);
     }
-    DirectoryStream stream(dir);
+    struct Closer {
+        DIR* dir;
+        ~Closer() { ::closedir(dir); }
+    } closer{dir};
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -148,10 +164,51 @@ void forEachEntry(int fd, const char* operation, const std::string& path, Visit&
                 fail(operation, path, errno);
             return;
         }
-        if (isDotOrDotDot(entry->d_name))
-            continue;
-        visit(stream.fd(), entry);
+        if (!isDotOrDotDot(entry->d_name))
+            visit(entry->d_name, kindOfEntry(fd, entry->d_name, entry->d_type));
     }
+#endif
+}
+
+// True when the folder's link count says that it holds no folder: a folder
+// has one link for its own "." and one from each subfolder's "..". Only file
+// systems known to keep that count are asked; elsewhere (btrfs, overlays,
+// network mounts) the answer is always false and the folder is read.
+bool hasNoSubfolders(int fd)
+{
+#ifdef __linux__
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_nlink != 2)
+        return false;
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+#else
+    (void)fd;
+    return false;
+#endif
+}
+
+struct Entry {
+    std::string name;
+    NativeFileSystem::Kind kind;
+};
+
+// All entries of the open folder `fd`, read before anything is done to them.
+std::vector<Entry> entriesOf(int fd, const char* operation, const std::string& path)
+{
+    std::vector<Entry> entries;
+    forEachEntry(fd, operation, path,
+                 [&](const char* name, NativeFileSystem::Kind kind) { entries.push_back({name, kind}); });
+    return entries;
 }
 
 // ---------------------------------------------------------------------------
@@ -284,24 +341,21 @@ void copyRecord(int in, int out, const std::string& destinationPath)
 void TreeCopier::copyContent(int sourceFd, const std::string& sourcePath, int destinationFd,
                              const std::string& destinationPath, NativeFileSystem::CopyScope scope)
 {
-    const int listFd = ::dup(sourceFd);
-    if (listFd < 0)
-        fail(CopyOperation, sourcePath, errno);
-    forEachEntry(listFd, CopyOperation, sourcePath, [&](int dirFd, const dirent* entry) {
-        const char* name = entry->d_name;
-        switch (kindOfEntry(dirFd, entry)) {
+    for (const Entry& entry : entriesOf(sourceFd, CopyOperation, sourcePath)) {
+        const char* name = entry.name.c_str();
+        switch (entry.kind) {
         case NativeFileSystem::Kind::Folder:
-            copyFolder(dirFd, name, NativePath::join(sourcePath, name), destinationFd,
+            copyFolder(sourceFd, name, NativePath::join(sourcePath, name), destinationFd,
                        NativePath::join(destinationPath, name));
             break;
         case NativeFileSystem::Kind::RegularFile:
             if (scope == NativeFileSystem::CopyScope::WholeContent)
-                copyFile(dirFd, name, NativePath::join(sourcePath, name), destinationFd,
+                copyFile(sourceFd, name, NativePath::join(sourcePath, name), destinationFd,
                          NativePath::join(destinationPath, name));
             break;
         case NativeFileSystem::Kind::SymbolicLink:
             if (scope == NativeFileSystem::CopyScope::WholeContent)
-                copyLink(dirFd, name, NativePath::join(sourcePath, name), destinationFd,
+                copyLink(sourceFd, name, NativePath::join(sourcePath, name), destinationFd,
                          NativePath::join(destinationPath, name));
             break;
         default:
@@ -309,7 +363,7 @@ void TreeCopier::copyContent(int sourceFd, const std::string& sourcePath, int de
             // away meanwhile are not either.
             break;
         }
-    });
+    }
 }
 
 std::string TreeCopier::freeTemporaryName(int destinationDir)
@@ -514,26 +568,15 @@ Descriptor openForRemoval(int dirFd, const char* name, const std::string& path)
 
 void removeContent(int folderFd, const std::string& path)
 {
-    struct Entry {
-        std::string name;
-        bool isFolder;
-    };
-    std::vector<Entry> entries;
-    const int listFd = ::dup(folderFd);
-    if (listFd < 0)
-        fail(RemoveOperation, path, errno);
-    forEachEntry(listFd, RemoveOperation, path, [&](int dirFd, const dirent* entry) {
-        entries.push_back({entry->d_name, kindOfEntry(dirFd, entry) == NativeFileSystem::Kind::Folder});
-    });
-
-    for (const Entry& entry : entries) {
+    for (const Entry& entry : entriesOf(folderFd, RemoveOperation, path)) {
         const std::string entryPath = NativePath::join(path, entry.name);
-        if (entry.isFolder) {
+        const bool isFolder = entry.kind == NativeFileSystem::Kind::Folder;
+        if (isFolder) {
             Descriptor child = openForRemoval(folderFd, entry.name.c_str(), entryPath);
             removeContent(child.get(), entryPath);
             child.reset();
         }
-        if (::unlinkat(folderFd, entry.name.c_str(), entry.isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
+        if (::unlinkat(folderFd, entry.name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0 && errno != ENOENT)
             fail(RemoveOperation, entryPath, errno);
     }
 }
@@ -554,22 +597,16 @@ void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::st
                                   std::vector<std::string>* folders)
 {
     constexpr const char* operation = "cannot list";
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
         fail(operation, folder, errno);
-    forEachEntry(fd, operation, folder, [&](int dirFd, const dirent* entry) {
-        switch (kindOfEntry(dirFd, entry)) {
-        case Kind::RegularFile:
-            if (files)
-                files->emplace_back(entry->d_name);
-            break;
-        case Kind::Folder:
-            if (folders)
-                folders->emplace_back(entry->d_name);
-            break;
-        default:
-            break;
-        }
+    if (!files && hasNoSubfolders(fd.get()))
+        return;
+    forEachEntry(fd.get(), operation, folder, [&](const char* name, Kind kind) {
+        if (kind == Kind::RegularFile && files)
+            files->emplace_back(name);
+        else if (kind == Kind::Folder && folders)
+            folders->emplace_back(name);
     });
     if (files)
         std::sort(files->begin(), files->end());
