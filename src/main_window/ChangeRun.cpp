@@ -142,7 +142,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
             result.outcome = ChangeRunOutcome::NoTarget;
         } else {
             const std::span<const std::string> listed(m_targetFiles.data(), static_cast<std::size_t>(result.count));
-            const bool DialogCancelled = m_host.confirmTargets(listed, " " + std::to_string(result.count));
+            // The count as the number-to-text conversion writes it: a blank where a sign would stand.
+            std::string countCaption(1, ' ');
+            countCaption += std::to_string(result.count);
+            const bool DialogCancelled = m_host.confirmTargets(listed, countCaption);
             if (!DialogCancelled) {
                 m_host.setProgressVisible(true);
                 m_host.setProgressMaximum(result.count);

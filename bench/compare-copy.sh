@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Copy mode of the change run against `cp -a`, on one tree of 1 GiB in 10,000
+# files (100 folders of 100 files), measured with hyperfine in the same run:
+#
+#   bash bench/compare-copy.sh [NERIKA_CLI]
+#
+# NERIKA_CLI defaults to build/release/src/cli/nerika-cli (cmake --preset
+# release && cmake --build --preset release). Each run starts from an empty
+# destination; the copy mode run also lists and changes the 10,000 copies
+# (sets their hidden bit). The tree lives under $TMPDIR (or /tmp) and is
+# removed at the end; it needs about 3 GiB free there.
+set -euo pipefail
+
+cli=${1:-build/release/src/cli/nerika-cli}
+[ -x "$cli" ] || { echo "no nerika-cli at $cli" >&2; exit 1; }
+cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
+command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh)" >&2; exit 1; }
+
+folders=100
+files_per_folder=100
+file_size=$(( (1 << 30) / (folders * files_per_folder) ))
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-copy.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+src=$work/src
+echo "Making $((folders * files_per_folder)) files of $file_size bytes in $src ..."
+for ((f = 0; f < folders; f++)); do
+  mkdir -p "$src/folder$f"
+  head -c $((files_per_folder * file_size)) /dev/urandom |
+    split -b "$file_size" -d -a 3 --additional-suffix=.bin - "$src/folder$f/file"
+done
+
+hyperfine --warmup 1 --runs "${RUNS:-5}" \
+  --prepare "rm -rf '$work/dest' && mkdir '$work/dest' && sync" \
+  --export-markdown "$work/result.md" \
+  -n 'cp -a' "cp -a '$src' '$work/dest/src'" \
+  -n 'nerika-cli change --copy-to' "'$cli' change --set H --yes --copy-to '$work/dest' '$src' > /dev/null"
+cat "$work/result.md"
