@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #ifdef __linux__
 #include <linux/magic.h>
+#include <sys/syscall.h>
 #include <sys/vfs.h>
 #endif
 #include <sys/xattr.h>
@@ -255,8 +256,27 @@ RecordRead readRecord(const char* operation, const std::string& path, std::strin
     return {RecordState::Present, std::move(record)};
 }
 
+// chmod without following a link at the end of the path. The kernel's
+// fchmodat2 (Linux 6.6) does it in one call; glibc's fchmodat with
+// AT_SYMLINK_NOFOLLOW goes through an O_PATH descriptor and /proc, four calls.
 bool changeMode(const std::string& path, mode_t mode)
 {
+#ifdef __linux__
+#ifdef SYS_fchmodat2
+    constexpr long Fchmodat2 = SYS_fchmodat2;
+#else
+    constexpr long Fchmodat2 = 452; // the same number on every architecture
+#endif
+    static bool kernelHasIt = true;
+    if (kernelHasIt) {
+        if (::syscall(Fchmodat2, AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0)
+            return true;
+        if (errno == ENOSYS)
+            kernelHasIt = false;
+        else if (errno != EPERM) // EPERM may also come from a filter on new calls
+            return false;
+    }
+#endif
     return ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
