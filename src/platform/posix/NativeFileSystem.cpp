@@ -1,6 +1,7 @@
 #include "platform/NativeFileSystem.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -267,12 +268,12 @@ bool changeMode(const std::string& path, mode_t mode)
 #else
     constexpr long Fchmodat2 = 452; // the same number on every architecture
 #endif
-    static bool kernelHasIt = true;
-    if (kernelHasIt) {
+    static std::atomic<bool> kernelHasIt{true};
+    if (kernelHasIt.load(std::memory_order_relaxed)) {
         if (::syscall(Fchmodat2, AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0)
             return true;
         if (errno == ENOSYS)
-            kernelHasIt = false;
+            kernelHasIt.store(false, std::memory_order_relaxed);
         else if (errno != EPERM) // EPERM may also come from a filter on new calls
             return false;
     }
