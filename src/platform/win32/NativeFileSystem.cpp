@@ -27,6 +27,14 @@ constexpr DWORD SettableBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
     | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE
     | FILE_ATTRIBUTE_TEMPORARY;
 
+// The word to hand to SetFileAttributesW: only settable bits, and
+// FILE_ATTRIBUTE_NORMAL in place of no bit at all.
+DWORD settable(DWORD attributes)
+{
+    const DWORD bits = attributes & SettableBits;
+    return bits != 0 ? bits : FILE_ATTRIBUTE_NORMAL;
+}
+
 std::string toUtf8(const wchar_t* text, int length)
 {
     if (length == 0)
@@ -37,11 +45,6 @@ std::string toUtf8(const wchar_t* text, int length)
     std::string out(static_cast<std::size_t>(size), '\0');
     ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
     return out;
-}
-
-std::string toUtf8(const std::wstring& text)
-{
-    return toUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 std::string nameOf(const WIN32_FIND_DATAW& data)
@@ -282,8 +285,7 @@ private:
                 failBecause(CopyOperation, toPath, "exists and is not a folder");
         }
         copyContent(from, fromPath, to, toPath, NativeFileSystem::CopyScope::WholeContent);
-        if (!::SetFileAttributesW(to.c_str(), (attributes & SettableBits) ? (attributes & SettableBits)
-                                                                          : FILE_ATTRIBUTE_NORMAL))
+        if (!::SetFileAttributesW(to.c_str(), settable(attributes)))
             fail(CopyOperation, toPath, ::GetLastError());
     }
 
@@ -297,7 +299,7 @@ void removeContent(const std::wstring& folder, const std::string& path)
         const std::string entryPath = NativePath::join(path, nameOf(data));
         const bool isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 && !isLinkEntry(data))
-            ::SetFileAttributesW(entry.c_str(), data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY & SettableBits);
+            ::SetFileAttributesW(entry.c_str(), settable(data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY));
         if (isFolder && !isLinkEntry(data))
             removeContent(entry, entryPath);
         // A link to a folder is removed as a folder, without entering it.
@@ -352,11 +354,9 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
     constexpr const char* operation = "cannot change the attributes of";
     const std::wstring wide = toWide(operation, path);
     const DWORD current = regularFileAttributes(operation, path, wide);
-    DWORD wanted = (current & SettableBits & ~static_cast<DWORD>(AttributeBits::All))
+    const DWORD wanted = (current & ~static_cast<DWORD>(AttributeBits::All))
         | (static_cast<DWORD>(attributes) & static_cast<DWORD>(AttributeBits::All));
-    if (wanted == 0)
-        wanted = FILE_ATTRIBUTE_NORMAL;
-    if (!::SetFileAttributesW(wide.c_str(), wanted))
+    if (!::SetFileAttributesW(wide.c_str(), settable(wanted)))
         fail(operation, path, ::GetLastError());
 }
 
@@ -389,7 +389,7 @@ void NativeFileSystem::removeTree(const std::string& path)
     removeContent(folder, path);
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
-        ::SetFileAttributesW(folder.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY & SettableBits);
+        ::SetFileAttributesW(folder.c_str(), settable(attributes & ~FILE_ATTRIBUTE_READONLY));
     if (!::RemoveDirectoryW(folder.c_str()))
         fail(RemoveOperation, path, ::GetLastError());
 }
