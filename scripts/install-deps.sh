@@ -12,6 +12,7 @@ packages=(
   hyperfine
   desktop-file-utils
   util-linux passwd
+  g++-mingw-w64-x86-64-posix
 )
 
 missing=()
