@@ -3,6 +3,8 @@
 #include <istream>
 #include <ostream>
 
+#include "main_window/ChangeRun.h"
+
 namespace nerika::cli {
 
 namespace {
@@ -31,6 +33,11 @@ CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
 
 void CliChangeRunHost::showMessage(const std::string& text)
 {
+    if (text == ChangeRunMessage::NoTarget) {
+        m_console.out << text << '\n';
+        m_console.out.flush();
+        return;
+    }
     m_console.out.flush();
     m_console.err << text << '\n';
     m_console.err.flush();
@@ -57,8 +64,11 @@ bool CliChangeRunHost::confirmTargets(std::span<const std::string> targets, cons
 
 void CliChangeRunHost::setProgressVisible(bool visible)
 {
-    if (m_progressVisible && !visible && m_console.errorIsTerminal)
-        m_console.err << "\r変更中… " << m_progressMaximum << " / " << m_progressMaximum << '\n' << std::flush;
+    // The last line says how far the run got (all of it, unless it failed on the way).
+    if (m_progressVisible && !visible && m_console.errorIsTerminal) {
+        drawProgress(m_changed + m_failures.size());
+        m_console.err << '\n' << std::flush;
+    }
     m_progressVisible = visible;
 }
 
@@ -73,12 +83,27 @@ void CliChangeRunHost::setProgressValue(int value)
         return;
     // About a hundred steps, whatever the number of files.
     const int step = m_progressMaximum / 100 + 1;
-    if (value % step == 0)
-        m_console.err << "\r変更中… " << value << " / " << m_progressMaximum << std::flush;
+    if (value % step == 0) {
+        drawProgress(static_cast<std::size_t>(value));
+        m_console.err.flush();
+    }
+}
+
+void CliChangeRunHost::drawProgress(std::size_t done)
+{
+    m_console.err << "\r変更中… " << done << " / " << m_progressMaximum;
 }
 
 void CliChangeRunHost::setPointer(Pointer)
 {
+}
+
+void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const std::string& failureReason)
+{
+    if (changed)
+        ++m_changed;
+    else
+        m_failures.push_back({path, failureReason.empty() ? std::string("unknown error") : failureReason});
 }
 
 } // namespace nerika::cli

@@ -1,19 +1,28 @@
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "cli/CliCommands.h"
 #include "main_window/ChangeRunHost.h"
 
 namespace nerika::cli {
 
-// The change run on a terminal: messages go to standard error, the
-// confirmation lists the targets on standard output and asks on the terminal
-// (or not at all with --yes; without a terminal it counts as Cancel), and the
-// progress is drawn on standard error when that is a terminal.
+// The change run on a terminal: the confirmation lists the targets on
+// standard output and asks on the terminal (or not at all with --yes; without
+// a terminal it counts as Cancel), the progress is drawn on standard error
+// when that is a terminal, and the outcome of every target is kept for the
+// summary. Messages go to standard error, except the one of a run that found
+// nothing to change, which ends normally.
 class CliChangeRunHost : public ChangeRunHost {
 public:
+    struct Failure {
+        std::string path;
+        std::string reason;
+    };
+
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
     void showMessage(const std::string& text) override;
@@ -22,12 +31,21 @@ public:
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
+    void targetChanged(const std::string& path, bool changed, const std::string& failureReason) override;
+
+    std::size_t changedCount() const noexcept { return m_changed; }
+    // The targets whose change failed, in the order of the list.
+    const std::vector<Failure>& failures() const noexcept { return m_failures; }
 
 private:
+    void drawProgress(std::size_t done);
+
     CliCommands::Console m_console;
     bool m_assumeYes;
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
+    std::size_t m_changed = 0;
+    std::vector<Failure> m_failures;
 };
 
 } // namespace nerika::cli

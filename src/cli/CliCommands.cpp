@@ -1,28 +1,21 @@
 #include "cli/CliCommands.h"
 
 #include <exception>
-#include <istream>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 #include <utility>
 
-#include "attribute_change/AttributeMasks.h"
 #include "cli/AttributeLetters.h"
-#include "cli/CliChangeRun.h"
-#include "cli/CliCopyChange.h"
+#include "cli/CliChangeRunHost.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
+#include "main_window/ChangeRun.h"
 #include "platform/FileSystemService.h"
 
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* SelectionFailed = "ファイルの選択に失敗しました";
-constexpr const char* NoTarget = "ファイルが選択されていません！";
-constexpr const char* Cancelled = "処理を中止しました";
-constexpr const char* Warning = "*要確認：リストのファイルすべてが変更対象です！";
-constexpr const char* NoTerminal =
-    "標準入力が端末ではないため確認できません。何も変更しませんでした。確認せずに変更するには --yes を付けてください。";
 
 std::string reasonOf(const std::exception& error)
 {
@@ -33,13 +26,24 @@ std::string reasonOf(const std::exception& error)
     return error.what();
 }
 
-bool isYes(std::string answer)
+// The folder as the folder list would hold it: absolute, without "." or "..".
+std::string absoluteFolder(const std::string& folder)
 {
-    while (!answer.empty() && (answer.back() == '\r' || answer.back() == ' ' || answer.back() == '\t'))
-        answer.pop_back();
-    const std::size_t first = answer.find_first_not_of(" \t");
-    answer = first == std::string::npos ? std::string() : answer.substr(first);
-    return answer == "y" || answer == "Y" || answer == "yes" || answer == "YES" || answer == "Yes";
+    std::error_code error;
+#ifdef _WIN32
+    const std::filesystem::path given(std::u8string(folder.begin(), folder.end()));
+#else
+    const std::filesystem::path given(folder);
+#endif
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    if (error)
+        return folder;
+#ifdef _WIN32
+    const std::u8string text = absolute.lexically_normal().u8string();
+    return folderListForm(std::string(text.begin(), text.end()));
+#else
+    return folderListForm(absolute.lexically_normal().string());
+#endif
 }
 
 } // namespace
@@ -71,7 +75,7 @@ bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::str
                                                           static_cast<std::int16_t>(options.filterBits),
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
-        m_console.err << SelectionFailed << "\n";
+        m_console.err << ChangeRunMessage::CollectionFailed << "\n";
         return false;
     }
     targets.clear();
@@ -111,69 +115,54 @@ int CliCommands::show(const CliOptions& options)
     return exitCode;
 }
 
-bool CliCommands::confirm(const CliOptions& options, const std::vector<std::string>& targets)
-{
-    std::ostream& out = m_console.out;
-    for (const std::string& path : targets)
-        out << path << '\n';
-    out << "ファイル数：" << targets.size() << '\n' << Warning << '\n';
-    out.flush();
-
-    if (options.assumeYes)
-        return true;
-    if (!m_console.inputIsTerminal) {
-        m_console.err << NoTerminal << '\n';
-        return false;
-    }
-    m_console.err << "変更しますか？ [y/N]: " << std::flush;
-    std::string answer;
-    if (std::getline(m_console.in, answer) && isYes(answer))
-        return true;
-    m_console.err << Cancelled << '\n';
-    return false;
-}
-
-void CliCommands::drawProgress(std::size_t index, std::size_t total)
-{
-    if (!m_console.errorIsTerminal)
-        return;
-    // About a hundred steps, whatever the number of files.
-    const std::size_t step = total / 100 + 1;
-    if (index != total && index % step != 0)
-        return;
-    m_console.err << "\r変更中… " << index << " / " << total;
-    if (index == total)
-        m_console.err << '\n';
-    m_console.err.flush();
-}
-
 int CliCommands::change(const CliOptions& options)
 {
-    if (options.copyMode)
-        return runCopyChange(options, m_console);
+    ChangeRunOptions run;
+    // A copy is named after the folder itself, so copy mode needs its own
+    // name, not "." or "..".
+    run.currentFolder = options.copyMode ? absoluteFolder(options.folder) : options.folder;
+    // The targets always come from the collector; --tree (which copy mode
+    // implies) says whether it goes below FOLDER.
+    run.wholeTree = true;
+    run.IncludeSubfolders = options.wholeTree;
+    run.copyMode = options.copyMode;
+    run.destinationText = options.copyDestination;
+    run.attributeSwitches = AttributeLetters::switchValues(options.setBits, options.clearBits);
+    run.KeepOriginal = options.keepOriginal;
+    run.ExtensionFilter = options.extension;
+    run.FilterMask = static_cast<std::int16_t>(options.filterBits);
+    run.ExactMatch = options.exactMatch;
+    // What a failed collection found is not the list that was asked for; the
+    // command line changes nothing then, as list prints nothing.
+    run.stopWhenCollectionFails = true;
 
-    const AttributeMasks masks =
-        AttributeMasks::fromSwitches(AttributeLetters::switchValues(options.setBits, options.clearBits));
+    PathArray TargetFiles = makePathArray();
+    PathArray FolderList = makePathArray();
+    GetSelectedFileModule collector;
+    CliChangeRunHost host(m_console, options.assumeYes);
+    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(run);
 
-    std::vector<std::string> targets;
-    if (!collectTargets(options, targets))
-        return ExitFailure;
-    if (targets.empty()) {
-        m_console.out << NoTarget << '\n';
+    switch (result.outcome) {
+    case ChangeRunOutcome::Changed:
+        break;
+    case ChangeRunOutcome::NoTarget:
         return ExitSuccess;
-    }
-    if (!confirm(options, targets))
+    case ChangeRunOutcome::MissingDestination:
+    case ChangeRunOutcome::CollectionFailed:
+    case ChangeRunOutcome::Cancelled:
+    case ChangeRunOutcome::Failed:
         return ExitFailure;
+    }
 
-    CliChangeRun changeRun(masks, options.keepOriginal);
-    changeRun.run(targets, [this](std::size_t index, std::size_t total) { drawProgress(index, total); });
-
-    m_console.out << "変更したファイル数：" << changeRun.changedCount() << '\n'
-                  << "失敗したファイル数：" << changeRun.failures().size() << '\n';
+    m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
+                  << "失敗したファイル数：" << host.failures().size() << '\n';
+    if (options.copyMode)
+        m_console.out << "コピー先：" << result.DestinationFolder << '\n';
     m_console.out.flush();
-    for (const CliChangeRun::Failure& failure : changeRun.failures())
+    for (const CliChangeRunHost::Failure& failure : host.failures())
         m_console.err << failure.path << ": " << failure.reason << '\n';
-    return changeRun.failures().empty() ? ExitSuccess : ExitFailure;
+    m_console.err.flush();
+    return host.failures().empty() && m_console.out ? ExitSuccess : ExitFailure;
 }
 
 } // namespace nerika::cli

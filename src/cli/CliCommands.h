@@ -29,14 +29,12 @@ public:
 private:
     int list(const CliOptions& options);
     int show(const CliOptions& options);
+    // The window's change run, with the terminal as its window.
     int change(const CliOptions& options);
 
     // The collector over the full-size tables; false (with the message
     // written) when the collection failed.
     bool collectTargets(const CliOptions& options, std::vector<std::string>& targets);
-    // Shows the targets and their count and asks; true to go on.
-    bool confirm(const CliOptions& options, const std::vector<std::string>& targets);
-    void drawProgress(std::size_t index, std::size_t total);
 
     Console m_console;
 };

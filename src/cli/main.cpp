@@ -11,9 +11,6 @@
 #include "cli/CliOptions.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <io.h>
@@ -27,7 +24,11 @@ namespace {
 bool isTerminal(std::FILE* stream)
 {
 #ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
+    // _isatty is true for any character device, NUL included; only a console
+    // answers GetConsoleMode.
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    DWORD mode = 0;
+    return handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode) != 0;
 #else
     return isatty(fileno(stream)) != 0;
 #endif

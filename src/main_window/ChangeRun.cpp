@@ -19,12 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string MissingDestinationMessage = "ファイルコピーウィンドウの保存先が未設定です！";
-const std::string NoTargetMessage = "ファイルが選択されていません！";
-const std::string CancelledMessage = "処理を中止しました";
-const std::string CopyKeptMessage = "コピーしたファイルを削除しませんでした。手動で削除してください。";
-const std::string FailureMessage = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
-
 // Any condition that ends the run through its failure message.
 class RunFailure : public std::runtime_error {
 public:
@@ -104,12 +98,17 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
         result.masks = AttributeMasks::fromSwitches(options.attributeSwitches);
         m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
 
-        buildTargets(options);
+        if (!buildTargets(options) && options.stopWhenCollectionFails) {
+            m_host.setPointer(ChangeRunHost::Pointer::Arrow);
+            m_host.showMessage(ChangeRunMessage::CollectionFailed);
+            result.outcome = ChangeRunOutcome::CollectionFailed;
+            return result;
+        }
 
         if (options.copyMode) {
             if (options.destinationText.empty()) {
                 m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-                m_host.showMessage(MissingDestinationMessage);
+                m_host.showMessage(ChangeRunMessage::MissingDestination);
                 result.outcome = ChangeRunOutcome::MissingDestination;
                 return result;
             }
@@ -138,7 +137,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
 
         result.count = countTargets();
         if (result.count == 0) {
-            m_host.showMessage(NoTargetMessage);
+            m_host.showMessage(ChangeRunMessage::NoTarget);
             result.outcome = ChangeRunOutcome::NoTarget;
         } else {
             const std::span<const std::string> listed(m_targetFiles.data(), static_cast<std::size_t>(result.count));
@@ -152,14 +151,17 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
                 m_host.setProgressValue(0);
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
-                    ChangeFileAttributes(m_targetFiles[static_cast<std::size_t>(n)], result.masks.OnMask,
-                                         result.masks.OffMask, options.KeepOriginal);
+                    const std::string& target = m_targetFiles[static_cast<std::size_t>(n)];
+                    std::string failureReason;
+                    const bool changed = ChangeFileAttributes(target, result.masks.OnMask, result.masks.OffMask,
+                                                              options.KeepOriginal, failureReason);
+                    m_host.targetChanged(target, changed, failureReason);
                 }
                 m_host.setProgressVisible(false);
                 result.outcome = ChangeRunOutcome::Changed;
                 return result;
             }
-            m_host.showMessage(CancelledMessage);
+            m_host.showMessage(ChangeRunMessage::Cancelled);
             result.outcome = ChangeRunOutcome::Cancelled;
         }
 
@@ -168,7 +170,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
             if (DestinationCreated)
                 fileSystem.deletefolder(result.DestinationFolder);
             else
-                m_host.showMessage(CopyKeptMessage);
+                m_host.showMessage(ChangeRunMessage::CopyKept);
         }
         return result;
     } catch (const std::exception&) {
@@ -180,25 +182,25 @@ ChangeRunResult ChangeRun::fail(ChangeRunResult result)
 {
     m_host.setProgressVisible(false);
     m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-    m_host.showMessage(FailureMessage);
+    m_host.showMessage(ChangeRunMessage::Failure);
     result.outcome = ChangeRunOutcome::Failed;
     return result;
 }
 
-void ChangeRun::buildTargets(const ChangeRunOptions& options)
+bool ChangeRun::buildTargets(const ChangeRunOptions& options)
 {
     clearPathArray(m_targetFiles);
     clearPathArray(m_folderList);
     if (options.wholeTree) {
-        // A collector that fails leaves what it found; the run goes on with that.
-        m_collector.CollectSelectedFiles(options.currentFolder, m_targetFiles, m_folderList,
-                                         options.ExtensionFilter, options.FilterMask,
-                                         options.IncludeSubfolders, options.ExactMatch);
-        return;
+        // A collector that fails leaves what it found in place.
+        return m_collector.CollectSelectedFiles(options.currentFolder, m_targetFiles, m_folderList,
+                                                options.ExtensionFilter, options.FilterMask,
+                                                options.IncludeSubfolders, options.ExactMatch);
     }
     if (options.selectedPaths.size() > m_targetFiles.size())
         throw RunFailure("more selected entries than TargetFiles can hold");
     std::copy(options.selectedPaths.begin(), options.selectedPaths.end(), m_targetFiles.begin());
+    return true;
 }
 
 int ChangeRun::countTargets() const

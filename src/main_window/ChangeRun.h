@@ -20,7 +20,9 @@ struct ChangeRunOptions {
     // The full paths that the selected List1 entries keep, in list order.
     // Used when the whole-tree box is clear.
     std::vector<std::string> selectedPaths;
-    // Check5: the targets are the matching files of the current folder's tree.
+    // Check5: the targets are the files that the collector finds with the
+    // filter below (the window always has IncludeSubfolders with it, so they
+    // are the matching files of the current folder's tree).
     bool wholeTree = false;
     // Check2: copy the current folder first and change the copies.
     bool copyMode = false;
@@ -33,11 +35,26 @@ struct ChangeRunOptions {
     std::int16_t FilterMask = 0;
     bool IncludeSubfolders = false;
     bool ExactMatch = false;
+    // The window goes on with whatever a failed collection found. A caller
+    // that sets this ends the run at once instead, before anything is listed,
+    // copied or changed.
+    bool stopWhenCollectionFails = false;
 };
+
+// The texts that the run shows through its host.
+namespace ChangeRunMessage {
+inline constexpr const char* MissingDestination = "ファイルコピーウィンドウの保存先が未設定です！";
+inline constexpr const char* CollectionFailed = "ファイルの選択に失敗しました";
+inline constexpr const char* NoTarget = "ファイルが選択されていません！";
+inline constexpr const char* Cancelled = "処理を中止しました";
+inline constexpr const char* CopyKept = "コピーしたファイルを削除しませんでした。手動で削除してください。";
+inline constexpr const char* Failure = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
+} // namespace ChangeRunMessage
 
 enum class ChangeRunOutcome {
     Changed,            // confirmed, and every listed target went through the change
     MissingDestination, // copy mode without a destination text
+    CollectionFailed,   // the collector failed and the options said to stop
     NoTarget,           // nothing to change
     Cancelled,          // the user said no in the confirmation
     Failed,             // the failure message was shown
@@ -64,7 +81,8 @@ public:
     ChangeRunResult run(const ChangeRunOptions& options);
 
 private:
-    void buildTargets(const ChangeRunOptions& options);
+    // False when the collector reported a failure.
+    bool buildTargets(const ChangeRunOptions& options);
     int countTargets() const;
     void requireTargetsInside(const std::string& currentFolder) const;
     void moveTargetsOntoCopy(const std::string& currentFolder, const std::string& DestinationFolder);

@@ -28,6 +28,17 @@ public:
 
     // The application-wide mouse pointer.
     virtual void setPointer(Pointer pointer) = 0;
+
+    // Called after the change of each target, in the order of the list:
+    // `changed` is false when the change failed, and `failureReason` then says
+    // why (it is empty when the change went through). The window does not
+    // show these; by default nothing happens.
+    virtual void targetChanged(const std::string& path, bool changed, const std::string& failureReason)
+    {
+        (void)path;
+        (void)changed;
+        (void)failureReason;
+    }
 };
 
 } // namespace nerika

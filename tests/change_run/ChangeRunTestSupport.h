@@ -17,6 +17,7 @@ inline constexpr const char* CancelledText = "処理を中止しました";
 inline constexpr const char* MissingDestinationText = "ファイルコピーウィンドウの保存先が未設定です！";
 inline constexpr const char* CopyKeptText = "コピーしたファイルを削除しませんでした。手動で削除してください。";
 inline constexpr const char* FailureText = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
+inline constexpr const char* CollectionFailedText = "ファイルの選択に失敗しました";
 
 // The window's tables and collector, and a recording host, for one run.
 struct RunBench {

@@ -35,6 +35,15 @@ public:
     bool valueSetWhileHidden = false;
     bool valuePassedMaximum = false;
 
+    struct TargetOutcome {
+        std::string path;
+        bool changed = false;
+        std::string failureReason;
+        // The bar's value when the outcome came (-1 when none was set yet).
+        int barValue = -1;
+    };
+    std::vector<TargetOutcome> outcomes;
+
     void showMessage(const std::string& text) override
     {
         messages.push_back(text);
@@ -70,6 +79,11 @@ public:
     {
         pointer = newPointer;
         pointerChanges.push_back(newPointer);
+    }
+
+    void targetChanged(const std::string& path, bool changed, const std::string& failureReason) override
+    {
+        outcomes.push_back({path, changed, failureReason, progressValues.empty() ? -1 : progressValues.back()});
     }
 };
 
