@@ -9,6 +9,7 @@
 #include <QStringListModel>
 
 #include "main_window/CaptionFont.h"
+#include "main_window/FixedWindowFrame.h"
 #include "main_window/Twips.h"
 #include "platform/NativeString.h"
 
@@ -58,15 +59,9 @@ void Dialog::createWindow()
     setObjectName(QStringLiteral("Dialog"));
     setWindowTitle(QStringLiteral("属性変換ファイルの一覧と確認"));
     setFont(captionFont(9.0));
-    // A fixed dialog border with only the close box; as a dialog it gets no
-    // task bar entry of its own.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedWindowFrame(this, Qt::Dialog, ClientWidthTwips, ClientHeightTwips);
     setModal(true);
-    setSizeGripEnabled(false);
-    const qreal dpi = layoutDpi(this);
-    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
-    move(twipsToPixels(LeftTwips, dpi), twipsToPixels(TopTwips, dpi));
+    moveTwips(this, LeftTwips, TopTwips);
 }
 
 void Dialog::createList()

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "main_window/CaptionFont.h"
+#include "main_window/FixedWindowFrame.h"
 #include "main_window/MessageBox.h"
 #include "main_window/ProgramIcon.h"
 #include "main_window/Twips.h"
@@ -17,6 +18,11 @@
 namespace nerika {
 
 namespace {
+
+constexpr int ClientWidthTwips = 3135;
+constexpr int ClientHeightTwips = 960;
+constexpr int LeftTwips = 2760;
+constexpr int TopTwips = 3750;
 
 void setUpLabel(QLabel* label, const char* objectName)
 {
@@ -64,16 +70,10 @@ void Dialog1::createWindow()
     setWindowTitle(QStringLiteral("バージョン情報"));
     setWindowIcon(programIcon());
     setFont(captionFont(9.0));
-    // A fixed dialog border with only the close box. As a dialog owned by the
-    // main window it gets no task bar entry of its own.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+    // Owned by the main window, and shown without waiting.
+    setFixedWindowFrame(this, Qt::Dialog, ClientWidthTwips, ClientHeightTwips);
     setModal(false);
-    setSizeGripEnabled(false);
-    const qreal dpi = layoutDpi(this);
-    setFixedSize(twipsToPixels(3135, dpi), twipsToPixels(960, dpi));
-    move(twipsToPixels(2760, dpi), twipsToPixels(3750, dpi));
+    moveTwips(this, LeftTwips, TopTwips);
 }
 
 void Dialog1::createPicture()

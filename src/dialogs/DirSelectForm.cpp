@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "main_window/CaptionFont.h"
+#include "main_window/FixedWindowFrame.h"
 #include "main_window/Twips.h"
 #include "platform/DirListBox.h"
 #include "platform/DriveListBox.h"
@@ -34,14 +35,9 @@ void DirSelectForm::createWindow()
     setObjectName(QStringLiteral("DirSelectForm"));
     setWindowTitle(QStringLiteral("ファイルコピー先選択"));
     setFont(captionFont(9.0));
-    // A fixed dialog border with only the close box, no task bar entry; the
-    // window system picks its place.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    // Not moved: the window system picks its place.
+    setFixedWindowFrame(this, Qt::Dialog, ClientWidthTwips, ClientHeightTwips);
     setModal(true);
-    setSizeGripEnabled(false);
-    const qreal dpi = layoutDpi(this);
-    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
 }
 
 void DirSelectForm::createLists()

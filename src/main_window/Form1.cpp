@@ -23,6 +23,7 @@
 #include "attribute_change/AttributeMasks.h"
 #include "attribute_change/AttributeSwitchPanel.h"
 #include "main_window/CaptionFont.h"
+#include "main_window/FixedWindowFrame.h"
 #include "main_window/MessageBox.h"
 #include "main_window/ProgramIcon.h"
 #include "main_window/Twips.h"
@@ -95,12 +96,9 @@ void Form1::createWindow()
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(programTitle());
     setWindowIcon(programIcon());
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedWindowFrame(this, Qt::Window, ClientWidthTwips, ClientHeightTwips);
     setFont(captionFont());
-    const qreal dpi = layoutDpi(this);
-    setFixedSize(twipsToPixels(ClientWidthTwips, dpi), twipsToPixels(ClientHeightTwips, dpi));
-    move(twipsToPixels(LeftTwips, dpi), twipsToPixels(TopTwips, dpi));
+    moveTwips(this, LeftTwips, TopTwips);
     setAcceptDrops(true);
 
     m_copyModeOff = palette().color(QPalette::Active, QPalette::Dark);

@@ -28,4 +28,10 @@ void placeTwips(QWidget* widget, int left, int top, int width, int height)
     widget->setGeometry(x, y, w, h);
 }
 
+void moveTwips(QWidget* window, int left, int top)
+{
+    const qreal dpi = layoutDpi(window);
+    window->move(twipsToPixels(left, dpi), twipsToPixels(top, dpi));
+}
+
 } // namespace nerika

@@ -16,6 +16,9 @@ int twipsToPixels(int twips, qreal logicalDpi = 96.0);
 // scaled with the logical dpi of the screen the widget is on.
 void placeTwips(QWidget* widget, int left, int top, int width, int height);
 
+// Moves a top-level window's frame to left and top in twips of the screen.
+void moveTwips(QWidget* window, int left, int top);
+
 // The logical dpi placeTwips uses for `widget`.
 qreal layoutDpi(const QWidget* widget);
 

@@ -1,0 +1,20 @@
+#include "main_window/FixedWindowFrame.h"
+
+#include <QDialog>
+#include <QWidget>
+
+#include "main_window/Twips.h"
+
+namespace nerika {
+
+void setFixedWindowFrame(QWidget* window, Qt::WindowType kind, int clientWidthTwips, int clientHeightTwips)
+{
+    window->setWindowFlags(kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->setSizeGripEnabled(false);
+    const qreal dpi = layoutDpi(window);
+    window->setFixedSize(twipsToPixels(clientWidthTwips, dpi), twipsToPixels(clientHeightTwips, dpi));
+}
+
+} // namespace nerika
