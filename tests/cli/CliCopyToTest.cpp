@@ -14,6 +14,10 @@
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"
 
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace nerika {
@@ -143,6 +147,36 @@ TEST(CliCopyToRefusalTest, DestinationIsTheFolderItselfMakesNothing)
     EXPECT_THAT(result.err, HasSubstr(FailureText));
     EXPECT_THAT(result.out, Not(HasSubstr("ファイル数")));
     EXPECT_EQ(test::snapshotTree(t.tree.root()), before);
+}
+
+// A record that cannot be read goes into the copy with its file: the change of
+// that copy fails, is reported with its path, and the others go on.
+TEST(CliCopyToFailureTest, ReportsEachCopyThatFailedAndGoesOn)
+{
+#ifdef __linux__
+    CopyTree t;
+    const std::string record = "not a record";
+    const std::string original = t.tree.path("folder/a.txt");
+    ASSERT_EQ(::lsetxattr(original.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0);
+    const std::string copy = t.tree.path("dest/folder");
+
+    const CliResult result =
+        test::runProgram(NERIKA_CLI_PATH, {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to",
+                                           t.tree.path("dest"), t.tree.path("folder")});
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n失敗したファイル数：1\n"));
+    EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
+    EXPECT_THAT(result.err, testing::StartsWith(copy + "/a.txt: "));
+    EXPECT_GT(result.err.size(), (copy + "/a.txt: \n").size());
+    EXPECT_TRUE(test::attributesOf(copy + "/sub/c.txt") & AttributeBits::Hidden);
+    EXPECT_FALSE(test::attributesOf(t.tree.path("folder/sub/c.txt")) & AttributeBits::Hidden);
+    char kept[64] = {};
+    EXPECT_EQ(::lgetxattr(original.c_str(), "user.DOSATTRIB", kept, sizeof kept),
+              static_cast<ssize_t>(record.size()));
+#else
+    GTEST_SKIP() << "needs user.DOSATTRIB";
+#endif
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -325,6 +326,51 @@ TEST_F(NerikaCliTest, ChangeReportsEachFailedFileAndGoesOn)
     GTEST_SKIP() << "needs user.DOSATTRIB";
 #endif
 }
+
+struct CollectionFailureCase {
+    const char* name;
+    // "DEST" stands for an empty folder beside FOLDER.
+    std::vector<std::string> options;
+};
+
+void PrintTo(const CollectionFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class NerikaCliCollectionFailureTest : public NerikaCliTest,
+                                       public testing::WithParamInterface<CollectionFailureCase> {};
+
+// The filter needs the attributes, and b.txt's record cannot be read: the
+// collection fails after it has found a.TXT. What it found is not the list
+// that was asked for, so nothing is listed, copied or changed.
+TEST_P(NerikaCliCollectionFailureTest, ChangesNothingOfAListCutShort)
+{
+#ifdef __linux__
+    const std::string record = "not a record";
+    ASSERT_EQ(::lsetxattr(at("b.txt").c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0);
+    const std::string destination = tree.addFolder("dest");
+    std::vector<std::string> arguments{"change", "--yes", "--set", "R", "--filter", "A"};
+    for (const std::string& option : GetParam().options)
+        arguments.push_back(option == "DEST" ? destination : option);
+    arguments.push_back(folder);
+
+    const CliResult result = cli(arguments);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, HasSubstr("ファイルの選択に失敗しました"));
+    EXPECT_THAT(result.out, Not(HasSubstr("ファイル数")));
+    EXPECT_EQ(attributesOf(at("a.TXT")), H | S | A);
+    EXPECT_TRUE(std::filesystem::is_empty(destination));
+#else
+    GTEST_SKIP() << "needs user.DOSATTRIB";
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, NerikaCliCollectionFailureTest,
+                         testing::Values(CollectionFailureCase{"inPlace", {}},
+                                         CollectionFailureCase{"inPlaceWholeTree", {"--tree"}},
+                                         CollectionFailureCase{"copyTo", {"--copy-to", "DEST"}}),
+                         [](const testing::TestParamInfo<CollectionFailureCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 struct AnswerCase {
     const char* name;
