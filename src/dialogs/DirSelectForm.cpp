@@ -9,6 +9,7 @@
 #include "platform/DirListBox.h"
 #include "platform/DriveListBox.h"
 #include "platform/NativeString.h"
+#include "platform/OpenChosenDrive.h"
 
 namespace nerika {
 
@@ -86,14 +87,7 @@ void DirSelectForm::Command1_Click(int index)
 
 void DirSelectForm::Drive1_Change()
 {
-    // A drive opens at its root; the drive Dir1 is on already keeps Dir1's folder.
-    const std::string drive = m_drive1->drive();
-    const std::string current = m_dir1->path();
-    const std::string target = m_drive1->driveOf(current) == drive ? current : drive;
-    if (m_dir1->setPath(target))
-        return;
-    // Back to the drive Dir1 is on; that raises this handler once more.
-    m_drive1->setDrive(m_drive1->driveOf(m_dir1->path()));
+    openChosenDrive(*m_drive1, *m_dir1);
 }
 
 void DirSelectForm::keyPressEvent(QKeyEvent* event)

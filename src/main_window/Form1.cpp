@@ -33,6 +33,7 @@
 #include "platform/FrameBox.h"
 #include "platform/NativePath.h"
 #include "platform/NativeString.h"
+#include "platform/OpenChosenDrive.h"
 #include "platform/WrapCheckBox.h"
 
 namespace nerika {
@@ -418,14 +419,7 @@ void Form1::Dir1_Change()
 
 void Form1::Drive1_Change()
 {
-    // A drive opens at its root; the drive Dir1 is on already keeps Dir1's folder.
-    const std::string drive = ui.Drive1->drive();
-    const std::string current = ui.Dir1->path();
-    const std::string target = ui.Drive1->driveOf(current) == drive ? current : drive;
-    if (ui.Dir1->setPath(target))
-        return;
-    // Back to the drive Dir1 is on; that raises this handler once more.
-    ui.Drive1->setDrive(ui.Drive1->driveOf(ui.Dir1->path()));
+    openChosenDrive(*ui.Drive1, *ui.Dir1);
 }
 
 int Form1::fileListCount() const
