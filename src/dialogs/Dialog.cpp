@@ -4,12 +4,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QListView>
-#include <QPalette>
 #include <QPushButton>
 #include <QStringListModel>
 
+#include "dialogs/DialogButton.h"
 #include "main_window/CaptionFont.h"
 #include "main_window/FixedWindowFrame.h"
+#include "main_window/PaletteColour.h"
 #include "main_window/Twips.h"
 #include "platform/NativeString.h"
 
@@ -30,17 +31,6 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text)
     label->setObjectName(QString::fromLatin1(objectName));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
-}
-
-QPushButton* makeButton(QWidget* parent, const char* objectName, const QString& caption)
-{
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(objectName));
-    // Neither button answers Enter from elsewhere in the window: a change
-    // starts only from a press of OK itself.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
 }
 
 } // namespace
@@ -90,17 +80,17 @@ void Dialog::createLabels()
     placeTwips(m_label2, 900, 3180, 495, 225);
     m_label3 = makeLabel(this, "Label3", QStringLiteral("*要確認：リストのファイルすべてが変更対象です！"));
     m_label3->setFont(captionFont(9.75, true));
-    QPalette red = m_label3->palette();
-    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
-    m_label3->setPalette(red);
+    setPaletteColour(m_label3, QPalette::WindowText, QColor(255, 0, 0));
     placeTwips(m_label3, 30, 3390, 4755, 225);
 }
 
 void Dialog::createButtons()
 {
-    m_okButton = makeButton(this, "OKButton", QStringLiteral("OK"));
+    // Neither button answers Enter from elsewhere in the window: a change
+    // starts only from a press of OK itself.
+    m_okButton = makeDialogButton(this, QStringLiteral("OKButton"), QStringLiteral("OK"));
     placeTwips(m_okButton, 5310, 3210, 1215, 375);
-    m_cancelButton = makeButton(this, "CancelButton", QStringLiteral("ｷｬﾝｾﾙ"));
+    m_cancelButton = makeDialogButton(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"));
     placeTwips(m_cancelButton, 6570, 3210, 1215, 375);
     connect(m_okButton, &QPushButton::clicked, this, &Dialog::OKButton_Click);
     connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::CancelButton_Click);

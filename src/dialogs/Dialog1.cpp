@@ -3,7 +3,6 @@
 #include <QDesktopServices>
 #include <QFont>
 #include <QLabel>
-#include <QPalette>
 #include <QPixmap>
 
 #include <utility>
@@ -11,6 +10,7 @@
 #include "main_window/CaptionFont.h"
 #include "main_window/FixedWindowFrame.h"
 #include "main_window/MessageBox.h"
+#include "main_window/PaletteColour.h"
 #include "main_window/ProgramIcon.h"
 #include "main_window/Twips.h"
 #include "platform/ClickableLabel.h"
@@ -104,9 +104,7 @@ void Dialog1::createLink()
     QFont font = captionFont(9.0);
     font.setUnderline(true);
     m_label3->setFont(font);
-    QPalette palette = m_label3->palette();
-    palette.setColor(QPalette::WindowText, QColor(0, 0, 255));
-    m_label3->setPalette(palette);
+    setPaletteColour(m_label3, QPalette::WindowText, QColor(0, 0, 255));
     m_label3->setCursor(Qt::PointingHandCursor);
     placeTwips(m_label3, 720, 390, 2385, 285);
     connect(m_label3, &ClickableLabel::clicked, this, &Dialog1::Label3_Click);

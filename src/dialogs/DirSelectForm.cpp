@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
+#include "dialogs/DialogButton.h"
 #include "main_window/CaptionFont.h"
 #include "main_window/FixedWindowFrame.h"
 #include "main_window/Twips.h"
@@ -59,11 +60,9 @@ void DirSelectForm::createButtons()
     const std::array<QString, 2> captions{QStringLiteral("OK"), QStringLiteral("Cancel")};
     const std::array<int, 2> tops{30, 450};
     for (int index = 0; index < 2; ++index) {
-        auto* button = new QPushButton(captions[static_cast<std::size_t>(index)], this);
-        button->setObjectName(QStringLiteral("Command1_%1").arg(index));
         // Neither is the window's default or cancel button.
-        button->setAutoDefault(false);
-        button->setDefault(false);
+        auto* button = makeDialogButton(this, QStringLiteral("Command1_%1").arg(index),
+                                        captions[static_cast<std::size_t>(index)]);
         placeTwips(button, 3270, tops[static_cast<std::size_t>(index)], 1155, 375);
         connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
         m_command1[static_cast<std::size_t>(index)] = button;

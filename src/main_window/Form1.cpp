@@ -25,6 +25,7 @@
 #include "main_window/CaptionFont.h"
 #include "main_window/FixedWindowFrame.h"
 #include "main_window/MessageBox.h"
+#include "main_window/PaletteColour.h"
 #include "main_window/ProgramIcon.h"
 #include "main_window/Twips.h"
 #include "platform/ClickableLabel.h"
@@ -216,9 +217,7 @@ void Form1::createVersionControls()
 {
     QFont versionFont = captionFont(9.75, true);
     ui.Label3 = named(new ClickableLabel(QStringLiteral("*バージョン情報*"), this), QStringLiteral("Label3"), versionFont);
-    QPalette black = ui.Label3->palette();
-    black.setColor(QPalette::WindowText, Qt::black);
-    ui.Label3->setPalette(black);
+    setPaletteColour(ui.Label3, QPalette::WindowText, Qt::black);
     placeTwips(ui.Label3, 4020, 4230, 1575, 225);
 
     ui.ProgressBar1 = named(new QProgressBar(this), QStringLiteral("ProgressBar1"));
@@ -240,9 +239,8 @@ void Form1::createCopyFrame()
 
     ui.Text1 = named(new QLineEdit(ui.Frame2), QStringLiteral("Text1"));
     ui.Text1->setReadOnly(true);
-    QPalette scrollBarColour = ui.Text1->palette();
-    scrollBarColour.setColor(QPalette::Base, palette().color(QPalette::Active, QPalette::Midlight));
-    ui.Text1->setPalette(scrollBarColour);
+    // The inside in the scroll bar colour.
+    setPaletteColour(ui.Text1, QPalette::Base, palette().color(QPalette::Active, QPalette::Midlight));
     placeTwips(ui.Text1, 90, 420, 5115, 255);
 
     ui.Command3 = named(new QPushButton(QStringLiteral("･･･"), ui.Frame2), QStringLiteral("Command3"));
@@ -486,12 +484,8 @@ void Form1::selectAllFileListEntries()
 
 void Form1::setCopyModeColour(const QColor& colour)
 {
-    QPalette check = ui.Check2->palette();
-    check.setColor(QPalette::WindowText, colour);
-    ui.Check2->setPalette(check);
-    QPalette text = ui.Text1->palette();
-    text.setColor(QPalette::Text, colour);
-    ui.Text1->setPalette(text);
+    setPaletteColour(ui.Check2, QPalette::WindowText, colour);
+    setPaletteColour(ui.Text1, QPalette::Text, colour);
 }
 
 void Form1::showMessage(const QString& text)
