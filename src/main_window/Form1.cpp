@@ -61,9 +61,10 @@ private:
     int& m_depth;
 };
 
-QGroupBox* makeFrame(const QString& caption, QWidget* parent, const QFont& font)
+QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
 {
     auto* frame = new FrameBox(caption, parent);
+    frame->setObjectName(name);
     frame->setFont(font);
     return frame;
 }
@@ -112,8 +113,7 @@ void Form1::createWindow()
 
 void Form1::createFileSelectionFrame()
 {
-    ui.Frame5 = makeFrame(QStringLiteral("ファイル選択ウィンドウ"), this, captionFont(9.0, true));
-    ui.Frame5->setObjectName(QStringLiteral("Frame5"));
+    ui.Frame5 = makeFrame(this, QStringLiteral("Frame5"), QStringLiteral("ファイル選択ウィンドウ"), captionFont(9.0, true));
     placeTwips(ui.Frame5, 30, 300, 3735, 4275);
 
     ui.Drive1 = named(new DriveListBox(ui.Frame5), QStringLiteral("Drive1"));
@@ -157,8 +157,7 @@ void Form1::createFileSelectionFrame()
 
 void Form1::createFilterFrame()
 {
-    ui.Frame3 = makeFrame(QStringLiteral("変更をするファイルの属性"), ui.Frame5, captionFont(8.25, false));
-    ui.Frame3->setObjectName(QStringLiteral("Frame3"));
+    ui.Frame3 = makeFrame(ui.Frame5, QStringLiteral("Frame3"), QStringLiteral("変更をするファイルの属性"), captionFont(8.25, false));
     placeTwips(ui.Frame3, 90, 2820, 3555, 1005);
 
     struct Place {
@@ -188,8 +187,7 @@ void Form1::createFilterFrame()
 
 void Form1::createChangeFrame()
 {
-    ui.Frame4 = makeFrame(QStringLiteral("属性変更ウィンドウ"), this, captionFont(9.0, true));
-    ui.Frame4->setObjectName(QStringLiteral("Frame4"));
+    ui.Frame4 = makeFrame(this, QStringLiteral("Frame4"), QStringLiteral("属性変更ウィンドウ"), captionFont(9.0, true));
     placeTwips(ui.Frame4, 3810, 300, 1995, 3825);
 
     ui.Check5 = named(new WrapCheckBox(QStringLiteral("選択中のフォルダ以下のすべてのファイルを変更する"), ui.Frame4),
@@ -229,8 +227,7 @@ void Form1::createVersionControls()
 
 void Form1::createCopyFrame()
 {
-    ui.Frame2 = makeFrame(QStringLiteral("ファイルコピーウィンドウ"), this, captionFont(9.0, true));
-    ui.Frame2->setObjectName(QStringLiteral("Frame2"));
+    ui.Frame2 = makeFrame(this, QStringLiteral("Frame2"), QStringLiteral("ファイルコピーウィンドウ"), captionFont(9.0, true));
     placeTwips(ui.Frame2, 30, 4590, 5775, 765);
 
     ui.Check2 = named(new WrapCheckBox(QStringLiteral("属性変更ファイルを任意の場所にコピーして変更する。"), ui.Frame2),
