@@ -27,9 +27,7 @@ DirSelectForm::DirSelectForm(QWidget* parent)
     createWindow();
     createLists();
     createButtons();
-    setTabOrder(m_drive1, m_dir1);
-    setTabOrder(m_dir1, m_command1[0]);
-    setTabOrder(m_command1[0], m_command1[1]);
+    createFocusOrder();
 }
 
 void DirSelectForm::createWindow()
@@ -67,6 +65,13 @@ void DirSelectForm::createButtons()
         connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
         m_command1[static_cast<std::size_t>(index)] = button;
     }
+}
+
+void DirSelectForm::createFocusOrder()
+{
+    setTabOrder(m_drive1, m_dir1);
+    setTabOrder(m_dir1, m_command1[0]);
+    setTabOrder(m_command1[0], m_command1[1]);
 }
 
 void DirSelectForm::Command1_Click(int index)

@@ -43,6 +43,7 @@ private:
     void createWindow();
     void createLists();
     void createButtons();
+    void createFocusOrder();
 
     DriveListBox* m_drive1 = nullptr;
     DirListBox* m_dir1 = nullptr;

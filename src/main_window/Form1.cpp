@@ -23,6 +23,7 @@
 #include "attribute_change/AttributeMasks.h"
 #include "attribute_change/AttributeSwitchPanel.h"
 #include "main_window/CaptionFont.h"
+#include "main_window/CodeSelection.h"
 #include "main_window/FixedWindowFrame.h"
 #include "main_window/MessageBox.h"
 #include "main_window/PaletteColour.h"
@@ -48,18 +49,6 @@ constexpr int TopTwips = 1935;
 
 // The attribute filter boxes Check6(0) to Check6(3) stand for these bits.
 constexpr std::array<std::int16_t, 4> FilterBits{1, 2, 32, 4};
-
-// Counts one selection made from code for as long as it lives.
-class CodeSelection {
-public:
-    explicit CodeSelection(int& depth) : m_depth(depth) { ++m_depth; }
-    ~CodeSelection() { --m_depth; }
-    CodeSelection(const CodeSelection&) = delete;
-    CodeSelection& operator=(const CodeSelection&) = delete;
-
-private:
-    int& m_depth;
-};
 
 QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
 {

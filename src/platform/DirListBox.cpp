@@ -5,11 +5,11 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QStyle>
-#include <QStyledItemDelegate>
 
 #include <exception>
 
 #include "platform/FileSystemService.h"
+#include "platform/IndentDelegate.h"
 #include "platform/NativePath.h"
 #include "platform/NativeString.h"
 
@@ -20,26 +20,6 @@ namespace {
 constexpr int PathRole = Qt::UserRole + 1;
 constexpr int LevelRole = Qt::UserRole + 2;
 constexpr int IndentPixels = 8;
-
-// Draws every entry moved in by its level.
-class IndentDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem moved(option);
-        moved.rect.setLeft(option.rect.left() + index.data(LevelRole).toInt() * IndentPixels);
-        QStyledItemDelegate::paint(painter, moved, index);
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.rwidth() += index.data(LevelRole).toInt() * IndentPixels;
-        return size;
-    }
-};
 
 QString toDisplay(const std::string& text)
 {
@@ -76,7 +56,7 @@ DirListBox::DirListBox(QWidget* parent)
 
 void DirListBox::createDelegate()
 {
-    setItemDelegate(new IndentDelegate(this));
+    setItemDelegate(new IndentDelegate(LevelRole, IndentPixels, this));
 }
 
 std::string DirListBox::normalize(const std::string& path)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace nerika {
+
+// Draws every entry of a list moved in by its level: the entry's data under
+// `levelRole` (0 for none) times `pixelsPerLevel`.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    IndentDelegate(int levelRole, int pixelsPerLevel, QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    int indentOf(const QModelIndex& index) const;
+
+    int m_levelRole;
+    int m_pixelsPerLevel;
+};
+
+} // namespace nerika
