@@ -24,7 +24,9 @@ constexpr const char* Footer = R"(Commands and options:
   change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
          [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes] FOLDER
          Collects the files as list does, shows them and their count, asks for confirmation
-         and changes their attributes.
+         and changes their attributes; then says how many were changed and how many failed,
+         with each failed path and why. When the files cannot all be collected (as when list
+         fails), nothing is changed.
 
   --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
                      (".txt" is "txt"); without it every extension passes.
