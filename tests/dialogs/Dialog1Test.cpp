@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/MessageBoxWatcher.h"
+#include "support/NamedChild.h"
 
 namespace nerika {
 namespace {
@@ -19,20 +20,9 @@ using test::MessageBoxWatcher;
 
 class Dialog1Test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "dialog1_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
-
     QLabel* label(const char* objectName) const
     {
-        auto* found = dialog.findChild<QLabel*>(QString::fromLatin1(objectName));
-        EXPECT_NE(found, nullptr) << objectName;
-        return found;
+        return test::namedChild<QLabel>(&dialog, QString::fromLatin1(objectName));
     }
 
     // Clicks the link as the user would and lets the event loop settle.

@@ -15,6 +15,7 @@
 
 #include "main_window/Twips.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedChild.h"
 
 namespace nerika {
 namespace {
@@ -23,21 +24,10 @@ using test::ModalAnswerer;
 
 class DialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "dialog_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
-
     template <typename Widget>
     Widget* child(const char* objectName) const
     {
-        auto* found = dialog.findChild<Widget*>(QString::fromLatin1(objectName));
-        EXPECT_NE(found, nullptr) << objectName;
-        return found;
+        return test::namedChild<Widget>(&dialog, QString::fromLatin1(objectName));
     }
 
     QListView* list() const { return child<QListView>("List1"); }
@@ -80,10 +70,10 @@ TEST_P(DialogAnswerTest, EndsTheModalShowWithTheAnswerInDialogCancelled)
     answerer.then([&c](QWidget* window) {
         switch (c.action) {
         case Action::PressOk:
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            test::clickButton(window, QStringLiteral("OKButton"));
             break;
         case Action::PressCancel:
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            test::clickButton(window, QStringLiteral("CancelButton"));
             break;
         case Action::CloseBox:
             window->close();
@@ -130,7 +120,7 @@ TEST_F(DialogTest, EnterInTheListPressesNeitherButton)
         })
         .then([&stillOpenAfterEnter](QWidget* window) {
             stillOpenAfterEnter = window->isVisible();
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            test::clickButton(window, QStringLiteral("CancelButton"));
         });
 
     dialog.exec();

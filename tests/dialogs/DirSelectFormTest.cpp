@@ -20,6 +20,7 @@
 #include "platform/NativePath.h"
 #include "platform/NativeString.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedChild.h"
 #include "support/TempTree.h"
 
 namespace fs = std::filesystem;
@@ -33,15 +34,6 @@ using test::ModalAnswerer;
 // tree and works from inside it.
 class DirSelectFormTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "dir_select_form_test";
-        static char* argv[] = {name, nullptr};
-        if (!QApplication::instance())
-            new QApplication(argc, argv);
-    }
-
     DirSelectFormTest()
     {
         tree.addFolder("start/inner");
@@ -59,7 +51,7 @@ protected:
 
     QPushButton* button(int index) const
     {
-        return form->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index));
+        return test::namedChild<QPushButton>(form.get(), QStringLiteral("Command1_%1").arg(index));
     }
 
     // Shows the chooser modally, runs `steps` in it, and gives what OK handed on.
@@ -81,10 +73,7 @@ protected:
 
     static ModalAnswerer::Step press(int index)
     {
-        return [index](QWidget* window) {
-            QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1_%1").arg(index)),
-                              Qt::LeftButton);
-        };
+        return [index](QWidget* window) { test::clickButton(window, QStringLiteral("Command1_%1").arg(index)); };
     }
 
     static ModalAnswerer::Step key(Qt::Key key, const char* focusOn)
