@@ -15,7 +15,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <set>
 #include <ostream>
 #include <string>
@@ -25,11 +24,13 @@
 #include "dialogs/Dialog.h"
 #include "main_window/FileListModel.h"
 #include "main_window/Form1.h"
+#include "main_window/Form1Fixture.h"
 #include "platform/AttributeBits.h"
 #include "platform/DirListBox.h"
 #include "platform/NativePath.h"
 #include "platform/NativeString.h"
 #include "support/ModalAnswerer.h"
+#include "support/NamedChild.h"
 #include "support/TempTree.h"
 
 namespace fs = std::filesystem;
@@ -64,10 +65,10 @@ ModalAnswerer::Step answerConfirmation(Answer answer, Shown& shown)
         shown.progressVisible = form && form->controls().ProgressBar1->isVisible();
         switch (answer) {
         case Answer::Ok:
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OKButton")), Qt::LeftButton);
+            clickButton(dialog, QStringLiteral("OKButton"));
             break;
         case Answer::Cancel:
-            QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CancelButton")), Qt::LeftButton);
+            clickButton(dialog, QStringLiteral("CancelButton"));
             break;
         case Answer::CloseBox:
             dialog->close();
@@ -76,19 +77,8 @@ ModalAnswerer::Step answerConfirmation(Answer answer, Shown& shown)
     };
 }
 
-class Form1ChangeRunTest : public ::testing::Test {
+class Form1ChangeRunTest : public Form1Fixture {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<Form1>();
-        form->show();
-        QApplication::processEvents();
-    }
-
-    void TearDown() override { form.reset(); }
-
-    const Form1Controls& ui() const { return form->controls(); }
-
     void openFolder(const std::string& relative) { ASSERT_TRUE(ui().Dir1->setPath(tree.path(relative))); }
 
     void selectNames(const std::set<std::string>& names)
@@ -132,9 +122,6 @@ protected:
             result.append(fromNative(tree.path(relative)));
         return result;
     }
-
-    TempTree tree;
-    std::unique_ptr<Form1> form;
 };
 
 struct ScopeCase {
@@ -208,7 +195,7 @@ void chooseDestination(Form1& form, const std::string& folder)
     ModalAnswerer answerer;
     answerer.then([folder](QWidget* window) {
         ASSERT_TRUE(window->findChild<DirListBox*>()->setPath(folder));
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("Command1_0")), Qt::LeftButton);
+        clickButton(window, QStringLiteral("Command1_0"));
     });
     QTest::mouseClick(form.controls().Command3, Qt::LeftButton);
     QApplication::processEvents();
