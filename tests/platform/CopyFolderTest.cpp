@@ -7,23 +7,13 @@
 #include <sys/stat.h>
 
 #include "PosixFileHelpers.h"
+#include "SambaRecordSamples.h"
 #include "support/TempTree.h"
 
 namespace nerika {
 namespace {
 
 using test::TempTree;
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
-
-const std::string Samba5Hidden = bytes({0x00, 0x00, 0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x06,
-                                        0x00, 0x00, 0x00, 0x80, 0x3b, 0x6f, 0x2c, 0x91, 0x5c, 0xd9, 0x01});
 
 std::string largeContent()
 {
@@ -56,7 +46,7 @@ void buildSource(const TempTree& tree)
     tree.addFile("src/a.txt", "alpha");
     test::setRecord(tree.addFile("src/caf\xe9.txt", "latin"), "0x2");
     const std::string big = tree.addFile("src/sub/b.bin", largeContent());
-    test::setRecord(big, Samba5Hidden);
+    test::setRecord(big, test::Samba5HiddenSystem);
     test::setMode(big, 0444);
     test::setMode(tree.addFile("src/sub/deeper/c.txt", "c"), 0600);
     tree.addFolder("src/empty");
@@ -83,7 +73,7 @@ void copyAndCheckTree()
     EXPECT_EQ(test::recordOf(tree.path("dest/caf\xe9.txt")), "0x2");
 
     EXPECT_EQ(test::contentOf(tree.path("dest/sub/b.bin")), largeContent());
-    EXPECT_EQ(test::recordOf(tree.path("dest/sub/b.bin")), Samba5Hidden);
+    EXPECT_EQ(test::recordOf(tree.path("dest/sub/b.bin")), test::Samba5HiddenSystem);
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/b.bin")), 0444u);
     expectSameTime(tree.path("dest/sub/b.bin"), tree.path("src/sub/b.bin"));
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/deeper/c.txt")), 0600u);
@@ -101,7 +91,7 @@ void copyAndCheckTree()
 
     // The source is as it was.
     EXPECT_EQ(test::modeOf(tree.path("src/sub")), 0555u);
-    EXPECT_EQ(test::recordOf(tree.path("src/sub/b.bin")), Samba5Hidden);
+    EXPECT_EQ(test::recordOf(tree.path("src/sub/b.bin")), test::Samba5HiddenSystem);
 }
 
 TEST(CopyFolder, CopiesTreeWithAttributesPermissionsAndLinks)

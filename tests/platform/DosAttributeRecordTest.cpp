@@ -7,21 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "SambaRecordSamples.h"
+
 namespace nerika {
 namespace {
 
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
+using test::bytes;
 
-// Samba 4.17 for a hidden, system file: version 5, valid_flags 0x11,
-// attribute word 6, then the creation time.
-const std::string Samba5 = bytes({0x00, 0x00, 0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x06,
-                                  0x00, 0x00, 0x00, 0x80, 0x3b, 0x6f, 0x2c, 0x91, 0x5c, 0xd9, 0x01});
+const std::string& Samba5 = test::Samba5HiddenSystem;
 
 // Version 4: empty text, valid_flags 1, attribute 0x21, then two 8-byte times.
 const std::string Samba4 = bytes({0x00, 0x00, 0x04, 0x00, 0x04, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,

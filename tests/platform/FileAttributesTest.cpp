@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include "PosixFileHelpers.h"
+#include "SambaRecordSamples.h"
 #include "platform/AttributeBits.h"
 #include "support/TempTree.h"
 
@@ -16,18 +17,8 @@ namespace nerika {
 namespace {
 
 using test::TempTree;
+using test::bytes;
 namespace Bits = AttributeBits;
-
-std::string bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int v : values)
-        out.push_back(static_cast<char>(v));
-    return out;
-}
-
-const std::string Samba5Hidden = bytes({0x00, 0x00, 0x05, 0x00, 0x05, 0x00, 0x00, 0x00, 0x11, 0x00, 0x00, 0x00, 0x06,
-                                        0x00, 0x00, 0x00, 0x80, 0x3b, 0x6f, 0x2c, 0x91, 0x5c, 0xd9, 0x01});
 
 // One write of an attribute word to a real file with a given mode and record.
 struct WriteCase {
@@ -88,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"UnchangedWordIsNotRewritten", 0644, std::string("0x22\0", 5), 0x22, 0x22, 0644,
                   std::string("0x22\0", 5), 0x22},
         WriteCase{"TextKeepsBitsOutsideTheFour", 0644, "0x8A", 0x8a, Bits::Hidden | Bits::Archive, 0644, "0xaa", 0xaa},
-        WriteCase{"BinaryKeepsItsForm", 0644, Samba5Hidden, 6, Bits::Archive | Bits::ReadOnly, 0444,
+        WriteCase{"BinaryKeepsItsForm", 0644, test::Samba5HiddenSystem, 6, Bits::Archive | Bits::ReadOnly, 0444,
                   [] {
-                      std::string r = Samba5Hidden;
+                      std::string r = test::Samba5HiddenSystem;
                       r[12] = 0x21;
                       return r;
                   }(),
@@ -102,7 +93,7 @@ TEST(AttributeRead, UnreadableRecordFailsAndIsNeverReplaced)
     TempTree tree;
     const std::string path = tree.addFile("f.txt");
     const std::string unknown = bytes({0, 0, 9, 0, 9, 0, 0, 0, 1, 0, 0, 0, 6, 0, 0, 0});
-    for (const std::string& record : {unknown, std::string("hidden"), Samba5Hidden.substr(0, 14)}) {
+    for (const std::string& record : {unknown, std::string("hidden"), test::Samba5HiddenSystem.substr(0, 14)}) {
         test::setRecord(path, record);
         const File file = FileSystemService().getfile(path);
         EXPECT_THROW(file.Attributes(), FileSystemError);
@@ -155,7 +146,7 @@ TEST(AttributeWriteOwnFile, ReadOnlyBinaryRecordRewrittenAsOrdinaryUser)
         GTEST_SKIP() << "needs an ordinary user";
     TempTree tree;
     const std::string path = tree.addFile("own.txt");
-    std::string record = Samba5Hidden;
+    std::string record = test::Samba5HiddenSystem;
     record[12] = 0x07;
     test::setRecord(path, record);
     test::setMode(path, 0400);
