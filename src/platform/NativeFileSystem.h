@@ -54,6 +54,12 @@ public:
     // followed. Rights that the owner took away inside the tree are given back
     // as far as needed to remove it.
     static void removeTree(const std::string& path);
+
+private:
+    // listFolder's names in the order the system gives them; each platform's
+    // own part of it.
+    static void listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
+                                   std::vector<std::string>* folders);
 };
 
 } // namespace nerika

@@ -1,6 +1,5 @@
 #include "platform/NativeFileSystem.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -614,8 +613,8 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
     return {kindOfMode(st.st_mode), 0};
 }
 
-void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::string>* files,
-                                  std::vector<std::string>* folders)
+void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
+                                          std::vector<std::string>* folders)
 {
     constexpr const char* operation = "cannot list";
     const Descriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -629,10 +628,6 @@ void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::st
         else if (kind == Kind::Folder && folders)
             folders->emplace_back(name);
     });
-    if (files)
-        std::sort(files->begin(), files->end());
-    if (folders)
-        std::sort(folders->begin(), folders->end());
 }
 
 std::uint32_t NativeFileSystem::readAttributes(const std::string& path)

@@ -8,7 +8,6 @@
 #endif
 #include <windows.h>
 
-#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -320,8 +319,8 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
     }
 }
 
-void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::string>* files,
-                                  std::vector<std::string>* folders)
+void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
+                                          std::vector<std::string>* folders)
 {
     constexpr const char* operation = "cannot list";
     forEachEntry(operation, folder, toWide(operation, folder), [&](const WIN32_FIND_DATAW& data) {
@@ -335,10 +334,6 @@ void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::st
                 files->push_back(nameOf(data));
         }
     });
-    if (files)
-        std::sort(files->begin(), files->end());
-    if (folders)
-        std::sort(folders->begin(), folders->end());
 }
 
 std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
