@@ -12,7 +12,7 @@ packages=(
   hyperfine
   desktop-file-utils
   util-linux passwd
-  g++-mingw-w64-x86-64-posix
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()
