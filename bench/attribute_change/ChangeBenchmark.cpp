@@ -11,10 +11,10 @@
 
 #include "BenchTrees.h"
 #include "RatioReporter.h"
-#include "ScratchFolder.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using namespace nerika;
 constexpr int TargetCount = 32700;
 constexpr std::uint32_t Hidden = AttributeBits::Hidden;
 
-std::unique_ptr<bench::ScratchFolder> scratch;
+std::unique_ptr<test::TempTree> scratch;
 std::vector<std::string> paths;
 std::vector<File> files;
 
@@ -129,18 +129,22 @@ BENCHMARK(BM_ChangeWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseR
 BENCHMARK(BM_BaselineNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ChangeNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
-} // namespace
-
-int main(int argc, char** argv)
+bool makeFiles()
 {
-    scratch = std::make_unique<bench::ScratchFolder>();
+    scratch = std::make_unique<test::TempTree>();
     paths = bench::makeFlatFiles(scratch->root(), TargetCount);
     files = FileSystemService().getfolder(scratch->root()).Files();
     if (files.size() != paths.size()) {
         std::fprintf(stderr, "the scratch folder does not hold the %d files\n", TargetCount);
-        return 1;
+        return false;
     }
+    return true;
+}
 
+} // namespace
+
+int main(int argc, char** argv)
+{
     bench::RatioReporter reporter;
     reporter.addRatio("BM_ChangeToggleHidden", "BM_BaselineToggleHidden", 1.3);
     reporter.addRatio("BM_ChangeWriteZero", "BM_BaselineWriteZero", 1.3);
@@ -148,7 +152,7 @@ int main(int argc, char** argv)
     // No goal: the getfile that every change starts with, taken out.
     reporter.addRatio("BM_ChangeWriteZero", "BM_BaselineGetfileWriteZero", 0);
     reporter.addRatio("BM_BaselineGetfileWriteZero", "BM_BaselineWriteZero", 0);
-    const int result = bench::runWithRatios(argc, argv, reporter);
+    const int result = bench::runWithRatios(argc, argv, reporter, makeFiles);
     files.clear();
     scratch.reset();
     return result;

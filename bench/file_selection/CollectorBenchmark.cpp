@@ -14,16 +14,16 @@
 #include <sys/xattr.h>
 
 #include "BenchTrees.h"
+#include "CollectionTables.h"
 #include "RatioReporter.h"
-#include "ScratchFolder.h"
-#include "file_selection/GetSelectedFileModule.h"
 #include "platform/AttributeBits.h"
+#include "support/TempTree.h"
 
 namespace {
 
 using namespace nerika;
 
-std::unique_ptr<bench::ScratchFolder> scratch;
+std::unique_ptr<test::TempTree> scratch;
 
 // Runs the command and counts the lines it prints.
 long linesOf(const std::string& command)
@@ -108,15 +108,10 @@ void BM_RawReadAttributes(benchmark::State& state)
 void runCollector(benchmark::State& state, const std::string& extension, std::int16_t filterMask, bool exact,
                   int expected)
 {
-    PathArray TargetFiles = makePathArray();
-    PathArray FolderList = makePathArray();
-    GetSelectedFileModule collector;
+    bench::CollectionTables tables;
+    const GetSelectedFileModule& collector = tables.collector;
     for (auto _ : state) {
-        // The callers clear both tables before every collection.
-        clearPathArray(TargetFiles);
-        clearPathArray(FolderList);
-        const bool ok = collector.CollectSelectedFiles(scratch->root(), TargetFiles, FolderList, extension,
-                                                       filterMask, true, exact);
+        const bool ok = tables.collect(scratch->root(), extension, filterMask, true, exact);
         if (!ok || collector.FileCount != expected || collector.FolderCount != bench::CollectionTreeFolders) {
             state.SkipWithError("the collection went wrong");
             break;
@@ -154,15 +149,19 @@ BENCHMARK(BM_CollectTreeNoFilter)->Unit(benchmark::kMillisecond)->MinTime(2.0)->
 BENCHMARK(BM_CollectTreeHidden)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_CollectTreeTxtHidden)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
+bool buildTree()
+{
+    scratch = std::make_unique<test::TempTree>();
+    std::fprintf(stderr, "building %d files in %d folders under %s\n", bench::CollectionTreeFiles,
+                 bench::CollectionTreeFolders, scratch->root().c_str());
+    bench::makeCollectionTree(scratch->root());
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    scratch = std::make_unique<bench::ScratchFolder>();
-    std::fprintf(stderr, "building %d files in %d folders under %s\n", bench::CollectionTreeFiles,
-                 bench::CollectionTreeFolders, scratch->root().c_str());
-    bench::makeCollectionTree(scratch->root());
-
     bench::RatioReporter reporter;
     reporter.addRatio("BM_CollectTreeTxt", "BM_FindTxt", 1.5);
     reporter.addRatio("BM_CollectTreeNoFilter", "BM_FindTxt", 1.5);
@@ -171,7 +170,7 @@ int main(int argc, char** argv)
     reporter.addRatio("BM_CollectTreeNoFilter", "BM_FindAll", 1.5);
     // No goal: how far the attribute filter is from the bare system calls it needs.
     reporter.addRatio("BM_CollectTreeHidden", "BM_RawReadAttributes", 0);
-    const int result = bench::runWithRatios(argc, argv, reporter);
+    const int result = bench::runWithRatios(argc, argv, reporter, buildTree);
     scratch.reset();
     return result;
 }

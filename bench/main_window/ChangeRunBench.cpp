@@ -10,58 +10,28 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iostream>
-#include <map>
+#include <array>
 #include <memory>
-#include <random>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "BenchTrees.h"
+#include "CollectionTables.h"
+#include "RatioReporter.h"
 #include "attribute_change/FileAttributesChangeModule.h"
-#include "file_selection/GetSelectedFileModule.h"
-#include "file_selection/PathArray.h"
 #include "main_window/ChangeRun.h"
 #include "main_window/ChangeRunHost.h"
 #include "platform/AttributeBits.h"
-
-namespace fs = std::filesystem;
+#include "support/TempTree.h"
 
 namespace {
 
 constexpr int FileCount = 32700;
 
-// The scratch folder with its files, made once for the whole run.
-struct Files {
-    Files()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        const fs::path base = tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path();
-        root = base / ("nerika-bench-" + std::to_string(std::random_device()()));
-        fs::create_directories(root / "many");
-        for (int i = 0; i < FileCount; ++i) {
-            char name[32];
-            std::snprintf(name, sizeof name, "f%05d.txt", i);
-            const fs::path file = root / "many" / name;
-            std::ofstream(file) << "x";
-            paths.push_back(file.string());
-        }
-    }
-    ~Files()
-    {
-        std::error_code ec;
-        fs::remove_all(root, ec);
-    }
-
-    fs::path root;
-    std::vector<std::string> paths;
-};
-
-std::unique_ptr<Files> files;
+// The scratch folder and its files, made once for the whole run.
+std::unique_ptr<nerika::test::TempTree> scratch;
+std::vector<std::string> paths;
 
 // Answers OK at once and shows nothing.
 class SilentHost : public nerika::ChangeRunHost {
@@ -92,28 +62,27 @@ void BM_BareChangeLoop(benchmark::State& state)
         const bool set = k++ % 2 == 0;
         const auto on = static_cast<std::int16_t>(set ? nerika::AttributeBits::Hidden : 0);
         const auto off = static_cast<std::int16_t>(set ? 0 : nerika::AttributeBits::Hidden);
-        for (const std::string& path : files->paths)
+        for (const std::string& path : paths)
             benchmark::DoNotOptimize(nerika::ChangeFileAttributes(path, on, off, true));
     }
 }
 
 void runChange(benchmark::State& state, bool wholeTree)
 {
-    nerika::PathArray TargetFiles = nerika::makePathArray();
-    nerika::PathArray FolderList = nerika::makePathArray();
-    nerika::GetSelectedFileModule collector;
+    nerika::bench::CollectionTables tables;
     SilentHost host;
     nerika::ChangeRunOptions options;
-    options.currentFolder = (files->root / "many").string();
+    options.currentFolder = scratch->root();
     options.wholeTree = wholeTree;
     options.IncludeSubfolders = wholeTree;
     if (!wholeTree)
-        options.selectedPaths = files->paths;
+        options.selectedPaths = paths;
     std::int64_t k = 0;
     for (auto _ : state) {
         options.attributeSwitches = flipSwitches(k++);
-        const nerika::ChangeRunResult result = nerika::ChangeRun(host, TargetFiles, FolderList, collector).run(options);
-        if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != files->paths.size())
+        const nerika::ChangeRunResult result =
+            nerika::ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(options);
+        if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != paths.size())
             state.SkipWithError("the run did not change every file");
     }
 }
@@ -132,43 +101,22 @@ BENCHMARK(BM_BareChangeLoop)->Unit(benchmark::kMillisecond)->Iterations(4)->Repe
 BENCHMARK(BM_ChangeRunSelectedEntries)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_ChangeRunWholeTree)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
 
-// Keeps the median of every benchmark for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    MedianReporter()
-        : ConsoleReporter(OO_None)
-    {
-    }
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
+bool makeFiles()
+{
+    scratch = std::make_unique<nerika::test::TempTree>();
+    paths = nerika::bench::makeFlatFiles(scratch->root(), FileCount);
+    return true;
+}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    files = std::make_unique<Files>();
-    MedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto baseline = reporter.medians.find("BM_BareChangeLoop");
-    if (baseline != reporter.medians.end() && baseline->second > 0) {
-        for (const auto& [name, median] : reporter.medians) {
-            if (name != baseline->first)
-                std::cout << name << " / BM_BareChangeLoop (medians): " << median / baseline->second << "x\n";
-        }
-    }
-    benchmark::Shutdown();
-    files.reset();
-    return 0;
+    // With repetitions, the ratios are those of the medians.
+    nerika::bench::RatioReporter reporter;
+    reporter.addRatio("BM_ChangeRunSelectedEntries", "BM_BareChangeLoop", 0);
+    reporter.addRatio("BM_ChangeRunWholeTree", "BM_BareChangeLoop", 0);
+    const int result = nerika::bench::runWithRatios(argc, argv, reporter, makeFiles);
+    scratch.reset();
+    return result;
 }

@@ -13,12 +13,11 @@
 #include <string>
 
 #include "BenchTrees.h"
+#include "CollectionTables.h"
 #include "RatioReporter.h"
-#include "ScratchFolder.h"
-#include "file_selection/GetSelectedFileModule.h"
-#include "file_selection/PathArray.h"
 #include "main_window/Form1.h"
 #include "platform/DirListBox.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ using namespace nerika;
 
 constexpr int FileCount = 100000;
 
-std::unique_ptr<bench::ScratchFolder> scratch;
+std::unique_ptr<test::TempTree> scratch;
 std::unique_ptr<Form1> form;
 
 double peakMiB()
@@ -63,14 +62,9 @@ void BM_PeakMemoryWithEntriesListed(benchmark::State& state)
 
 void BM_BareCollection(benchmark::State& state)
 {
-    PathArray TargetFiles = makePathArray();
-    PathArray FolderList = makePathArray();
-    GetSelectedFileModule collector;
+    bench::CollectionTables tables;
     for (auto _ : state) {
-        clearPathArray(TargetFiles);
-        clearPathArray(FolderList);
-        if (!collector.CollectSelectedFiles(scratch->root(), TargetFiles, FolderList, "", 0, false, false)
-            || collector.FileCount != FileCount) {
+        if (!tables.collect(scratch->root(), "", 0, false, false) || tables.collector.FileCount != FileCount) {
             state.SkipWithError("the collector did not collect the folder");
             break;
         }
@@ -111,6 +105,13 @@ BENCHMARK(BM_BareCollection)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TickWholeTree)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+bool makeFolder()
+{
+    scratch = std::make_unique<test::TempTree>();
+    bench::makeFlatFiles(scratch->root(), FileCount);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,13 +119,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    scratch = std::make_unique<bench::ScratchFolder>();
-    bench::makeFlatFiles(scratch->root(), FileCount);
-
     bench::RatioReporter reporter;
     reporter.addRatio("BM_Refresh", "BM_BareCollection", 3.0);
     reporter.addRatio("BM_TickWholeTree", "BM_Refresh", 3.0);
-    const int result = bench::runWithRatios(argc, argv, reporter);
+    const int result = bench::runWithRatios(argc, argv, reporter, makeFolder);
     form.reset();
     scratch.reset();
     return result;

@@ -1,17 +1,19 @@
 // FileSystemService::copyfolder of 1 GiB in 10,000 files (100 folders of 100
-// files), against `cp -a` of the same tree in the same run. Each iteration
-// copies into a fresh destination; making and removing it is not timed.
+// files), against `cp -a` of the same tree in the same run; the ratio is
+// printed at the end. Each iteration copies into a fresh destination; making
+// and removing it is not timed.
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
-#include "BenchTree.h"
+#include "BenchTrees.h"
+#include "RatioReporter.h"
 #include "platform/FileSystemService.h"
+#include "support/TempTree.h"
 
 namespace {
 
@@ -19,24 +21,24 @@ constexpr int FolderCount = 100;
 constexpr int FilesPerFolder = 100;
 constexpr std::size_t FileSize = (std::size_t{1} << 30) / (FolderCount * FilesPerFolder);
 
-std::unique_ptr<nerika::bench::BenchTree> tree;
+std::unique_ptr<nerika::test::TempTree> tree;
 
-void buildTree()
+bool buildTree()
 {
-    tree = std::make_unique<nerika::bench::BenchTree>();
+    tree = std::make_unique<nerika::test::TempTree>();
     std::string content(FileSize, '\0');
     unsigned seed = 12345;
     for (int f = 0; f < FolderCount; ++f) {
-        const std::string folder = tree->path("src/folder" + std::to_string(f));
-        std::filesystem::create_directories(folder);
+        const std::string folder = "src/folder" + std::to_string(f);
         for (int i = 0; i < FilesPerFolder; ++i) {
             for (char& c : content) {
                 seed = seed * 1103515245u + 12345u;
                 c = static_cast<char>(seed >> 24);
             }
-            nerika::bench::BenchTree::writeFile(folder + "/file" + std::to_string(i) + ".bin", content);
+            tree->addFile(folder + "/file" + std::to_string(i) + ".bin", content);
         }
     }
+    return true;
 }
 
 void freshDestination()
@@ -75,12 +77,9 @@ BENCHMARK(BM_CopyFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealT
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    buildTree();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    nerika::bench::RatioReporter reporter;
+    reporter.addRatio("BM_CopyFolder", "BM_CpA", 0);
+    const int result = nerika::bench::runWithRatios(argc, argv, reporter, buildTree);
     tree.reset();
-    return 0;
+    return result;
 }

@@ -1,42 +1,39 @@
 // Folder::Files over 100 folders of 1,000 files each, against plain readdir
-// loops over the same folders in the same run.
+// loops over the same folders in the same run; the ratios are printed at the
+// end.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 
-#include "BenchTree.h"
+#include "BenchTrees.h"
+#include "RatioReporter.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
+#include "support/TempTree.h"
 
 namespace {
 
 constexpr int FolderCount = 100;
 constexpr int FilesPerFolder = 1000;
 
-std::unique_ptr<nerika::bench::BenchTree> tree;
+std::unique_ptr<nerika::test::TempTree> tree;
 std::vector<std::string> folders;
 
-void buildTree()
+bool buildTree()
 {
-    tree = std::make_unique<nerika::bench::BenchTree>();
+    tree = std::make_unique<nerika::test::TempTree>();
     for (int f = 0; f < FolderCount; ++f) {
-        const std::string folder = tree->path("folder" + std::to_string(f));
-        std::filesystem::create_directory(folder);
-        for (int i = 0; i < FilesPerFolder; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "/document-%05d.%s", i, i % 3 == 0 ? "txt" : "dat");
-            nerika::bench::BenchTree::writeFile(folder + name, "");
-        }
+        const std::string folder = tree->addFolder("folder" + std::to_string(f));
+        nerika::bench::makeFlatFiles(folder, FilesPerFolder);
         folders.push_back(folder);
     }
+    return true;
 }
 
 // The least a listing can do: read the entries and count the regular files.
@@ -97,12 +94,10 @@ BENCHMARK(BM_FolderFiles)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    buildTree();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    nerika::bench::RatioReporter reporter;
+    reporter.addRatio("BM_FolderFiles", "BM_RawReaddirSortedPaths", 0);
+    reporter.addRatio("BM_FolderFiles", "BM_RawReaddirCount", 0);
+    const int result = nerika::bench::runWithRatios(argc, argv, reporter, buildTree);
     tree.reset();
-    return 0;
+    return result;
 }

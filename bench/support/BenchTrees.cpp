@@ -20,18 +20,11 @@ std::string numbered(const char* format, int number)
     return name;
 }
 
-void makeEmptyFile(const std::string& path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw std::runtime_error("cannot create " + path);
-}
-
 void fillFolder(const FileSystemService& fileSystem, const std::string& folder)
 {
     for (int i = 0; i < FilesPerFolder; ++i) {
         const std::string path = NativePath::join(folder, numbered(i % 2 == 0 ? "file-%03d.txt" : "file-%03d.dat", i));
-        makeEmptyFile(path);
+        makeFile(path);
         if (i % 10 == 0)
             fileSystem.getfile(path).setAttributes(AttributeBits::Hidden);
     }
@@ -54,13 +47,21 @@ void makeCollectionTree(const std::string& root)
     }
 }
 
+void makeFile(const std::string& path, std::string_view content)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 std::vector<std::string> makeFlatFiles(const std::string& folder, int count)
 {
     std::vector<std::string> paths;
     paths.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         paths.push_back(NativePath::join(folder, numbered("target-%05d.txt", i)));
-        makeEmptyFile(paths.back());
+        makeFile(paths.back());
     }
     return paths;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
-// The folder trees that the collector and change benchmarks (and
-// bench/compare-find.sh, through nerika-bench-tree) run on.
+// The files and folder trees that the benchmarks run on (and
+// bench/compare-find.sh, through nerika-bench-tree). Each benchmark makes
+// them inside its own scratch folder, a test::TempTree.
 
 namespace nerika::bench {
 
@@ -22,7 +24,12 @@ inline constexpr int CollectionTreeHiddenFiles = CollectionTreeFiles / 10;
 // Builds the tree inside the existing folder `root`.
 void makeCollectionTree(const std::string& root);
 
-// `count` empty files directly in the existing folder `folder`; returns their paths.
+// `count` empty files target-00000.txt, target-00001.txt, ... directly in the
+// existing folder `folder`; returns their paths in that order.
 std::vector<std::string> makeFlatFiles(const std::string& folder, int count);
+
+// Creates (or empties) the file at `path` and writes `content` into it;
+// throws when it cannot.
+void makeFile(const std::string& path, std::string_view content = {});
 
 } // namespace nerika::bench
