@@ -1,58 +1,42 @@
 // A drop of every file of a folder on the main window, against "ReLoad" of
-// the same folder (one RefreshFileList) in the same run. The drop resets the
-// filters (one refresh through Option1), then tests and opens each dropped
-// file and lists it with its own path, all selected.
+// the same folder (one RefreshFileList) in the same run; the ratios are
+// printed at the end. The drop resets the filters (one refresh through
+// Option1), then tests and opens each dropped file and lists it with its own
+// path, all selected.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QMimeData>
 #include <QPushButton>
 #include <QUrl>
 
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
 #include <string>
+#include <vector>
 
+#include "BenchTrees.h"
+#include "RatioReporter.h"
 #include "main_window/Form1.h"
 #include "platform/DirListBox.h"
+#include "support/TempTree.h"
 
 namespace {
 
-// A folder of `count` small files under $TMPDIR (or /tmp), removed at the end.
-class DropFolder {
-public:
-    explicit DropFolder(int count)
-    {
-        std::random_device random;
-        m_root = std::filesystem::temp_directory_path() / ("nerika-bench-drop-" + std::to_string(random()));
-        std::filesystem::create_directories(m_root);
-        QList<QUrl> urls;
-        for (int i = 0; i < count; ++i) {
-            const auto file = m_root / ("file" + std::to_string(i) + ".txt");
-            std::ofstream(file) << "x";
-            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
-        }
-        m_data.setUrls(urls);
-    }
-    ~DropFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
+using namespace nerika;
 
-    std::string root() const { return m_root.string(); }
-    const QMimeData* data() const { return &m_data; }
+// The drag data of a file list that carries `paths`.
+std::unique_ptr<QMimeData> fileList(const std::vector<std::string>& paths)
+{
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    auto data = std::make_unique<QMimeData>();
+    data->setUrls(urls);
+    return data;
+}
 
-private:
-    std::filesystem::path m_root;
-    QMimeData m_data;
-};
-
-void openWindow(nerika::Form1& form, const DropFolder& folder, benchmark::State& state)
+void openWindow(Form1& form, const test::TempTree& folder, benchmark::State& state)
 {
     if (!form.controls().Dir1->setPath(folder.root()))
         state.SkipWithError("cannot open the folder");
@@ -60,8 +44,9 @@ void openWindow(nerika::Form1& form, const DropFolder& folder, benchmark::State&
 
 void BM_ReLoadBaseline(benchmark::State& state)
 {
-    const DropFolder folder(static_cast<int>(state.range(0)));
-    nerika::Form1 form;
+    const test::TempTree folder;
+    bench::makeFlatFiles(folder.root(), static_cast<int>(state.range(0)));
+    Form1 form;
     openWindow(form, folder, state);
     for (auto _ : state) {
         form.controls().Command2[2]->click();
@@ -72,11 +57,13 @@ void BM_ReLoadBaseline(benchmark::State& state)
 
 void BM_DropEveryFile(benchmark::State& state)
 {
-    const DropFolder folder(static_cast<int>(state.range(0)));
-    nerika::Form1 form;
+    const test::TempTree folder;
+    const std::unique_ptr<QMimeData> dropped =
+        fileList(bench::makeFlatFiles(folder.root(), static_cast<int>(state.range(0))));
+    Form1 form;
     openWindow(form, folder, state);
     for (auto _ : state) {
-        form.List1_DragDrop(folder.data());
+        form.List1_DragDrop(dropped.get());
         benchmark::DoNotOptimize(form.fileListCount());
     }
     if (form.fileListCount() != state.range(0))
@@ -94,10 +81,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    bench::RatioReporter reporter;
+    reporter.addRatio("BM_DropEveryFile/1000", "BM_ReLoadBaseline/1000", 0);
+    reporter.addRatio("BM_DropEveryFile/10000", "BM_ReLoadBaseline/10000", 0);
+    return bench::runWithRatios(argc, argv, reporter);
 }
