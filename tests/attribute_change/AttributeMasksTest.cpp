@@ -5,6 +5,7 @@
 #include <string>
 
 #include "attribute_change/AttributeMasks.h"
+#include "support/CaseName.h"
 
 namespace nerika {
 namespace {
@@ -47,7 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MasksCase{"bothSwitchesOfARow", {0, 1, 0, 0, 0, 1, 0, 0}, 2, 2},
                     MasksCase{"greyedAddsNothing", {2, 2, 2, 2, 2, 2, 2, 2}, 0, 0},
                     MasksCase{"otherValuesAddNothing", {-1, 3, 0, 1, 0, -1, 5, 0}, 4, 0}),
-    [](const testing::TestParamInfo<MasksCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 } // namespace
 } // namespace nerika

@@ -11,6 +11,7 @@
 #include "attribute_change/AttributeTarget.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/FileSystemError.h"
+#include "support/CaseName.h"
 
 namespace nerika {
 namespace {
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bits outside the four travel with every write.
         WriteCase{"outsideBitsAreCarried", 0x80 | 32, 1, 0, false, {0x80 | 33, 0x80 | 1}},
         WriteCase{"onlyUnnamedBitsClearedWithoutKeep", 6, 4, 0, false, {4}}),
-    [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 TEST(ChangeAttributesOfTest, NothingToDoReadsNothing)
 {
@@ -194,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"theOneWriteOfZeroFails", 39, 0, 0, false, std::nullopt, 1, {}},
         FailureCase{"firstReadFails", 0, 1, 0, true, 1, std::nullopt, {}},
         FailureCase{"readAfterAWriteFails", 0, 3, 0, true, 3, std::nullopt, {1}}),
-    [](const testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 } // namespace
 } // namespace nerika

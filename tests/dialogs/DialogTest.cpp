@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "main_window/Twips.h"
+#include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
 
@@ -101,9 +102,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DialogAnswerTest,
                                            AnswerCase{"CloseBox", true, Action::CloseBox, true},
                                            AnswerCase{"CloseBoxLeavesTheCallersValue", false, Action::CloseBox, false},
                                            AnswerCase{"Escape", true, Action::Escape, true}),
-                         [](const ::testing::TestParamInfo<AnswerCase>& testCase) {
-                             return std::string(testCase.param.name);
-                         });
+                         test::CaseName());
 
 TEST_F(DialogTest, EnterInTheListPressesNeitherButton)
 {
@@ -169,9 +168,7 @@ TEST_P(DialogExtentTest, ListScrollsOverTwelveHundredPixelsAfterItGetsTheFocus)
 INSTANTIATE_TEST_SUITE_P(Paths, DialogExtentTest,
                          ::testing::Values(ExtentCase{"Short", 4}, ExtentCase{"PastTheList", 120},
                                            ExtentCase{"PastTheExtent", 600}),
-                         [](const ::testing::TestParamInfo<ExtentCase>& testCase) {
-                             return std::string(testCase.param.name);
-                         });
+                         test::CaseName());
 
 TEST_F(DialogTest, HoldsAHundredThousandAndOneEntriesAndRefillsFromScratch)
 {

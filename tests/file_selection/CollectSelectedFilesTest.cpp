@@ -12,6 +12,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
+#include "support/CaseName.h"
 #include "support/TempTree.h"
 
 namespace nerika {
@@ -187,9 +188,7 @@ const BadStartCase BadStarts[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Starts, CollectorBadStartTest, testing::ValuesIn(BadStarts),
-                         [](const testing::TestParamInfo<BadStartCase>& param) {
-                             return std::string(param.param.name);
-                         });
+                         test::CaseName());
 
 // The extension test, over one folder of names.
 struct ExtensionFilterCase {
@@ -234,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionFilterCase{"notUtf8", "t\xfex", {"bad2.t\xfex"}},
         ExtensionFilterCase{"notUtf8OtherCase", "T\xfeX", {"bad2.t\xfex"}},
         ExtensionFilterCase{"notUtf8ByteIsNotALetter", "t\xdex", {}}),
-    [](const testing::TestParamInfo<ExtensionFilterCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 // The attribute test in both modes, over files named after their attribute word.
 struct AttributeFilterCase {
@@ -289,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         AttributeFilterCase{"partialArchive", 32, false, {"v32", "v33", "v35", "v161"}},
         AttributeFilterCase{"partialSystem", 4, false, {"v4"}},
         AttributeFilterCase{"partialAll", 39, false, {"v1", "v2", "v4", "v32", "v33", "v35", "v161"}}),
-    [](const testing::TestParamInfo<AttributeFilterCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 // A file whose attributes cannot be read: a.txt (hidden), b.dat with a record
 // that cannot be parsed, c.txt.
@@ -330,7 +329,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UnreadableCase{"extensionTestComesFirst", "txt", 2, false, true, {"a.txt"}},
                     UnreadableCase{"partialKeepsWhatCameBefore", "", 2, false, false, {"a.txt"}},
                     UnreadableCase{"exactWithoutBitsReads", "", 0, true, false, {}}),
-    [](const testing::TestParamInfo<UnreadableCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 // start/a (a.txt) holds locked, whose rights are gone (inner/i.txt below it),
 // and m (m.txt); start/b holds b.txt.

@@ -5,6 +5,7 @@
 
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/TextCase.h"
+#include "support/CaseName.h"
 
 namespace nerika {
 namespace {
@@ -49,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                     UpperCase{"overlong", "\xc1\xa1", "\xc1\xa1"},
                     UpperCase{"surrogate", "\xed\xa0\x80", "\xed\xa0\x80"},
                     UpperCase{"latin1BytesNotUtf8", "caf\xe9", "CAF\xe9"}),
-    [](const testing::TestParamInfo<UpperCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 struct ExtensionCase {
     const char* name;
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExtensionCase{"caseKept", "a.TxT", "TxT"},
                     ExtensionCase{"fullWidth", "ファイル.ｔｘｔ", "ｔｘｔ"},
                     ExtensionCase{"notUtf8", "bad\xff.t\xfex", "t\xfex"}),
-    [](const testing::TestParamInfo<ExtensionCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 } // namespace
 } // namespace nerika

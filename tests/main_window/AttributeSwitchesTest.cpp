@@ -5,6 +5,7 @@
 
 #include "attribute_change/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
+#include "support/CaseName.h"
 
 namespace nerika::test {
 namespace {
@@ -178,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"SetReadOnlyClearHidden", {0, 5}, 1, 2},
                       // The later click wins the row.
                       MaskCase{"ClearThenSetSystem", {7, 3}, 4, 0}),
-    [](const ::testing::TestParamInfo<MaskCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST_F(Switches, MasksAreComputedAfreshFromTheSwitchesAsTheyStand)
 {

@@ -29,6 +29,7 @@
 #include "platform/DirListBox.h"
 #include "platform/NativePath.h"
 #include "platform/NativeString.h"
+#include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
 #include "support/TempTree.h"
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"WholeTreeOk", true, {}, Answer::Ok, WholeTree, {"a.txt", "b.txt", "c.log", "sub/d.txt"}, {}},
         ScopeCase{"WholeTreeCloseBox", true, {}, Answer::CloseBox, WholeTree, {}, {Cancelled}},
         ScopeCase{"NothingSelected", false, {}, Answer::Ok, {}, {}, {NoTarget}}),
-    [](const ::testing::TestParamInfo<ScopeCase>& testCase) { return std::string(testCase.param.name); });
+    test::CaseName());
 
 // Chooses `folder` in the destination chooser, as the user does with "･･･".
 void chooseDestination(Form1& form, const std::string& folder)
@@ -254,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"NewCancel", false, Answer::Cancel, {Cancelled}, false},
                       CopyCase{"ExistingOk", true, Answer::Ok, {}, true},
                       CopyCase{"ExistingCloseBox", true, Answer::CloseBox, {Cancelled, CopyKept}, true}),
-    [](const ::testing::TestParamInfo<CopyCase>& testCase) { return std::string(testCase.param.name); });
+    test::CaseName());
 
 TEST_F(Form1ChangeRunTest, CopyModeWithoutADestinationSaysSoAndMakesNothing)
 {

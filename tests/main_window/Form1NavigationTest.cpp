@@ -27,6 +27,7 @@
 #include "platform/DirListBox.h"
 #include "platform/DriveListBox.h"
 #include "platform/NativeString.h"
+#include "support/CaseName.h"
 #include "support/MessageBoxWatcher.h"
 #include "support/ScopedUserFolders.h"
 #include "support/TempTree.h"
@@ -287,7 +288,7 @@ std::unique_ptr<QMimeData> nothingAtAll(const TempTree&)
 INSTANTIATE_TEST_SUITE_P(Data, Form1NotAFileListTest,
     ::testing::Values(NotAFileListCase{"text", textNamingAFile}, NotAFileListCase{"web", webAddresses},
                       NotAFileListCase{"emptyUrls", emptyUrlList}, NotAFileListCase{"none", nothingAtAll}),
-    [](const ::testing::TestParamInfo<NotAFileListCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 // A dragged file list is taken by the window and by its file list, and the
 // source hears of a copy even when it proposed a move, so that it never
@@ -504,7 +505,7 @@ void lockAway(const TempTree& tree, const std::string& drive)
 
 INSTANTIATE_TEST_SUITE_P(Drives, Form1UnreadableDriveTest,
     ::testing::Values(DriveCase{"Missing", false, leaveMissing}, DriveCase{"LockedAsOrdinaryUser", true, lockAway}),
-    [](const ::testing::TestParamInfo<DriveCase>& param) { return std::string(param.param.name); });
+    test::CaseName());
 
 TEST_F(Form1NavigationTest, ReadableDriveOpensAtItsRoot)
 {

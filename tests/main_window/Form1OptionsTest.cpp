@@ -6,6 +6,7 @@
 
 #include "attribute_change/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
+#include "support/CaseName.h"
 
 namespace nerika::test {
 namespace {
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtensionCase{"InnerDotStays", QStringLiteral("tar.gz"), 1, QStringLiteral("tar.gz"), {}},
         ExtensionCase{"BlanksStay", QStringLiteral(" txt"), 1, QStringLiteral(" txt"), {}},
         ExtensionCase{"TrailingDotStays", QStringLiteral(".txt."), 2, QStringLiteral("txt."), {}}),
-    [](const ::testing::TestParamInfo<ExtensionCase>& p) { return std::string(p.param.name); });
+    test::CaseName());
 
 TEST_F(Options, TypingADotAndThenTheExtensionKeyByKeyRefreshesOnEveryChange)
 {
@@ -123,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Boxes, FilterBoxes,
                                            MaskCase{"Hidden", {1}, 2}, MaskCase{"ArchiveOnly", {2}, 32},
                                            MaskCase{"SystemOnly", {3}, 4}, MaskCase{"ReadOnlyArchive", {0, 2}, 33},
                                            MaskCase{"AllFour", {3, 2, 1, 0}, 39}),
-                         [](const ::testing::TestParamInfo<MaskCase>& p) { return std::string(p.param.name); });
+                         test::CaseName());
 
 TEST_F(Options, UntickingAFilterBoxTakesOnlyItsBitAway)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SambaRecordSamples.h"
+#include "support/CaseName.h"
 
 namespace nerika {
 namespace {
@@ -34,7 +35,7 @@ std::string samba3()
 }
 
 struct ParseCase {
-    const char* label;
+    const char* name;
     std::string value;
     bool parses;
     DosAttributeRecord::Form form;
@@ -87,10 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ShortInAttributeWord", Samba5.substr(0, 15), false, Form::Text, 0, 0, 0},
         ParseCase{"ShortAfterVersion", Samba5.substr(0, 6), false, Form::Text, 0, 0, 0},
         ParseCase{"ShortInVersion", Samba5.substr(0, 3), false, Form::Text, 0, 0, 0}),
-    [](const testing::TestParamInfo<ParseCase>& caseInfo) { return std::string(caseInfo.param.label); });
+    test::CaseName());
 
 struct WriteCase {
-    const char* label;
+    const char* name;
     std::string before;
     std::uint32_t written;
     std::string after;
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"Version4KeepsBothTimes", Samba4, 0x06, withByte(Samba4, 12, 0x06)},
         WriteCase{"Version3SameTextLength", samba3(), 0x27, withByte(withByte(samba3(), 3, '7'), 16, 0x27)},
         WriteCase{"Version3ShorterText", samba3(), 0x01, samba3WithAttribute1()}),
-    [](const testing::TestParamInfo<WriteCase>& caseInfo) { return std::string(caseInfo.param.label); });
+    test::CaseName());
 
 TEST(DosAttributeRecordText, NewRecordIsLowerCaseTextWithoutNul)
 {

@@ -11,6 +11,7 @@
 #include "PosixFileHelpers.h"
 #include "SambaRecordSamples.h"
 #include "platform/AttributeBits.h"
+#include "support/CaseName.h"
 #include "support/TempTree.h"
 
 namespace nerika {
@@ -22,7 +23,7 @@ namespace Bits = AttributeBits;
 
 // One write of an attribute word to a real file with a given mode and record.
 struct WriteCase {
-    const char* label;
+    const char* name;
     mode_t modeBefore;
     std::optional<std::string> recordBefore;
     std::uint32_t readBefore;
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return r;
                   }(),
                   0x21}),
-    [](const testing::TestParamInfo<WriteCase>& caseInfo) { return std::string(caseInfo.param.label); });
+    test::CaseName());
 
 TEST(AttributeRead, UnreadableRecordFailsAndIsNeverReplaced)
 {
