@@ -31,17 +31,24 @@ QString screenshotFolder()
     return folder;
 }
 
+// Shows `window`, saves its picture as `file` in the screenshot folder, and
+// checks that the picture is the client area, `widthTwips` by `heightTwips`.
+void renderAtClientSize(QWidget& window, const char* file, int widthTwips, int heightTwips)
+{
+    window.show();
+    QApplication::processEvents();
+
+    const QPixmap shot = window.grab();
+    ASSERT_TRUE(shot.save(screenshotFolder() + QLatin1Char('/') + QLatin1String(file)));
+    const qreal dpi = nerika::layoutDpi(&window);
+    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(widthTwips, dpi));
+    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(heightTwips, dpi));
+}
+
 TEST(RenderWindows, MainWindowIsDrawnAtItsClientSizeInOneJapaneseFace)
 {
     nerika::Form1 form;
-    form.show();
-    QApplication::processEvents();
-
-    const QPixmap shot = form.grab();
-    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/form1.png")));
-    const qreal dpi = nerika::layoutDpi(&form);
-    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(5835, dpi));
-    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(5400, dpi));
+    ASSERT_NO_FATAL_FAILURE(renderAtClientSize(form, "form1.png", 5835, 5400));
 
     const QString face = nerika::installCaptionFontSubstitution();
     ASSERT_FALSE(face.isEmpty()) << "no Japanese face is installed";
@@ -57,14 +64,7 @@ TEST(RenderWindows, MainWindowIsDrawnAtItsClientSizeInOneJapaneseFace)
 TEST(RenderWindows, AboutBoxIsDrawnAtItsClientSizeInOneJapaneseFace)
 {
     nerika::Dialog1 about;
-    about.show();
-    QApplication::processEvents();
-
-    const QPixmap shot = about.grab();
-    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dialog1.png")));
-    const qreal dpi = nerika::layoutDpi(&about);
-    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(3135, dpi));
-    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(960, dpi));
+    ASSERT_NO_FATAL_FAILURE(renderAtClientSize(about, "dialog1.png", 3135, 960));
 
     const QString face = nerika::installCaptionFontSubstitution();
     ASSERT_FALSE(face.isEmpty()) << "no Japanese face is installed";
@@ -113,28 +113,14 @@ TEST(RenderWindows, ConfirmationIsDrawnAtItsClientSizeWithItsCaptionsInPlace)
                                             "/home/user/文書/report.txt"};
     dialog.setEntries(paths);
     dialog.setCountCaption(QStringLiteral(" 3"));
-    dialog.show();
-    QApplication::processEvents();
-
-    const QPixmap shot = dialog.grab();
-    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dialog.png")));
-    const qreal dpi = nerika::layoutDpi(&dialog);
-    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(7890, dpi));
-    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(3630, dpi));
+    ASSERT_NO_FATAL_FAILURE(renderAtClientSize(dialog, "dialog.png", 7890, 3630));
     expectCaptionsFit(dialog);
 }
 
 TEST(RenderWindows, DestinationChooserIsDrawnAtItsClientSizeWithItsCaptionsInPlace)
 {
     nerika::DirSelectForm chooser;
-    chooser.show();
-    QApplication::processEvents();
-
-    const QPixmap shot = chooser.grab();
-    ASSERT_TRUE(shot.save(screenshotFolder() + QStringLiteral("/dirselectform.png")));
-    const qreal dpi = nerika::layoutDpi(&chooser);
-    EXPECT_EQ(shot.width() / shot.devicePixelRatio(), nerika::twipsToPixels(4680, dpi));
-    EXPECT_EQ(shot.height() / shot.devicePixelRatio(), nerika::twipsToPixels(3195, dpi));
+    ASSERT_NO_FATAL_FAILURE(renderAtClientSize(chooser, "dirselectform.png", 4680, 3195));
     expectCaptionsFit(chooser);
 }
 
