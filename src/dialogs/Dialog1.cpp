@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 
@@ -118,6 +119,17 @@ void Dialog1::Label3_Click()
     const bool opened = url.isValid() && !url.isRelative() && m_openUrl && m_openUrl(url);
     if (!opened)
         showMessage(this, QStringLiteral("error"));
+}
+
+void Dialog1::keyPressEvent(QKeyEvent* event)
+{
+    // The box has no cancel button: Esc leaves it open, and only its close
+    // box ends it.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 } // namespace nerika

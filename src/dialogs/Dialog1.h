@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 
 namespace nerika {
@@ -32,6 +33,9 @@ public:
 
     // Click of the link: opens the support page, or says "error" and stays open.
     void Label3_Click();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void createWindow();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPixmap>
 #include <QTest>
@@ -87,6 +88,20 @@ TEST_F(Dialog1Test, IsAFixedNonModalBoxOfTheGivenInsideSize)
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(dialog.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The box has no button to answer a key: only its close box ends it.
+TEST_F(Dialog1Test, StaysOpenUntilItsCloseBoxWhateverKeyIsPressed)
+{
+    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        dialog.show();
+        QApplication::processEvents();
+        QTest::keyClick(&dialog, key);
+        EXPECT_TRUE(dialog.isVisible()) << QKeySequence(key).toString().toStdString();
+    }
+
+    EXPECT_TRUE(dialog.close());
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(Dialog1Test, LinkOpensTheConfiguredSupportPage)
