@@ -264,10 +264,11 @@ TEST(ChangeRunCopyTest, CopyFailingHalfWayLeavesTheOriginalsAsOrdinaryUser)
     if (!runningAsOrdinaryUser())
         GTEST_SKIP() << "root may write into a read-only folder";
     CopyFixture f;
-    // The destination exists already, with a folder that the copy cannot write into.
+    // The destination exists already, with a folder of the user's that the
+    // copy can neither enter nor list.
     f.tree.addFile("dest/src/mine.txt", "the user's own");
     f.tree.addFolder("dest/src/sub");
-    fs::permissions(f.tree.path("dest/src/sub"), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(f.tree.path("dest/src/sub"), fs::perms::none);
     const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
 
     const ChangeRunResult result = f.bench.run(f.copyOptions());

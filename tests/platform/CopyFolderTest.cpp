@@ -108,6 +108,28 @@ TEST(CopyFolder, CopiesTreeWithAttributesPermissionsAndLinksAsOrdinaryUser)
     copyAndCheckTree();
 }
 
+// A second copy-mode run into the same destination meets the folders that the
+// first one left read-only (they carry their originals' rights) and must fill
+// them again.
+TEST(CopyFolder, CopyingAgainRefillsFoldersThatTheFirstCopyLeftReadOnlyAsOrdinaryUser)
+{
+    if (!test::runningAsOrdinaryUser())
+        GTEST_SKIP() << "needs an ordinary user";
+    TempTree tree;
+    buildSource(tree);
+    const std::string destination = tree.addFolder("dest");
+    FileSystemService().copyfolder(tree.path("src"), destination);
+    ASSERT_EQ(test::modeOf(tree.path("dest/sub")), 0555u);
+    tree.addFile("src/sub/deeper/c.txt", "changed since the first copy");
+
+    FileSystemService().copyfolder(tree.path("src"), destination);
+
+    EXPECT_EQ(test::contentOf(tree.path("dest/sub/deeper/c.txt")), "changed since the first copy");
+    EXPECT_EQ(test::contentOf(tree.path("dest/sub/b.bin")), largeContent());
+    EXPECT_EQ(test::modeOf(tree.path("dest/sub")), 0555u);
+    EXPECT_EQ(test::recordOf(tree.path("dest/sub")), "0x12");
+}
+
 void overwriteAndCheck()
 {
     TempTree tree;

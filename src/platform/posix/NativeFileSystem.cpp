@@ -539,13 +539,24 @@ void TreeCopier::copyFolder(int sourceDir, const char* name, const std::string& 
     if (st.st_dev == m_skipDevice && st.st_ino == m_skipInode)
         return;
 
-    if (::mkdirat(destinationDir, name, 0700) != 0 && errno != EEXIST)
+    const bool existed = ::mkdirat(destinationDir, name, 0700) != 0;
+    if (existed && errno != EEXIST)
         fail(CopyOperation, destinationPath, errno);
     // An existing entry of that name must be a real folder: a link in the
     // destination is never followed.
     Descriptor out = openFolder(destinationDir, name);
     if (!out.valid())
         fail(CopyOperation, destinationPath, errno);
+    if (existed) {
+        // A folder that an earlier copy left read-only (it got its original's
+        // rights) is filled again like any other: the owner gets the rights to
+        // write into it back, and the original's rights are set at the end.
+        struct stat existing;
+        if (::fstat(out.get(), &existing) != 0)
+            fail(CopyOperation, destinationPath, errno);
+        if ((existing.st_mode & S_IRWXU) != S_IRWXU && ::fchmod(out.get(), (existing.st_mode & 07777) | S_IRWXU) != 0)
+            fail(CopyOperation, destinationPath, errno);
+    }
 
     copyRecord(in.get(), out.get(), destinationPath);
     copyContent(in.get(), sourcePath, out.get(), destinationPath, NativeFileSystem::CopyScope::WholeContent);
