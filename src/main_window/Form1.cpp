@@ -141,6 +141,8 @@ void Form1::createFileSelectionFrame()
                          QStringLiteral("GIF"), QStringLiteral("MP3")});
     ui.Combo1->setCurrentIndex(-1);
     ui.Combo1->setEditText(QString());
+    // Its edit field would take dropped text; drops there are the window's.
+    ui.Combo1->lineEdit()->installEventFilter(this);
     placeTwips(ui.Combo1, 2280, 3900, 1335, 300);
 }
 
@@ -488,11 +490,12 @@ void Form1::closeEvent(QCloseEvent* event)
         QCoreApplication::exit(0);
 }
 
-// A drag over the file list is taken as the window takes it; the window's
-// drop hands its data on to the file list's drop.
+// A drag over the file list or the extension box is taken as the window
+// takes it; the window's drop hands its data on to the file list's drop.
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui.List1->viewport()) {
+    const bool dropArea = watched == ui.List1->viewport() || (ui.Combo1 && watched == ui.Combo1->lineEdit());
+    if (dropArea) {
         switch (event->type()) {
         case QEvent::DragEnter:
             dragEnterEvent(static_cast<QDragEnterEvent*>(event));

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
@@ -300,7 +301,10 @@ TEST_F(Form1NavigationTest, DragsOfFileListsAreTakenAsCopiesAndOthersAreRefused)
     QWidget* listArea = ui().List1->viewport();
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
-    for (QWidget* target : {static_cast<QWidget*>(form.get()), listArea}) {
+    // The extension box's edit field is no drop target of its own: a file
+    // list dropped there is the window's, and text is refused there too.
+    QWidget* extensionBox = ui().Combo1->lineEdit();
+    for (QWidget* target : {static_cast<QWidget*>(form.get()), listArea, extensionBox}) {
         // Shift held: the source proposes a move.
         QDragEnterEvent enterWithFiles(QPoint(5, 5), offered, files.get(), Qt::LeftButton, Qt::ShiftModifier);
         ASSERT_EQ(enterWithFiles.proposedAction(), Qt::MoveAction);
@@ -322,9 +326,12 @@ TEST_F(Form1NavigationTest, DropEventsOnTheWindowAndOnTheFileListBothListTheDrop
 {
     const std::vector<std::string> dropped = {tree.path("other/x.dat")};
     const auto files = fileList(dropped);
+    // File managers offer the paths as text as well.
+    files->setText(QString::fromStdString(dropped.front()));
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
 
-    for (QWidget* target : {static_cast<QWidget*>(form.get()), ui().List1->viewport()}) {
+    for (QWidget* target : {static_cast<QWidget*>(form.get()), ui().List1->viewport(),
+                            static_cast<QWidget*>(ui().Combo1->lineEdit())}) {
         openFolder(shown);
         QDragEnterEvent enter(QPoint(5, 5), offered, files.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
