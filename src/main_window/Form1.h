@@ -131,6 +131,9 @@ private:
     bool ExactMatch = false;
     bool IncludeSubfolders = false;
     GetSelectedFileModule m_collector;
+    // The copy destination's own bytes, as the chooser gave it; Text1 shows it
+    // as text, which cannot carry a name that is not valid UTF-8.
+    std::string m_destinationPath;
 };
 
 } // namespace nerika

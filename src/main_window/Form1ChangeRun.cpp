@@ -20,7 +20,11 @@ void Form1::Command1_Click()
     if (!options.wholeTree)
         options.selectedPaths = selectedFilePaths();
     options.copyMode = ui.Check2->isChecked();
-    options.destinationText = toNative(ui.Text1->text());
+    // Text1 is the destination; its text stands for the chooser's bytes as long
+    // as nothing else has written it.
+    const QString destinationText = ui.Text1->text();
+    options.destinationText = destinationText == fromNative(m_destinationPath) ? m_destinationPath
+                                                                                : toNative(destinationText);
     options.attributeSwitches = ui.Frame1->switchValues();
     options.KeepOriginal = KeepOriginal;
     options.ExtensionFilter = ExtensionFilter;

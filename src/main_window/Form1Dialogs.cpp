@@ -3,6 +3,7 @@
 #include <QLineEdit>
 
 #include "dialogs/DirSelectForm.h"
+#include "platform/DirListBox.h"
 
 namespace nerika {
 
@@ -13,7 +14,10 @@ void Form1::Command3_Click()
     auto* chooser = findChild<DirSelectForm*>(QString(), Qt::FindDirectChildrenOnly);
     if (!chooser) {
         chooser = new DirSelectForm(this);
-        connect(chooser, &DirSelectForm::destinationChosen, ui.Text1, &QLineEdit::setText);
+        connect(chooser, &DirSelectForm::destinationChosen, this, [this, chooser](const QString& path) {
+            m_destinationPath = chooser->dir1()->path();
+            ui.Text1->setText(path);
+        });
     }
     chooser->exec();
 }

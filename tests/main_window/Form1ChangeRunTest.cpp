@@ -257,6 +257,27 @@ INSTANTIATE_TEST_SUITE_P(
                       CopyCase{"ExistingCloseBox", true, Answer::CloseBox, {Cancelled, CopyKept}, true}),
     test::CaseName());
 
+// Text1 shows the destination as text; the run must still copy into the folder
+// the chooser gave, also when its name is not valid UTF-8.
+TEST_F(Form1ChangeRunTest, CopyModeReachesADestinationWhoseNameIsNotUtf8)
+{
+    tree.addFile("src/a.txt", "alpha");
+    const std::string destination = tree.addFolder("dest\xff");
+    openFolder("src");
+    ui().Check2->click();
+    chooseDestination(*form, destination);
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.messageTexts(), QStringList{});
+    EXPECT_EQ(shown.entries, natives({"dest\xff/src/a.txt"}));
+    EXPECT_EQ(hiddenFiles("dest\xff/src"), (std::set<std::string>{"a.txt"}));
+    expectIdle();
+}
+
 TEST_F(Form1ChangeRunTest, CopyModeWithoutADestinationSaysSoAndMakesNothing)
 {
     tree.addFile("src/a.txt", "alpha");
