@@ -20,8 +20,8 @@
 #include "CollectionTables.h"
 #include "RatioReporter.h"
 #include "attribute_change/FileAttributesChangeModule.h"
-#include "main_window/ChangeRun.h"
-#include "main_window/ChangeRunHost.h"
+#include "change_run/ChangeRun.h"
+#include "change_run/ChangeRunHost.h"
 #include "platform/AttributeBits.h"
 #include "support/TempTree.h"
 

@@ -16,7 +16,7 @@
 #include "CollectionTables.h"
 #include "RatioReporter.h"
 #include "main_window/Form1.h"
-#include "platform/DirListBox.h"
+#include "toolkit/DirListBox.h"
 #include "support/TempTree.h"
 
 namespace {

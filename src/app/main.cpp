@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "main_window/Form1.h"
-#include "main_window/ProgramIcon.h"
+#include "toolkit/ProgramIcon.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <istream>
 #include <ostream>
 
-#include "main_window/ChangeRun.h"
+#include "change_run/ChangeRun.h"
 
 namespace nerika::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
-#include "main_window/ChangeRunHost.h"
+#include "change_run/ChangeRunHost.h"
 
 namespace nerika::cli {
 

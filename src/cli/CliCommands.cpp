@@ -10,7 +10,7 @@
 #include "cli/CliChangeRunHost.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
-#include "main_window/ChangeRun.h"
+#include "change_run/ChangeRun.h"
 #include "platform/FileSystemService.h"
 
 namespace nerika::cli {

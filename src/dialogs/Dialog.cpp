@@ -7,12 +7,12 @@
 #include <QPushButton>
 #include <QStringListModel>
 
-#include "dialogs/DialogButton.h"
-#include "main_window/CaptionFont.h"
-#include "main_window/FixedWindowFrame.h"
-#include "main_window/PaletteColour.h"
-#include "main_window/Twips.h"
-#include "platform/NativeString.h"
+#include "toolkit/DialogButton.h"
+#include "toolkit/CaptionFont.h"
+#include "toolkit/FixedWindowFrame.h"
+#include "toolkit/PaletteColour.h"
+#include "toolkit/Twips.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 

@@ -8,13 +8,13 @@
 
 #include <utility>
 
-#include "main_window/CaptionFont.h"
-#include "main_window/FixedWindowFrame.h"
-#include "main_window/MessageBox.h"
-#include "main_window/PaletteColour.h"
-#include "main_window/ProgramIcon.h"
-#include "main_window/Twips.h"
-#include "platform/ClickableLabel.h"
+#include "toolkit/CaptionFont.h"
+#include "toolkit/FixedWindowFrame.h"
+#include "toolkit/MessageBox.h"
+#include "toolkit/PaletteColour.h"
+#include "toolkit/ProgramIcon.h"
+#include "toolkit/Twips.h"
+#include "toolkit/ClickableLabel.h"
 
 namespace nerika {
 

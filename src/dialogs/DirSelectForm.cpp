@@ -3,14 +3,14 @@
 #include <QKeyEvent>
 #include <QPushButton>
 
-#include "dialogs/DialogButton.h"
-#include "main_window/CaptionFont.h"
-#include "main_window/FixedWindowFrame.h"
-#include "main_window/Twips.h"
-#include "platform/DirListBox.h"
-#include "platform/DriveListBox.h"
-#include "platform/NativeString.h"
-#include "platform/OpenChosenDrive.h"
+#include "toolkit/DialogButton.h"
+#include "toolkit/CaptionFont.h"
+#include "toolkit/FixedWindowFrame.h"
+#include "toolkit/Twips.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/DriveListBox.h"
+#include "toolkit/NativeString.h"
+#include "toolkit/OpenChosenDrive.h"
 
 namespace nerika {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/NativePath.h"
-#include "platform/NativeString.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 

@@ -3,11 +3,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
-#include "attribute_change/AttributeSwitchPanel.h"
-#include "main_window/ChangeRun.h"
+#include "main_window/AttributeSwitchPanel.h"
+#include "change_run/ChangeRun.h"
 #include "main_window/Form1ChangeRunHost.h"
-#include "platform/DirListBox.h"
-#include "platform/NativeString.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "dialogs/Dialog.h"
-#include "main_window/MessageBox.h"
+#include "toolkit/MessageBox.h"
 
 namespace nerika {
 

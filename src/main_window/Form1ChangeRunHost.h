@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "main_window/ChangeRunHost.h"
+#include "change_run/ChangeRunHost.h"
 
 class QProgressBar;
 class QWidget;

@@ -3,7 +3,7 @@
 #include <QLineEdit>
 
 #include "dialogs/DirSelectForm.h"
-#include "platform/DirListBox.h"
+#include "toolkit/DirListBox.h"
 
 namespace nerika {
 

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "dialogs/Dialog1.h"
-#include "platform/DirListBox.h"
+#include "toolkit/DirListBox.h"
 #include "platform/FileSystemService.h"
-#include "platform/NativeString.h"
-#include "platform/ShellService.h"
+#include "toolkit/NativeString.h"
+#include "toolkit/ShellService.h"
 
 namespace nerika {
 

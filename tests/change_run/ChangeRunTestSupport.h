@@ -8,7 +8,7 @@
 #include "RecordingHost.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
-#include "main_window/ChangeRun.h"
+#include "change_run/ChangeRun.h"
 
 namespace nerika::test {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main_window/GetFolderName.h"
+#include "change_run/GetFolderName.h"
 #include "platform/NativePath.h"
 
 namespace nerika {

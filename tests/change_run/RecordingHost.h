@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window/ChangeRunHost.h"
+#include "change_run/ChangeRunHost.h"
 
 namespace nerika::test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "main_window/Twips.h"
+#include "toolkit/Twips.h"
 #include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"

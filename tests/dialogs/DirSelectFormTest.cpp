@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "main_window/Twips.h"
-#include "platform/DirListBox.h"
-#include "platform/DriveListBox.h"
+#include "toolkit/Twips.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/DriveListBox.h"
 #include "platform/NativePath.h"
-#include "platform/NativeString.h"
+#include "toolkit/NativeString.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
 #include "support/TempTree.h"

@@ -3,7 +3,7 @@
 // run computes from the switches.
 #include <QTest>
 
-#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
 #include "support/CaseName.h"
 

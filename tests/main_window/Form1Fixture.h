@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "main_window/Form1.h"
-#include "platform/DirListBox.h"
+#include "toolkit/DirListBox.h"
 #include "support/TempTree.h"
 
 namespace nerika::test {

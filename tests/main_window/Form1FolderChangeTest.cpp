@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "main_window/Form1Fixture.h"
-#include "platform/DriveListBox.h"
+#include "toolkit/DriveListBox.h"
 
 namespace nerika::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <QTest>
 
-#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
 #include "support/CaseName.h"
 

@@ -13,13 +13,13 @@
 #include <sys/stat.h>
 #endif
 
-#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
-#include "main_window/Twips.h"
-#include "platform/ClickableLabel.h"
-#include "platform/DriveListBox.h"
+#include "toolkit/Twips.h"
+#include "toolkit/ClickableLabel.h"
+#include "toolkit/DriveListBox.h"
 #include "platform/NativePath.h"
-#include "platform/WrapCheckBox.h"
+#include "toolkit/WrapCheckBox.h"
 
 namespace nerika::test {
 namespace {

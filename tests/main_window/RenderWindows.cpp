@@ -18,9 +18,9 @@
 #include "dialogs/Dialog.h"
 #include "dialogs/Dialog1.h"
 #include "dialogs/DirSelectForm.h"
-#include "main_window/CaptionFont.h"
+#include "toolkit/CaptionFont.h"
 #include "main_window/Form1.h"
-#include "main_window/Twips.h"
+#include "toolkit/Twips.h"
 
 namespace {
 

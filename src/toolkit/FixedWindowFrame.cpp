@@ -1,9 +1,9 @@
-#include "main_window/FixedWindowFrame.h"
+#include "toolkit/FixedWindowFrame.h"
 
 #include <QDialog>
 #include <QWidget>
 
-#include "main_window/Twips.h"
+#include "toolkit/Twips.h"
 
 namespace nerika {
 

@@ -1,4 +1,4 @@
-#include "platform/WrapCheckBox.h"
+#include "toolkit/WrapCheckBox.h"
 
 #include <QPainter>
 #include <QStyle>

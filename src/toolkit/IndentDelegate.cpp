@@ -1,4 +1,4 @@
-#include "platform/IndentDelegate.h"
+#include "toolkit/IndentDelegate.h"
 
 namespace nerika {
 

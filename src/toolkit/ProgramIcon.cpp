@@ -1,4 +1,4 @@
-#include "main_window/ProgramIcon.h"
+#include "toolkit/ProgramIcon.h"
 
 #include <QDir>
 

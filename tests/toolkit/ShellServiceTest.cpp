@@ -1,4 +1,4 @@
-#include "platform/ShellService.h"
+#include "toolkit/ShellService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "main_window/ChangeRun.h"
+#include "change_run/ChangeRun.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -8,8 +8,8 @@
 
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "file_selection/GetSelectedFileModule.h"
-#include "main_window/ChangeRunHost.h"
-#include "main_window/GetFolderName.h"
+#include "change_run/ChangeRunHost.h"
+#include "change_run/GetFolderName.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
 

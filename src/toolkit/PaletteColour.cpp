@@ -1,4 +1,4 @@
-#include "main_window/PaletteColour.h"
+#include "toolkit/PaletteColour.h"
 
 #include <QWidget>
 

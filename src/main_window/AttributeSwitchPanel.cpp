@@ -1,10 +1,10 @@
-#include "attribute_change/AttributeSwitchPanel.h"
+#include "main_window/AttributeSwitchPanel.h"
 
 #include <QLabel>
 
-#include "main_window/CaptionFont.h"
-#include "main_window/Twips.h"
-#include "platform/WrapCheckBox.h"
+#include "toolkit/CaptionFont.h"
+#include "toolkit/Twips.h"
+#include "toolkit/WrapCheckBox.h"
 
 namespace nerika {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/FrameBox.h"
+#include "toolkit/FrameBox.h"
 
 #include <array>
 

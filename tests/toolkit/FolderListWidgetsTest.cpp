@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #endif
 
-#include "platform/DirListBox.h"
-#include "platform/DriveListBox.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/DriveListBox.h"
 #include "platform/NativePath.h"
 #include "support/TempTree.h"
 

@@ -1,4 +1,4 @@
-#include "platform/DriveListBox.h"
+#include "toolkit/DriveListBox.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/NativePath.h"
-#include "platform/NativeString.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 

@@ -1,4 +1,4 @@
-#include "main_window/GetFolderName.h"
+#include "change_run/GetFolderName.h"
 
 #include "platform/NativePath.h"
 

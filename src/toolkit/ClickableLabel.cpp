@@ -1,4 +1,4 @@
-#include "platform/ClickableLabel.h"
+#include "toolkit/ClickableLabel.h"
 
 #include <QMouseEvent>
 

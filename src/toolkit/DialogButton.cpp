@@ -1,4 +1,4 @@
-#include "dialogs/DialogButton.h"
+#include "toolkit/DialogButton.h"
 
 #include <QPushButton>
 

@@ -1,4 +1,4 @@
-#include "platform/DirListBox.h"
+#include "toolkit/DirListBox.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,9 +9,9 @@
 #include <exception>
 
 #include "platform/FileSystemService.h"
-#include "platform/IndentDelegate.h"
+#include "toolkit/IndentDelegate.h"
 #include "platform/NativePath.h"
-#include "platform/NativeString.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 

@@ -1,8 +1,8 @@
-#include "main_window/MessageBox.h"
+#include "toolkit/MessageBox.h"
 
 #include <QMessageBox>
 
-#include "main_window/CaptionFont.h"
+#include "toolkit/CaptionFont.h"
 
 namespace nerika {
 

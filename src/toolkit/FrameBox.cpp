@@ -1,4 +1,4 @@
-#include "platform/FrameBox.h"
+#include "toolkit/FrameBox.h"
 
 #include <QPainter>
 

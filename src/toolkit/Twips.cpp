@@ -1,4 +1,4 @@
-#include "main_window/Twips.h"
+#include "toolkit/Twips.h"
 
 #include <QWidget>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "main_window/CaptionFont.h"
+#include "toolkit/CaptionFont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "platform/OpenChosenDrive.h"
+#include "toolkit/OpenChosenDrive.h"
 
 #include <string>
 
-#include "platform/DirListBox.h"
-#include "platform/DriveListBox.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/DriveListBox.h"
 
 namespace nerika {
 
