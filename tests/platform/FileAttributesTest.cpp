@@ -35,6 +35,8 @@ struct WriteCase {
 
 class AttributeWrite : public testing::TestWithParam<WriteCase> {
 protected:
+    // Clearing read-only gives write permission back as the mask allows.
+    test::ScopedUmask mask{022};
     TempTree tree;
     FileSystemService fs;
 };
@@ -88,6 +90,44 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   0x21}),
     test::CaseName());
+
+// A file made under the user's creation mask comes back to its own mode when
+// read-only is set and cleared again.
+struct UmaskCase {
+    const char* name;
+    mode_t mask;
+    mode_t modeAfterClear;
+};
+
+class ReadOnlyRoundTrip : public testing::TestWithParam<UmaskCase> {};
+
+TEST_P(ReadOnlyRoundTrip, ReturnsToTheModeTheFileWasMadeWith)
+{
+    const UmaskCase& c = GetParam();
+    test::ScopedUmask mask(c.mask);
+    TempTree tree;
+    const std::string path = tree.addFile("made.txt", "content");
+    const mode_t made = test::modeOf(path);
+    ASSERT_EQ(made, 0666 & ~c.mask);
+
+    const File file = FileSystemService().getfile(path);
+    file.setAttributes(Bits::ReadOnly | Bits::Archive);
+    EXPECT_EQ(test::modeOf(path), made & ~mode_t{0222});
+    file.setAttributes(Bits::Archive);
+    EXPECT_EQ(test::modeOf(path), made);
+    EXPECT_EQ(file.Attributes(), Bits::Archive);
+
+    // A file whose mode the user narrowed gets write back only where it can be read.
+    test::setMode(path, 0440);
+    file.setAttributes(0);
+    EXPECT_EQ(test::modeOf(path), c.modeAfterClear);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, ReadOnlyRoundTrip,
+                         testing::Values(UmaskCase{"Mask022", 022, 0640}, UmaskCase{"Mask002", 002, 0660},
+                                         UmaskCase{"Mask000", 000, 0660}, UmaskCase{"Mask077", 077, 0640},
+                                         UmaskCase{"Mask027", 027, 0640}),
+                         test::CaseName());
 
 TEST(AttributeRead, UnreadableRecordFailsAndIsNeverReplaced)
 {

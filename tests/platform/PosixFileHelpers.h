@@ -69,6 +69,18 @@ inline std::string linkTarget(const std::string& path)
     return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
 }
 
+// Sets the process's file mode creation mask for one scope.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(m_saved); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t m_saved;
+};
+
 inline std::string contentOf(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);

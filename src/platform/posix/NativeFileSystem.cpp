@@ -280,6 +280,48 @@ bool changeMode(const std::string& path, mode_t mode)
     return ::fchmodat(AT_FDCWD, path.c_str(), mode, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// The process's file mode creation mask. Linux shows it in /proc without
+// changing it; elsewhere it is set and put back at once.
+mode_t creationMask()
+{
+#ifdef __linux__
+    Descriptor status(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (status.get() >= 0) {
+        char buffer[4096];
+        const ssize_t length = ::read(status.get(), buffer, sizeof buffer);
+        if (length > 0) {
+            const std::string_view text(buffer, static_cast<std::size_t>(length));
+            const std::string_view key = "\nUmask:\t";
+            const auto at = text.find(key);
+            if (at != std::string_view::npos) {
+                mode_t mask = 0;
+                for (auto i = at + key.size(); i < text.size() && text[i] >= '0' && text[i] <= '7'; ++i)
+                    mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(text[i] - '0'));
+                return mask & 0777;
+            }
+        }
+    }
+#endif
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode of a file whose read-only is cleared: a file that the owner can
+// write keeps its mode; otherwise every class that can read it gets write
+// permission back, as far as the creation mask allows, and the owner always.
+mode_t writableMode(mode_t original)
+{
+    if ((original & S_IWUSR) != 0)
+        return original;
+    mode_t write = S_IWUSR;
+    if ((original & S_IRGRP) != 0)
+        write |= S_IWGRP;
+    if ((original & S_IROTH) != 0)
+        write |= S_IWOTH;
+    return original | (write & ~creationMask()) | S_IWUSR;
+}
+
 const char* kindReason(NativeFileSystem::Kind kind)
 {
     switch (kind) {
@@ -671,7 +713,7 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
     }
 
     const mode_t original = st.st_mode & 07777;
-    const mode_t wanted = (attributes & AttributeBits::ReadOnly) ? (original & ~AllWrite) : (original | S_IWUSR);
+    const mode_t wanted = (attributes & AttributeBits::ReadOnly) ? (original & ~AllWrite) : writableMode(original);
     mode_t current = original;
 
     if (writeRecord) {
