@@ -90,6 +90,37 @@ std::optional<DosAttributeRecord> DosAttributeRecord::parseText(std::string_view
     return record;
 }
 
+namespace {
+
+// Where a version's attribute word lies after the version fields, and how
+// many bytes of its own fields follow the word at least.
+struct VersionLayout {
+    std::size_t wordOffset;
+    std::size_t fieldsAfterWord;
+    bool hasValidFlags;
+    bool endsWithName;
+};
+
+std::optional<VersionLayout> layoutOf(std::uint16_t version)
+{
+    switch (version) {
+    case 1:
+        return VersionLayout{0, 4 + 4 * 8, false, false};
+    case 2:
+        return VersionLayout{4, 4 + 5 * 8, false, true};
+    case 3:
+        return VersionLayout{4, 4 + 4 * 8, true, false};
+    case 4:
+        return VersionLayout{4, 2 * 8, true, false};
+    case 5:
+        return VersionLayout{4, 8, true, false};
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
 std::optional<DosAttributeRecord> DosAttributeRecord::parseBinary(std::string_view value, std::size_t textEnd)
 {
     std::size_t offset = alignUp(textEnd + 1, 2);
@@ -98,19 +129,25 @@ std::optional<DosAttributeRecord> DosAttributeRecord::parseBinary(std::string_vi
     const std::uint16_t version = readU16(value, offset);
     if (readU16(value, offset + 2) != version)
         return std::nullopt;
-    if (version < 3 || version > 5)
+    const std::optional<VersionLayout> layout = layoutOf(version);
+    if (!layout)
         return std::nullopt;
     offset = alignUp(offset + 4, 4);
-    if (value.size() < offset + 8)
+    const std::size_t word = offset + layout->wordOffset;
+    if (value.size() < word + 4 + layout->fieldsAfterWord)
+        return std::nullopt;
+    if (layout->endsWithName && value.find('\0', word + 4 + layout->fieldsAfterWord) == std::string_view::npos)
         return std::nullopt;
 
     DosAttributeRecord record;
     record.m_form = Form::Binary;
     record.m_version = version;
-    record.m_validFlags = readU32(value, offset);
-    record.m_attributes = readU32(value, offset + 4);
-    record.m_text = std::string(value.substr(0, textEnd));
-    record.m_tail = std::string(value.substr(offset + 8));
+    if (layout->hasValidFlags)
+        record.m_validFlags = readU32(value, offset);
+    else
+        record.m_head = std::string(value.substr(offset, layout->wordOffset));
+    record.m_attributes = readU32(value, word);
+    record.m_tail = std::string(value.substr(word + 4));
     return record;
 }
 
@@ -122,9 +159,17 @@ DosAttributeRecord DosAttributeRecord::textRecord(std::uint32_t attributes)
     return record;
 }
 
-void DosAttributeRecord::replaceAttributeBits(std::uint32_t attributes) noexcept
+bool DosAttributeRecord::hasAttributes() const noexcept
 {
-    m_attributes = (m_attributes & ~AttributeBits::All) | (attributes & AttributeBits::All);
+    return m_form == Form::Text || m_version < 3 || (m_validFlags & AttributeValid) != 0;
+}
+
+void DosAttributeRecord::replaceAttributeBits(std::uint32_t bits) noexcept
+{
+    const std::uint32_t kept = attributes() & ~AttributeBits::All;
+    m_attributes = kept | (bits & AttributeBits::All);
+    if (m_form == Form::Binary && m_version >= 3)
+        m_validFlags |= AttributeValid;
 }
 
 std::string DosAttributeRecord::serialize() const
@@ -132,13 +177,16 @@ std::string DosAttributeRecord::serialize() const
     if (m_form == Form::Text)
         return hexText(m_attributes);
 
-    std::string out = m_version == 3 ? hexText(m_attributes) : m_text;
+    std::string out = hexText(attributes());
     out.push_back('\0');
     out.resize(alignUp(out.size(), 2), '\0');
     appendU16(out, m_version);
     appendU16(out, m_version);
     out.resize(alignUp(out.size(), 4), '\0');
-    appendU32(out, m_validFlags);
+    if (m_version >= 3)
+        appendU32(out, m_validFlags);
+    else
+        out.append(m_head);
     appendU32(out, m_attributes);
     out.append(m_tail);
     return out;

@@ -9,21 +9,34 @@ namespace nerika {
 
 // The value of the extended attribute user.DOSATTRIB, where Samba keeps a
 // file's DOS attributes on Linux and where Wine looks for them. Two forms exist:
-//  - text: "0x" and hexadecimal digits, with or without a closing NUL;
-//  - Samba's binary record: a NUL-ended text, padding to a 2-byte boundary, a
-//    little-endian u16 version, the same u16 again, padding to a 4-byte
-//    boundary, then (versions 3, 4 and 5) a u32 valid_flags and the u32
-//    attribute word, followed by fields this program does not interpret
-//    (creation time and others), which it keeps byte for byte.
-// Version 3 repeats the attribute word in its text ("0x20"); versions 4 and 5
-// leave the text empty. Pure value type: no file access.
+//  - text: "0x" and hexadecimal digits, with or without a closing NUL (Wine's
+//    form, and Samba's oldest);
+//  - Samba's binary record (its NDR-packed DOSATTRIB): a NUL-ended text,
+//    padding to a 2-byte boundary, a little-endian u16 version, the same u16
+//    again, padding to a 4-byte boundary, then the version's own fields:
+//      1: attrib, ea_size, size, alloc_size, create_time, change_time
+//      2: flags, attrib, ea_size, size, alloc_size, create_time, change_time,
+//         write_time, a NUL-ended name
+//      3: valid_flags, attrib, ea_size, size, alloc_size, create_time,
+//         change_time
+//      4: valid_flags, attrib, itime, create_time
+//      5: valid_flags, attrib, create_time
+//    (u32 each, u64 for sizes and times). Everything after the attribute word
+//    is kept byte for byte.
+// Samba reads only the binary fields; Wine reads only the text. Samba's packer
+// repeats the attribute word in the text for versions 1 to 3 and leaves it
+// empty for 4 and 5; a rewritten record carries the word in its text in every
+// version, so that both see the same bits. Pure value type: no file access.
 class DosAttributeRecord {
 public:
     enum class Form { Text, Binary };
 
+    // valid_flags' bit saying that the attribute word is set.
+    static constexpr std::uint32_t AttributeValid = 0x1;
+
     // The record held in `value`, or nothing when it cannot be understood
-    // (unknown version, the two version fields differing, too short, a text
-    // that is not "0x" and hexadecimal digits).
+    // (unknown version, the two version fields differing, shorter than its
+    // version's fields, a text that is not "0x" and hexadecimal digits).
     static std::optional<DosAttributeRecord> parse(std::string_view value);
 
     // A text record for a file that has none yet.
@@ -32,16 +45,23 @@ public:
     Form form() const noexcept { return m_form; }
     // 0 for the text form.
     std::uint16_t version() const noexcept { return m_version; }
-    // 0 for the text form.
+    // 0 for the text form and for versions 1 and 2, which have none.
     std::uint32_t validFlags() const noexcept { return m_validFlags; }
-    std::uint32_t attributes() const noexcept { return m_attributes; }
+    // False for a record of versions 3 to 5 whose valid_flags leave out
+    // AttributeValid: its attribute word is not set, and the file reads as
+    // one without a record.
+    bool hasAttributes() const noexcept;
+    // The attribute word; 0 when the record has none (hasAttributes()).
+    std::uint32_t attributes() const noexcept { return hasAttributes() ? m_attributes : 0; }
 
-    // Replaces the four bits of AttributeBits::All with those of `attributes`;
-    // every other bit of the record stays as it was.
-    void replaceAttributeBits(std::uint32_t attributes) noexcept;
+    // Replaces the four bits of AttributeBits::All with those of `bits`;
+    // every other bit of the word stays as it was read. A record without an
+    // attribute word gets one (and AttributeValid in its valid_flags).
+    void replaceAttributeBits(std::uint32_t bits) noexcept;
 
     // The bytes to store: the text form as lowercase "0x.." without a NUL, the
-    // binary form in its own version with all other fields unchanged.
+    // binary form in its own version with the word also in its text and all
+    // other fields unchanged.
     std::string serialize() const;
 
 private:
@@ -53,10 +73,10 @@ private:
     std::uint16_t m_version = 0;
     std::uint32_t m_validFlags = 0;
     std::uint32_t m_attributes = 0;
-    // Binary form: the text before the NUL (kept as read for versions 4 and 5,
-    // rewritten from the attribute word for version 3) and everything after
+    // Binary form: the fields between the version and the attribute word
+    // (version 2's flags, the valid_flags of 3 to 5), and everything after
     // the attribute word.
-    std::string m_text;
+    std::string m_head;
     std::string m_tail;
 };
 

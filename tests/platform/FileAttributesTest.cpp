@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       std::string r = test::Samba5HiddenSystem;
                       r[12] = 0x21;
-                      return r;
+                      return test::withText(r, "0x21");
                   }(),
                   0x21}),
     test::CaseName());
@@ -194,7 +194,7 @@ TEST(AttributeWriteOwnFile, ReadOnlyBinaryRecordRewrittenAsOrdinaryUser)
 
     FileSystemService().getfile(path).setAttributes(Bits::ReadOnly | Bits::System);
     record[12] = 0x05;
-    EXPECT_EQ(test::recordOf(path), record);
+    EXPECT_EQ(test::recordOf(path), test::withText(record, "0x5"));
     EXPECT_EQ(test::modeOf(path), 0400u);
 }
 
