@@ -197,9 +197,7 @@ bool ChangeRun::buildTargets(const ChangeRunOptions& options)
                                                 options.ExtensionFilter, options.FilterMask,
                                                 options.IncludeSubfolders, options.ExactMatch);
     }
-    if (options.selectedPaths.size() > m_targetFiles.size())
-        throw RunFailure("more selected entries than TargetFiles can hold");
-    std::copy(options.selectedPaths.begin(), options.selectedPaths.end(), m_targetFiles.begin());
+    m_targetFiles.assign(options.selectedPaths.begin(), options.selectedPaths.end());
     return true;
 }
 

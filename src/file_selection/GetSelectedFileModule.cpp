@@ -1,6 +1,7 @@
 #include "file_selection/GetSelectedFileModule.h"
 
 #include <exception>
+#include <limits>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -14,17 +15,17 @@ namespace nerika {
 
 namespace {
 
-// Both tables hold indices 0 to 100000; a caller's shorter table is never
-// written past its end either.
-bool fitsTable(const PathArray& table, std::int32_t index)
+// Writes entry `index` of a table, growing the table when the entry lies
+// past its end. Entries are written from 0 upwards, so a table never gets a
+// hole; the counters are 32-bit, which is the one limit left.
+std::string& entryAt(PathArray& table, std::int32_t index)
 {
-    return index >= 0 && index <= PathArrayLastIndex && static_cast<std::size_t>(index) < table.size();
-}
-
-void checkIndex(const PathArray& table, std::int32_t index)
-{
-    if (!fitsTable(table, index))
-        throw std::out_of_range("path table index " + std::to_string(index) + " is outside 0 to 100000");
+    if (index < 0 || index == std::numeric_limits<std::int32_t>::max())
+        throw std::out_of_range("path table index " + std::to_string(index) + " is out of range");
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= table.size())
+        table.resize(at + 1);
+    return table[at];
 }
 
 // Whether a file with attribute word `attributes` passes the attribute filter.
@@ -53,8 +54,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         FileCount = 0;
         FolderCount = 0;
 
-        checkIndex(FolderList, 0);
-        FolderList[0] = startFolder;
+        entryAt(FolderList, 0) = startFolder;
 
         if (includeSubfolders && !CollectSubFolders(startFolder, FolderList))
             return false;
@@ -67,8 +67,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
 
         const std::int32_t lastFolder = FolderCount;
         for (std::int32_t i = 0; i <= lastFolder; ++i) {
-            checkIndex(FolderList, i);
-            const std::string& folderPath = FolderList[static_cast<std::size_t>(i)];
+            const std::string& folderPath = FolderList.at(static_cast<std::size_t>(i));
             const Folder folder = fileSystem.getfolder(folderPath);
             for (const File& file : folder.Files()) {
                 const std::string& name = file.Name();
@@ -76,8 +75,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                     continue;
                 if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
                     continue;
-                checkIndex(TargetFiles, FileCount);
-                TargetFiles[static_cast<std::size_t>(FileCount)] = NativePath::join(folderPath, name);
+                entryAt(TargetFiles, FileCount) = NativePath::join(folderPath, name);
                 ++FileCount;
             }
         }
@@ -127,8 +125,7 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
         std::string* entry = nullptr;
         try {
             ++FolderCount;
-            checkIndex(FolderList, FolderCount);
-            entry = &FolderList[static_cast<std::size_t>(FolderCount)];
+            entry = &entryAt(FolderList, FolderCount);
             *entry = NativePath::join(level.path, subfolder.Name());
         } catch (const std::exception&) {
             // This level fails; only the level that started the walk reports it.

@@ -5,23 +5,20 @@
 
 namespace nerika {
 
-// TargetFiles and FolderList: fixed tables of 100,001 paths (indices 0 to
-// 100000) owned by the caller. The first empty entry ends the list.
+// TargetFiles and FolderList: tables of paths owned by the caller. They start
+// empty and grow as the collector writes them; the first empty entry, or the
+// end of the table, ends the list.
 using PathArray = std::vector<std::string>;
-
-inline constexpr int PathArraySize = 100001;
-inline constexpr int PathArrayLastIndex = PathArraySize - 1;
 
 inline PathArray makePathArray()
 {
-    return PathArray(PathArraySize);
+    return PathArray();
 }
 
-// Sets every entry to the empty string; the table keeps its size.
+// Empties the table. Its storage stays for the next collection to reuse.
 inline void clearPathArray(PathArray& array)
 {
-    for (std::string& entry : array)
-        entry.clear();
+    array.clear();
 }
 
 } // namespace nerika

@@ -183,9 +183,9 @@ struct CapacityCase {
 
 class ChangeRunCapacityTest : public ::testing::TestWithParam<CapacityCase> {};
 
-// TargetFiles holds 100,001 entries: a selection that fits is listed whole,
-// one that does not ends in the failure message before anything is listed.
-TEST_P(ChangeRunCapacityTest, ListsEverySelectedEntryThatTargetFilesCanHold)
+// TargetFiles grows with the selection: however many entries are selected,
+// every one of them is listed.
+TEST_P(ChangeRunCapacityTest, ListsEverySelectedEntry)
 {
     const CapacityCase& c = GetParam();
     TempTree tree;
@@ -209,8 +209,9 @@ TEST_P(ChangeRunCapacityTest, ListsEverySelectedEntryThatTargetFilesCanHold)
 }
 
 INSTANTIATE_TEST_SUITE_P(Capacity, ChangeRunCapacityTest,
-                         ::testing::Values(CapacityCase{"Full", 100001, ChangeRunOutcome::Cancelled, {CancelledText}},
-                                           CapacityCase{"OneTooMany", 100002, ChangeRunOutcome::Failed, {FailureText}}),
+                         ::testing::Values(CapacityCase{"Few", 3, ChangeRunOutcome::Cancelled, {CancelledText}},
+                                           CapacityCase{"TwoHundredThousand", 200000, ChangeRunOutcome::Cancelled,
+                                                        {CancelledText}}),
                          [](const ::testing::TestParamInfo<CapacityCase>& testCase) { return std::string(testCase.param.name); });
 
 } // namespace

@@ -18,6 +18,7 @@
 namespace nerika {
 namespace {
 
+using test::entryOf;
 using test::firstEntries;
 using test::TempTree;
 using testing::ElementsAre;
@@ -75,12 +76,12 @@ TEST_F(CollectorOrderTest, WholeTreeFolderByFolderInPreOrder)
     EXPECT_THAT(folders(), ElementsAre(start, tree.path("start/a"), tree.path("start/a/x"), tree.path("start/b"),
                                        tree.path("start/c\xff")));
     EXPECT_EQ(collector.FolderCount, 4);
-    EXPECT_EQ(FolderList[5], "");
+    EXPECT_EQ(entryOf(FolderList, 5), "");
     EXPECT_THAT(targets(), ElementsAre(tree.path("start/s1.txt"), tree.path("start/s2.dat"),
                                        tree.path("start/a/a1.txt"), tree.path("start/a/x/x1.txt"),
                                        tree.path("start/b/b1.txt"), tree.path("start/c\xff/n\xfe.txt")));
     EXPECT_EQ(collector.FileCount, 6);
-    EXPECT_EQ(TargetFiles[6], "");
+    EXPECT_EQ(entryOf(TargetFiles, 6), "");
 }
 
 TEST_F(CollectorOrderTest, WithoutTreeOnlyTheStartFolder)
@@ -88,8 +89,8 @@ TEST_F(CollectorOrderTest, WithoutTreeOnlyTheStartFolder)
     ASSERT_TRUE(collect(start));
 
     EXPECT_EQ(collector.FolderCount, 0);
-    EXPECT_EQ(FolderList[0], start);
-    EXPECT_EQ(FolderList[1], "");
+    EXPECT_EQ(entryOf(FolderList, 0), start);
+    EXPECT_EQ(entryOf(FolderList, 1), "");
     EXPECT_THAT(targets(), ElementsAre(tree.path("start/s1.txt"), tree.path("start/s2.dat")));
 }
 
@@ -98,10 +99,10 @@ TEST_F(CollectorOrderTest, StartFolderEndingInSeparatorIsNotDoubled)
     const std::string withSeparator = start + NativePath::Separator;
     ASSERT_TRUE(collect(withSeparator, "txt", 0, true));
 
-    EXPECT_EQ(FolderList[0], withSeparator);
-    EXPECT_EQ(FolderList[1], tree.path("start/a"));
-    EXPECT_EQ(TargetFiles[0], tree.path("start/s1.txt"));
-    EXPECT_EQ(TargetFiles[1], tree.path("start/a/a1.txt"));
+    EXPECT_EQ(entryOf(FolderList, 0), withSeparator);
+    EXPECT_EQ(entryOf(FolderList, 1), tree.path("start/a"));
+    EXPECT_EQ(entryOf(TargetFiles, 0), tree.path("start/s1.txt"));
+    EXPECT_EQ(entryOf(TargetFiles, 1), tree.path("start/a/a1.txt"));
 }
 
 TEST_F(CollectorOrderTest, EveryCallStartsAfreshAndLeavesLaterEntriesAlone)
@@ -111,27 +112,27 @@ TEST_F(CollectorOrderTest, EveryCallStartsAfreshAndLeavesLaterEntriesAlone)
 
     EXPECT_EQ(collector.FileCount, 1);
     EXPECT_EQ(collector.FolderCount, 0);
-    EXPECT_EQ(TargetFiles[0], tree.path("start/s2.dat"));
+    EXPECT_EQ(entryOf(TargetFiles, 0), tree.path("start/s2.dat"));
     // The caller clears the tables; the collector never does.
-    EXPECT_EQ(TargetFiles[1], tree.path("start/s2.dat"));
-    EXPECT_EQ(TargetFiles[2], tree.path("start/a/a1.txt"));
-    EXPECT_EQ(FolderList[1], tree.path("start/a"));
+    EXPECT_EQ(entryOf(TargetFiles, 1), tree.path("start/s2.dat"));
+    EXPECT_EQ(entryOf(TargetFiles, 2), tree.path("start/a/a1.txt"));
+    EXPECT_EQ(entryOf(FolderList, 1), tree.path("start/a"));
 }
 
 TEST_F(CollectorOrderTest, WalkAloneFillsTheFolderList)
 {
-    FolderList[0] = start;
+    FolderList.assign(1, start);
     EXPECT_TRUE(collector.CollectSubFolders(tree.path("start/a"), FolderList));
     EXPECT_EQ(collector.FolderCount, 1);
-    EXPECT_EQ(FolderList[1], tree.path("start/a/x"));
-    EXPECT_EQ(FolderList[0], start);
+    EXPECT_EQ(entryOf(FolderList, 1), tree.path("start/a/x"));
+    EXPECT_EQ(entryOf(FolderList, 0), start);
 }
 
 TEST_F(CollectorTest, EmptyFolderOrNoMatchSucceedsWithNothing)
 {
     const std::string empty = tree.addFolder("empty");
     tree.addFile("some/a.txt");
-    TargetFiles[0] = Untouched;
+    TargetFiles.assign(1, Untouched);
 
     EXPECT_TRUE(collect(empty, "", 0, true));
     EXPECT_EQ(collector.FileCount, 0);
@@ -140,7 +141,7 @@ TEST_F(CollectorTest, EmptyFolderOrNoMatchSucceedsWithNothing)
     EXPECT_EQ(collector.FileCount, 0);
     EXPECT_TRUE(collect(tree.path("some"), "", AttributeBits::Hidden, false, false));
     EXPECT_EQ(collector.FileCount, 0);
-    EXPECT_EQ(TargetFiles[0], Untouched);
+    EXPECT_EQ(entryOf(TargetFiles, 0), Untouched);
 }
 
 struct BadStartCase {
@@ -163,15 +164,15 @@ TEST_P(CollectorBadStartTest, FailsWithNothingCollected)
     // A previous call leaves counters and entries behind.
     ASSERT_TRUE(collect(tree.path("real"), "", 0, true));
     ASSERT_EQ(collector.FileCount, 1);
-    TargetFiles[0] = Untouched;
+    TargetFiles.assign(1, Untouched);
 
     const BadStartCase& c = GetParam();
     const std::string start = c.relative ? tree.path(c.relative) : std::string();
     EXPECT_FALSE(collect(start, "", 0, c.wholeTree));
     EXPECT_EQ(collector.FileCount, 0);
     EXPECT_EQ(collector.FolderCount, 0);
-    EXPECT_EQ(FolderList[0], start);
-    EXPECT_EQ(TargetFiles[0], Untouched);
+    EXPECT_EQ(entryOf(FolderList, 0), start);
+    EXPECT_EQ(entryOf(TargetFiles, 0), Untouched);
 }
 
 const BadStartCase BadStarts[] = {
@@ -344,7 +345,7 @@ TEST_F(CollectorTest, LockedFolderCutsOffOnlyItsOwnSubtreeAsOrdinaryUser)
     const std::string start = tree.path("start");
     ASSERT_TRUE(test::setMode(tree.path("start/a/locked"), 0));
 
-    FolderList[0] = start;
+    FolderList.assign(1, start);
     EXPECT_TRUE(collector.CollectSubFolders(start, FolderList));
     EXPECT_THAT(folders(), ElementsAre(start, tree.path("start/a"), tree.path("start/a/locked"),
                                        tree.path("start/a/m"), tree.path("start/b")));
@@ -373,8 +374,8 @@ TEST_F(CollectorTest, LockedStartFolderFailsBeforeScanningAsOrdinaryUser)
     EXPECT_FALSE(collect(start, "", 0, true));
     EXPECT_EQ(collector.FolderCount, 0);
     EXPECT_EQ(collector.FileCount, 0);
-    EXPECT_EQ(FolderList[0], start);
-    EXPECT_EQ(FolderList[1], "");
+    EXPECT_EQ(entryOf(FolderList, 0), start);
+    EXPECT_EQ(entryOf(FolderList, 1), "");
 }
 
 } // namespace

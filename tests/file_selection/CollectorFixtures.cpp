@@ -18,6 +18,11 @@ std::vector<std::string> firstEntries(const PathArray& table, std::int32_t count
     return entries;
 }
 
+std::string entryOf(const PathArray& table, std::size_t index)
+{
+    return index < table.size() ? table[index] : std::string();
+}
+
 bool writeRawDosRecord(const std::string& path, std::string_view record)
 {
 #ifdef __linux__

@@ -188,8 +188,9 @@ TEST_F(Start, OptionsStartFromTheirDefaults)
     EXPECT_FALSE(c.ProgressBar1->isVisible());
     EXPECT_TRUE(c.Label3->isVisible());
     EXPECT_EQ(c.List1->selectionMode(), QAbstractItemView::ExtendedSelection);
-    EXPECT_EQ(form->targetFiles().size(), 100001u);
-    EXPECT_EQ(form->folderList().size(), 100001u);
+    // The tables hold what the first refresh found, nothing sized in advance.
+    EXPECT_EQ(form->targetFiles().size(), static_cast<std::size_t>(form->fileListCount()));
+    EXPECT_EQ(form->folderList().size(), 1u);
 }
 
 TEST_F(Start, ListShowsTheRootsFilesNoneSelected)
@@ -200,7 +201,7 @@ TEST_F(Start, ListShowsTheRootsFilesNoneSelected)
         EXPECT_EQ(entry.fullPath, NativePath::join(NativePath::defaultRoot(), entry.name));
         EXPECT_EQ(entry.fullPath, form->targetFiles()[static_cast<std::size_t>(row)]);
     }
-    EXPECT_TRUE(form->targetFiles()[static_cast<std::size_t>(form->fileListCount())].empty());
+    EXPECT_EQ(form->targetFiles().size(), static_cast<std::size_t>(form->fileListCount()));
 }
 
 TEST_F(Start, EntriesShowTheNamesOfTheirPathsAndKeepThePaths)
