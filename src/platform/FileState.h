@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace nerika {
+
+// Everything that a change of attributes can touch on one file, as stored:
+// what an undo needs to put the file back exactly.
+struct FileState {
+    // One attribute record as the volume keeps it (an extended attribute on
+    // POSIX), byte for byte.
+    struct Record {
+        std::string name;
+        std::string bytes;
+        friend bool operator==(const Record&, const Record&) = default;
+    };
+
+    // The four bits of AttributeBits::All as the file reads.
+    std::uint32_t attributes = 0;
+    // The permission bits (07777) on POSIX; 0 where the platform has none.
+    std::uint32_t permissions = 0;
+    // The attribute records the file has, in a fixed order of names; empty
+    // where it has none (or the platform keeps the bits elsewhere).
+    std::vector<Record> records;
+
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+
+} // namespace nerika

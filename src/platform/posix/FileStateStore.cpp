@@ -1,0 +1,252 @@
+#include "platform/FileStateStore.h"
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
+#endif
+
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemError.h"
+#include "platform/NativeFileSystem.h"
+
+namespace nerika {
+
+namespace {
+
+constexpr const char* ReadOperation = "cannot read the state of";
+constexpr const char* RestoreOperation = "cannot restore the state of";
+
+// Samba's and Wine's record, kept by every volume with user extended attributes.
+constexpr const char* DosRecord = "user.DOSATTRIB";
+// The attribute word of a file on an NTFS volume under ntfs-3g (a FUSE file system).
+constexpr const char* NtfsRecord = "system.ntfs_attrib";
+constexpr unsigned long FuseMagic = 0x65735546;
+
+[[noreturn]] void fail(const char* operation, const std::string& path, int error)
+{
+    throw FileSystemError(operation, path, error, std::system_category().message(error));
+}
+
+// One open regular file: readable where that is allowed, a path-only
+// descriptor (reached again through /proc) where it is not.
+class OpenFile {
+public:
+    OpenFile(const char* operation, const std::string& path, const std::string& startFolder) : m_path(path)
+    {
+        // The start folder is opened as named (a link above the tree is the
+        // user's own choice); below it no link is followed.
+        std::string below = path;
+        if (!startFolder.empty() && path.size() > startFolder.size() && path.starts_with(startFolder)
+            && (startFolder.back() == '/' || path[startFolder.size()] == '/')) {
+            m_start = ::open(startFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (m_start < 0)
+                failClosing(operation, startFolder, errno);
+            below = path.substr(startFolder.size());
+            while (below.starts_with('/'))
+                below.erase(0, 1);
+        }
+        m_fd = openNoLinks(below, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (m_fd < 0 && (errno == EACCES || errno == EPERM)) {
+            m_fd = openNoLinks(below, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            m_pathOnly = true;
+        }
+        if (m_fd < 0)
+            failClosing(operation, path, errno);
+        if (::fstat(m_fd, &m_status) != 0)
+            failClosing(operation, path, errno);
+        if (!S_ISREG(m_status.st_mode))
+        {
+            closeAll();
+            throw FileSystemError(operation, path, 0, "is not a regular file");
+        }
+        m_proc = "/proc/self/fd/" + std::to_string(m_fd);
+    }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile() { closeAll(); }
+
+    const struct stat& status() const noexcept { return m_status; }
+
+    bool onFuse() const noexcept
+    {
+#ifdef __linux__
+        struct statfs fs;
+        return ::fstatfs(m_fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == FuseMagic;
+#else
+        return false;
+#endif
+    }
+
+    // The record's bytes; nothing when the file has none or the volume keeps none.
+    std::optional<std::string> get(const char* operation, const char* name) const
+    {
+        std::string value(256, '\0');
+        for (;;) {
+            const ssize_t n = m_pathOnly ? ::getxattr(m_proc.c_str(), name, value.data(), value.size())
+                                         : ::fgetxattr(m_fd, name, value.data(), value.size());
+            if (n >= 0) {
+                value.resize(static_cast<std::size_t>(n));
+                return value;
+            }
+            if (errno == ENODATA || errno == ENOTSUP)
+                return std::nullopt;
+            if (errno != ERANGE)
+                fail(operation, m_path, errno);
+            const ssize_t needed = m_pathOnly ? ::getxattr(m_proc.c_str(), name, nullptr, 0)
+                                              : ::fgetxattr(m_fd, name, nullptr, 0);
+            if (needed < 0)
+                fail(operation, m_path, errno);
+            value.assign(static_cast<std::size_t>(needed) + 1, '\0');
+        }
+    }
+
+    int set(const char* name, const std::string& bytes) const
+    {
+        const int result = m_pathOnly ? ::setxattr(m_proc.c_str(), name, bytes.data(), bytes.size(), 0)
+                                      : ::fsetxattr(m_fd, name, bytes.data(), bytes.size(), 0);
+        return result == 0 ? 0 : errno;
+    }
+
+    int remove(const char* name) const
+    {
+        const int result = m_pathOnly ? ::removexattr(m_proc.c_str(), name) : ::fremovexattr(m_fd, name);
+        return result == 0 || errno == ENODATA ? 0 : errno;
+    }
+
+    int changeMode(mode_t mode) const
+    {
+        const int result = m_pathOnly ? ::chmod(m_proc.c_str(), mode) : ::fchmod(m_fd, mode);
+        return result == 0 ? 0 : errno;
+    }
+
+private:
+    void closeAll() noexcept
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_start >= 0)
+            ::close(m_start);
+        m_fd = m_start = -1;
+    }
+
+    [[noreturn]] void failClosing(const char* operation, const std::string& path, int error)
+    {
+        closeAll();
+        fail(operation, path, error);
+    }
+
+    // Opens `path` (relative to the start folder when there is one) refusing
+    // a symbolic link anywhere in it where the kernel can (openat2), and at
+    // its last component everywhere.
+    int openNoLinks(const std::string& path, int flags) const
+    {
+        const int base = m_start >= 0 ? m_start : AT_FDCWD;
+#if defined(__linux__) && defined(SYS_openat2)
+        static bool kernelHasIt = true;
+        if (kernelHasIt) {
+            open_how how{};
+            how.flags = static_cast<unsigned long long>(flags);
+            how.resolve = RESOLVE_NO_SYMLINKS | (m_start >= 0 ? RESOLVE_BENEATH : 0);
+            const long fd = ::syscall(SYS_openat2, base, path.c_str(), &how, sizeof how);
+            if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
+                return static_cast<int>(fd);
+            if (errno == ENOSYS)
+                kernelHasIt = false;
+        }
+#endif
+        return ::openat(base, path.c_str(), flags);
+    }
+
+    std::string m_path;
+    std::string m_proc;
+    int m_fd = -1;
+    int m_start = -1;
+    bool m_pathOnly = false;
+    struct stat m_status {};
+};
+
+// The records that this volume can hold, in a fixed order.
+template <typename Visit>
+void forEachRecordName(const OpenFile& file, Visit&& visit)
+{
+    visit(DosRecord);
+    if (file.onFuse())
+        visit(NtfsRecord);
+}
+
+} // namespace
+
+FileState FileStateStore::read(const std::string& path, const std::string& startFolder)
+{
+    FileState state;
+    {
+        const OpenFile file(ReadOperation, path, startFolder);
+        state.permissions = file.status().st_mode & 07777;
+        forEachRecordName(file, [&](const char* name) {
+            if (std::optional<std::string> bytes = file.get(ReadOperation, name))
+                state.records.push_back({name, std::move(*bytes)});
+        });
+    }
+    state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+    return state;
+}
+
+void FileStateStore::restore(const std::string& path, const FileState& state, const std::string& startFolder)
+{
+    {
+        const OpenFile file(RestoreOperation, path, startFolder);
+        const mode_t current = file.status().st_mode & 07777;
+        bool writable = (current & S_IWUSR) != 0;
+        // Without write permission an ordinary user may not write user.*
+        // records: the permission is lifted for the moment, and set as it
+        // was recorded at the end.
+        bool lifted = false;
+        const auto write = [&](const auto& operation) {
+            int error = operation();
+            if (error != 0 && (error == EACCES || error == EPERM) && !writable) {
+                if (file.changeMode(current | S_IWUSR) != 0)
+                    fail(RestoreOperation, path, error);
+                writable = true;
+                lifted = true;
+                error = operation();
+            }
+            if (error != 0) {
+                if (lifted)
+                    file.changeMode(current);
+                fail(RestoreOperation, path, error);
+            }
+        };
+        forEachRecordName(file, [&](const char* name) {
+            const FileState::Record* saved = nullptr;
+            for (const FileState::Record& record : state.records)
+                if (record.name == name)
+                    saved = &record;
+            const std::optional<std::string> now = file.get(RestoreOperation, name);
+            if (saved && now != saved->bytes)
+                write([&] { return file.set(name, saved->bytes); });
+            else if (!saved && now && std::string_view(name).starts_with("user."))
+                write([&] { return file.remove(name); });
+        });
+        if (current != state.permissions || lifted) {
+            if (const int error = file.changeMode(static_cast<mode_t>(state.permissions)); error != 0)
+                fail(RestoreOperation, path, error);
+        }
+    }
+    // A volume that keeps the bits elsewhere than in these records.
+    if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != state.attributes)
+        NativeFileSystem::writeAttributes(path, state.attributes);
+}
+
+} // namespace nerika
