@@ -73,7 +73,8 @@ void FileSystemService::createfolder(const std::string& path) const
     NativeFileSystem::createFolder(PathParts::normalizeFolder(path));
 }
 
-void FileSystemService::copyfolder(const std::string& source, const std::string& destination) const
+void FileSystemService::copyfolder(const std::string& source, const std::string& destination,
+                                   std::vector<std::string>* leftOut) const
 {
     // "<folder><separator>*" (a root followed by "*", such as "/*"): every
     // folder directly in that folder, and none of its files.
@@ -85,7 +86,7 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
     }
     sourceFolder = existingFolder("copyfolder", sourceFolder);
     const std::string destinationFolder = existingFolder("copyfolder", destination);
-    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope);
+    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, leftOut);
 }
 
 void FileSystemService::deletefolder(const std::string& path) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/File.h"
 #include "platform/FileSystemError.h"
@@ -28,8 +29,10 @@ public:
     // up at destination + R. A root followed by "*" as source copies every
     // folder directly in the root, with its content, and no file of the root.
     // Copies keep their originals' attributes; links are copied as links;
-    // files already in the destination are overwritten.
-    void copyfolder(const std::string& source, const std::string& destination) const;
+    // files already in the destination are overwritten. FIFOs, devices and
+    // sockets are not copied; their paths go into `leftOut` when it is given.
+    void copyfolder(const std::string& source, const std::string& destination,
+                    std::vector<std::string>* leftOut = nullptr) const;
     // Removes the folder with everything in it, never following a link out of it.
     void deletefolder(const std::string& path) const;
 };

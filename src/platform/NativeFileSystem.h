@@ -47,8 +47,11 @@ public:
     // Copies the source folder's content into the existing folder
     // `destination`, keeping attributes and permissions; links are copied as
     // links; files already in the destination are replaced. The source is
-    // never changed.
-    static void copyTree(const std::string& source, const std::string& destination, CopyScope scope);
+    // never changed. Entries that cannot be copied as files, folders or links
+    // (FIFOs, devices, sockets) are left out; their source paths are appended
+    // to `leftOut` when it is given.
+    static void copyTree(const std::string& source, const std::string& destination, CopyScope scope,
+                         std::vector<std::string>* leftOut = nullptr);
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -64,8 +65,10 @@ void copyAndCheckTree()
     buildSource(tree);
     const std::string destination = tree.addFolder("dest");
 
-    FileSystemService().copyfolder(tree.path("src"), destination);
+    std::vector<std::string> leftOut;
+    FileSystemService().copyfolder(tree.path("src"), destination, &leftOut);
 
+    EXPECT_EQ(leftOut, std::vector<std::string>{tree.path("src/fifo")});
     EXPECT_EQ(test::contentOf(tree.path("dest/a.txt")), "alpha");
     EXPECT_EQ(test::modeOf(tree.path("dest/a.txt")), test::modeOf(tree.path("src/a.txt")));
     EXPECT_EQ(test::recordOf(tree.path("dest/a.txt")), std::nullopt);

@@ -353,7 +353,8 @@ constexpr const char* CopyOperation = "cannot copy";
 // on either side is ever followed.
 class TreeCopier {
 public:
-    TreeCopier(dev_t skipDevice, ino_t skipInode) : m_skipDevice(skipDevice), m_skipInode(skipInode) {}
+    TreeCopier(dev_t skipDevice, ino_t skipInode, std::vector<std::string>* leftOut)
+        : m_skipDevice(skipDevice), m_skipInode(skipInode), m_leftOut(leftOut) {}
 
     void copyContent(int sourceFd, const std::string& sourcePath, int destinationFd,
                      const std::string& destinationPath, NativeFileSystem::CopyScope scope);
@@ -370,6 +371,7 @@ private:
 
     dev_t m_skipDevice;
     ino_t m_skipInode;
+    std::vector<std::string>* m_leftOut;
     unsigned m_temporaryCounter = 0;
     std::string m_buffer;
 };
@@ -420,9 +422,13 @@ void TreeCopier::copyContent(int sourceFd, const std::string& sourcePath, int de
                 copyLink(sourceFd, name, NativePath::join(sourcePath, name), destinationFd,
                          NativePath::join(destinationPath, name));
             break;
+        case NativeFileSystem::Kind::Other:
+            // FIFOs, devices and sockets are not copied, but named to the caller.
+            if (m_leftOut && scope == NativeFileSystem::CopyScope::WholeContent)
+                m_leftOut->push_back(NativePath::join(sourcePath, name));
+            break;
         default:
-            // FIFOs, devices and sockets are not copied; entries that went
-            // away meanwhile are not either.
+            // Entries that went away meanwhile are not copied.
             break;
         }
     }
@@ -492,8 +498,11 @@ void TreeCopier::copyFile(int sourceDir, const char* name, const std::string& so
     struct stat st;
     if (::fstat(in.get(), &st) != 0)
         fail(CopyOperation, sourcePath, errno);
-    if (!S_ISREG(st.st_mode))
+    if (!S_ISREG(st.st_mode)) {
+        if (m_leftOut)
+            m_leftOut->push_back(sourcePath);
         return;
+    }
 
     // A new file gets its own name at once; an existing one (even a
     // read-only one) is replaced only when its copy is complete.
@@ -757,7 +766,8 @@ void NativeFileSystem::createFolder(const std::string& path)
         fail("cannot create", path, errno);
 }
 
-void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope)
+void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
+                                std::vector<std::string>* leftOut)
 {
     Descriptor in(::open(source.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!in.valid())
@@ -774,7 +784,7 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
         failBecause(CopyOperation, destination, "source and destination are the same folder");
 
-    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino);
+    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, leftOut);
     copier.copyContent(in.get(), source, out.get(), destination, scope);
 }
 

@@ -362,7 +362,8 @@ void NativeFileSystem::createFolder(const std::string& path)
         fail(operation, path, ::GetLastError());
 }
 
-void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope)
+void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
+                                std::vector<std::string>*)
 {
     const std::wstring from = toWide(CopyOperation, source);
     const std::wstring to = toWide(CopyOperation, destination);
