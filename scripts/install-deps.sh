@@ -11,6 +11,7 @@ packages=(
   xvfb xauth
   hyperfine
   desktop-file-utils
+  dpkg-dev man-db
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64
 )

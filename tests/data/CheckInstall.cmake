@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks that a freedesktop desktop
 # finds the program through it: the entry's Exec names an installed program,
-# its Icon names the installed 32 x 32 PNG, and the entry passes the validator.
+# its Icon names the installed 32 x 32 PNG, and the entry passes the validator;
+# and that man finds the programs' pages (MANDIR/man1/<program>.1.gz).
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR PREFIX BINDIR DATADIR)
@@ -24,6 +25,9 @@ endmacro()
 foreach(program nerika nerika-cli)
   if(NOT EXISTS "${PREFIX}/${BINDIR}/${program}")
     fail("${BINDIR}/${program} is not installed")
+  endif()
+  if(DEFINED MANDIR AND NOT EXISTS "${PREFIX}/${MANDIR}/man1/${program}.1.gz")
+    fail("${MANDIR}/man1/${program}.1.gz is not installed")
   endif()
 endforeach()
 

@@ -198,6 +198,8 @@ TEST_F(DialogTest, ControlsStandInTheirPlacesInsideTheClientArea)
 {
     const qreal dpi = layoutDpi(&dialog);
     EXPECT_EQ(dialog.size(), QSize(twipsToPixels(7890, dpi), twipsToPixels(3630, dpi)));
+    ASSERT_EQ(dpi, 96.0) << "the widget tests expect Qt's offscreen screen at 96 dpi";
+    EXPECT_EQ(dialog.size(), QSize(526, 242));
     EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("属性変換ファイルの一覧と確認"));
     EXPECT_FALSE(dialog.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

@@ -177,6 +177,8 @@ TEST_F(DirSelectFormTest, ControlsStandInsideTheClientAreaInFocusOrder)
 {
     const qreal dpi = layoutDpi(form.get());
     EXPECT_EQ(form->size(), QSize(twipsToPixels(4680, dpi), twipsToPixels(3195, dpi)));
+    ASSERT_EQ(dpi, 96.0) << "the widget tests expect Qt's offscreen screen at 96 dpi";
+    EXPECT_EQ(form->size(), QSize(312, 213));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ファイルコピー先選択"));
     EXPECT_FALSE(form->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));

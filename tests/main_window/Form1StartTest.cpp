@@ -106,6 +106,13 @@ TEST_F(Start, EveryControlHasItsCaptionContainerAndPlace)
         }
     }
     EXPECT_EQ(c.Frame2->geometry().bottom() + 1, px(5355));
+
+    // A few of them in pixels worked out by hand, at 15 twips to the pixel.
+    ASSERT_EQ(dpi, 96.0) << "the widget tests expect Qt's offscreen screen at 96 dpi";
+    EXPECT_EQ(c.Frame4->geometry(), QRect(254, 20, 133, 255));
+    EXPECT_EQ(c.Command1->geometry(), QRect(6, 202, 121, 49));
+    EXPECT_EQ(c.ProgressBar1->geometry(), QRect(256, 282, 129, 17));
+    EXPECT_EQ(c.Label4->geometry(), QRect(12, 14, 23, 11));
 }
 
 TEST_F(Start, WindowIsFixedTitledWithTheProgramsIconAndNoMinimiseOrMaximise)
@@ -113,6 +120,9 @@ TEST_F(Start, WindowIsFixedTitledWithTheProgramsIconAndNoMinimiseOrMaximise)
     const qreal dpi = layoutDpi(form.get());
     EXPECT_EQ(form->windowTitle(), QStringLiteral("ネリカ"));
     EXPECT_EQ(form->size(), QSize(twipsToPixels(5835, dpi), twipsToPixels(5400, dpi)));
+    // The client area is 5835 x 5400 twips: 389 x 360 pixels on the tests' 96 dpi screen.
+    ASSERT_EQ(dpi, 96.0) << "the widget tests expect Qt's offscreen screen at 96 dpi";
+    EXPECT_EQ(form->size(), QSize(389, 360));
     EXPECT_EQ(form->minimumSize(), form->maximumSize());
     const Qt::WindowFlags flags = form->windowFlags();
     EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
