@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QStringListModel>
 
+#include <algorithm>
+
 #include "toolkit/DialogButton.h"
 #include "toolkit/CaptionFont.h"
 #include "toolkit/FixedWindowFrame.h"
@@ -24,6 +26,7 @@ constexpr int ClientWidthTwips = 7890;
 constexpr int ClientHeightTwips = 3630;
 constexpr int LeftTwips = 2760;
 constexpr int TopTwips = 3750;
+constexpr int Label2WidthTwips = 495;
 
 QLabel* makeLabel(QWidget* parent, const char* objectName, const QString& text)
 {
@@ -77,7 +80,7 @@ void Dialog::createLabels()
     m_label1 = makeLabel(this, "Label1", QStringLiteral("ファイル数："));
     placeTwips(m_label1, 30, 3180, 915, 225);
     m_label2 = makeLabel(this, "Label2", QStringLiteral("0"));
-    placeTwips(m_label2, 900, 3180, 495, 225);
+    placeTwips(m_label2, 900, 3180, Label2WidthTwips, 225);
     m_label3 = makeLabel(this, "Label3", QStringLiteral("*要確認：リストのファイルすべてが変更対象です！"));
     m_label3->setFont(captionFont(9.75, true));
     setPaletteColour(m_label3, QPalette::WindowText, QColor(255, 0, 0));
@@ -123,6 +126,13 @@ int Dialog::entryCount() const
 void Dialog::setCountCaption(const QString& caption)
 {
     m_label2->setText(caption);
+    // The place was laid out for a narrower face: the count keeps every digit
+    // by growing to the right, as far as the OK button.
+    const int laidOut = twipsToPixels(Label2WidthTwips, layoutDpi(m_label2));
+    const int needed = QFontMetrics(m_label2->font()).horizontalAdvance(caption) + 2 * m_label2->margin()
+                       + m_label2->contentsMargins().left() + m_label2->contentsMargins().right();
+    const int room = m_okButton->x() - m_label2->x();
+    m_label2->resize(std::min(std::max(laidOut, needed), room), m_label2->height());
 }
 
 QString Dialog::countCaption() const

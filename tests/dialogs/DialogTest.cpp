@@ -194,6 +194,31 @@ TEST_F(DialogTest, HoldsAHundredThousandAndOneEntriesAndRefillsFromScratch)
     EXPECT_EQ(dialog.entryCount(), 0);
 }
 
+// The count as the change run writes it, drawn in the dialog's own font: every
+// digit fits the label, which stays inside the dialog and clear of OK.
+class DialogCountTest : public DialogTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DialogCountTest, CountShowsEveryDigitInTheDialogsFont)
+{
+    const QString caption = QStringLiteral(" %1").arg(GetParam());
+    dialog.setCountCaption(caption);
+    dialog.show();
+    QApplication::processEvents();
+
+    auto* label = child<QLabel>("Label2");
+    const QRect laidOut(label->pos(), QSize(twipsToPixels(495, layoutDpi(&dialog)), label->height()));
+    EXPECT_EQ(label->text(), caption);
+    EXPECT_EQ(label->font(), dialog.font());
+    EXPECT_EQ(label->geometry().topLeft(), laidOut.topLeft());
+    EXPECT_GE(label->width(), laidOut.width());
+    EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(caption), label->contentsRect().width())
+        << caption.toStdString() << " in " << label->width() << " px";
+    EXPECT_TRUE(dialog.rect().contains(label->geometry()));
+    EXPECT_LE(label->geometry().right(), child<QPushButton>("OKButton")->geometry().left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DialogCountTest, ::testing::Values(9, 10000, 32700, 100000, 1000000));
+
 TEST_F(DialogTest, ControlsStandInTheirPlacesInsideTheClientArea)
 {
     const qreal dpi = layoutDpi(&dialog);
