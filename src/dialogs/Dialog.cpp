@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "toolkit/DialogButton.h"
+#include "toolkit/EnterPressesButton.h"
 #include "toolkit/CaptionFont.h"
 #include "toolkit/FixedWindowFrame.h"
 #include "toolkit/PaletteColour.h"
@@ -90,11 +91,14 @@ void Dialog::createLabels()
 void Dialog::createButtons()
 {
     // Neither button answers Enter from elsewhere in the window: a change
-    // starts only from a press of OK itself.
+    // starts only from a press of OK itself (a click, or Space or Enter while
+    // OK has the focus).
     m_okButton = makeDialogButton(this, QStringLiteral("OKButton"), QStringLiteral("OK"));
     placeTwips(m_okButton, 5310, 3210, 1215, 375);
     m_cancelButton = makeDialogButton(this, QStringLiteral("CancelButton"), QStringLiteral("ｷｬﾝｾﾙ"));
     placeTwips(m_cancelButton, 6570, 3210, 1215, 375);
+    EnterPressesButton::install(m_okButton);
+    EnterPressesButton::install(m_cancelButton);
     connect(m_okButton, &QPushButton::clicked, this, &Dialog::OKButton_Click);
     connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::CancelButton_Click);
 }

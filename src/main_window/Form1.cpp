@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "attribute_change/AttributeMasks.h"
 #include "main_window/AttributeSwitchPanel.h"
@@ -32,6 +33,7 @@
 #include "toolkit/ClickableLabel.h"
 #include "toolkit/DirListBox.h"
 #include "toolkit/DriveListBox.h"
+#include "toolkit/EnterPressesButton.h"
 #include "toolkit/FrameBox.h"
 #include "platform/NativePath.h"
 #include "toolkit/NativeString.h"
@@ -77,6 +79,7 @@ Form1::Form1(QWidget* parent)
     createChangeFrame();
     createVersionControls();
     createCopyFrame();
+    setKeyboardOrder();
     connectHandlers();
     Form_Load();
 }
@@ -235,6 +238,25 @@ void Form1::createCopyFrame()
     placeTwips(ui.Command3, 5250, 450, 435, 225);
 
     setCopyModeColour(m_copyModeOff);
+}
+
+// Tab goes through the window from top left to bottom right, one frame after
+// the other: the file selection (with its attribute filter and extension box),
+// the attribute change, then the copy; inside a frame row by row. Enter
+// presses the button that has the focus.
+void Form1::setKeyboardOrder()
+{
+    const std::vector<QWidget*> order{
+        ui.Drive1, ui.Dir1, ui.List1, ui.Command2[0], ui.Command2[1], ui.Command2[2],
+        ui.Check6[0], ui.Check6[2], ui.Check6[1], ui.Check6[3], ui.Option1[0], ui.Option1[1], ui.Combo1,
+        ui.Check5, ui.Check7,
+        ui.Check1[0], ui.Check1[4], ui.Check1[1], ui.Check1[5], ui.Check1[2], ui.Check1[6], ui.Check1[3], ui.Check1[7],
+        ui.Command1,
+        ui.Check2, ui.Text1, ui.Command3};
+    for (std::size_t i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QPushButton* button : {ui.Command2[0], ui.Command2[1], ui.Command2[2], ui.Command1, ui.Command3})
+        EnterPressesButton::install(button);
 }
 
 void Form1::connectHandlers()

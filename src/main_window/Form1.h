@@ -109,6 +109,7 @@ private:
     void createChangeFrame();
     void createCopyFrame();
     void createVersionControls();
+    void setKeyboardOrder();
     void connectHandlers();
     void connectFilterHandlers();
     void setCopyModeColour(const QColor& colour);

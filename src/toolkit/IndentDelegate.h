@@ -5,7 +5,8 @@
 namespace nerika {
 
 // Draws every entry of a list moved in by its level: the entry's data under
-// `levelRole` (0 for none) times `pixelsPerLevel`.
+// `levelRole` (0 for none) times `pixelsPerLevel`. The entry that has the
+// focus is framed, so that the focus shows on the selected entry too.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     IndentDelegate(int levelRole, int pixelsPerLevel, QObject* parent = nullptr);

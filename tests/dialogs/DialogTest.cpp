@@ -47,7 +47,7 @@ protected:
     Dialog dialog;
 };
 
-enum class Action { PressOk, PressCancel, CloseBox, Escape };
+enum class Action { PressOk, PressCancel, CloseBox, Escape, EnterOnOk, EnterOnCancel };
 
 struct AnswerCase {
     const char* name;
@@ -82,6 +82,15 @@ TEST_P(DialogAnswerTest, EndsTheModalShowWithTheAnswerInDialogCancelled)
         case Action::Escape:
             QTest::keyClick(window, Qt::Key_Escape);
             break;
+        case Action::EnterOnOk:
+        case Action::EnterOnCancel: {
+            // Tabbed to, as a keyboard user gets there.
+            auto* button = test::namedChild<QPushButton>(
+                window, c.action == Action::EnterOnOk ? QStringLiteral("OKButton") : QStringLiteral("CancelButton"));
+            button->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(button, c.action == Action::EnterOnOk ? Qt::Key_Return : Qt::Key_Enter);
+            break;
+        }
         }
     });
 
@@ -101,7 +110,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, DialogAnswerTest,
                                            AnswerCase{"CancelAfterAnEarlierOk", false, Action::PressCancel, true},
                                            AnswerCase{"CloseBox", true, Action::CloseBox, true},
                                            AnswerCase{"CloseBoxLeavesTheCallersValue", false, Action::CloseBox, false},
-                                           AnswerCase{"Escape", true, Action::Escape, true}),
+                                           AnswerCase{"Escape", true, Action::Escape, true},
+                                           AnswerCase{"EnterOnOk", true, Action::EnterOnOk, false},
+                                           AnswerCase{"EnterOnCancel", false, Action::EnterOnCancel, true}),
                          test::CaseName());
 
 TEST_F(DialogTest, EnterInTheListPressesNeitherButton)

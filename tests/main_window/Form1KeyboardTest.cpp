@@ -1,0 +1,203 @@
+// The main window from the keyboard: Tab goes through it from top left to
+// bottom right, frame by frame; the control with the focus shows it; Enter
+// presses the button that has the focus.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <string>
+#include <vector>
+
+#include "main_window/Form1Fixture.h"
+#include "toolkit/DriveListBox.h"
+#include "support/CaseName.h"
+#include "support/ModalAnswerer.h"
+#include "support/ScopedUserFolders.h"
+
+namespace nerika {
+namespace {
+
+using test::ModalAnswerer;
+using test::ScopedUserFolders;
+
+class Form1KeyboardTest : public test::Form1Fixture {
+protected:
+    void SetUp() override
+    {
+        Form1Fixture::SetUp();
+        QApplication::setActiveWindow(form.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    // The control that has the focus, by its name (the extension box's edit
+    // field counts as the box).
+    static QString focusName()
+    {
+        QWidget* focused = QApplication::focusWidget();
+        if (focused && !focused->objectName().isEmpty())
+            return focused->objectName();
+        if (focused && qobject_cast<QComboBox*>(focused->parentWidget()))
+            return focused->parentWidget()->objectName();
+        return focused ? QStringLiteral("<unnamed %1>").arg(QString::fromLatin1(focused->metaObject()->className()))
+                       : QStringLiteral("<none>");
+    }
+
+    void focus(QWidget* widget)
+    {
+        widget->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+    }
+};
+
+// The exclusive option buttons are one stop, as on Windows: Tab lands on one
+// of them (the arrow keys move between them), so both count as "Option1".
+const QStringList TabOrder{
+    // "ファイル選択ウィンドウ", with the attribute filter and the extension box
+    "Drive1", "Dir1", "List1", "Command2_0", "Command2_1", "Command2_2",
+    "Check6_0", "Check6_2", "Check6_1", "Check6_3", "Option1", "Combo1",
+    // "属性変更ウィンドウ"
+    "Check5", "Check7", "Check1_0", "Check1_4", "Check1_1", "Check1_5", "Check1_2", "Check1_6", "Check1_3",
+    "Check1_7", "Command1",
+    // "ファイルコピーウィンドウ"
+    "Check2", "Text1", "Command3"};
+
+QString stopName(const QString& name)
+{
+    return name.startsWith(QStringLiteral("Option1_")) ? QStringLiteral("Option1") : name;
+}
+
+// How many pixels a user sees change: those whose colour moved by more than
+// a faint shade.
+int clearlyChangedPixels(const QImage& before, const QImage& after)
+{
+    if (before.size() != after.size())
+        return before.width() * before.height();
+    const QImage a = before.convertToFormat(QImage::Format_RGB32);
+    const QImage b = after.convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            const int distance = qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q));
+            if (distance > 96)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+std::string joined(const QStringList& names)
+{
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(Form1KeyboardTest, TabGoesFromTopLeftToBottomRightFrameByFrameAndRoundAgain)
+{
+    focus(ui().Drive1);
+    QStringList visited{focusName()};
+    for (int i = 0; i < TabOrder.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited.append(stopName(focusName()));
+    }
+    QStringList expected = TabOrder;
+    expected.append(TabOrder.front());
+    EXPECT_EQ(joined(visited), joined(expected));
+
+    // Shift+Tab goes the same way back.
+    QStringList back{focusName()};
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        back.append(focusName());
+    }
+    EXPECT_EQ(joined(back), "Drive1, Command3, Text1, Check2");
+}
+
+// Going round with Tab, each control looks different once it has the focus,
+// where the user looks: the folder list at its current entry.
+// At least a short dotted line: a few pixels of a faint shade are not enough.
+constexpr int MinimumFocusPixels = 12;
+
+TEST_F(Form1KeyboardTest, ControlWithTheFocusShowsIt)
+{
+    focus(ui().Command3);
+    for (const QString& stop : TabOrder) {
+        QWidget* widget = stop == QStringLiteral("Option1") ? ui().Option1[1] : form->findChild<QWidget*>(stop);
+        ASSERT_NE(widget, nullptr) << stop.toStdString();
+        QRect where = widget->rect();
+        if (widget == ui().Dir1)
+            where = ui().Dir1->visualItemRect(ui().Dir1->currentItem()).translated(ui().Dir1->viewport()->pos());
+        const QImage without = widget->grab(where).toImage();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        if (stop == QStringLiteral("Option1"))
+            widget = QApplication::focusWidget();
+        ASSERT_TRUE(widget->hasFocus() || widget->isAncestorOf(QApplication::focusWidget())) << stop.toStdString();
+        const QImage with = widget->grab(where).toImage();
+        EXPECT_GE(clearlyChangedPixels(without, with), MinimumFocusPixels) << stop.toStdString() << " hardly shows the focus";
+    }
+}
+
+enum class Pressed { ReLoad, Desktop, ChangeRun, Chooser };
+
+struct EnterCase {
+    const char* name;
+    const char* button;
+    Qt::Key key;
+    Pressed pressed;
+};
+
+class Form1EnterTest : public Form1KeyboardTest, public ::testing::WithParamInterface<EnterCase> {};
+
+TEST_P(Form1EnterTest, EnterPressesTheButtonThatHasTheFocus)
+{
+    const EnterCase& c = GetParam();
+    ScopedUserFolders folders(tree.root());
+    folders.writeUserDirs("$HOME/desk", "$HOME/docs");
+    tree.addFile("desk/on-desktop.txt");
+    openTree({"shown/a.txt"});
+    QString chooserTitle;
+    ModalAnswerer answerer;
+    answerer.then([&chooserTitle](QWidget* window) {
+        chooserTitle = window->windowTitle();
+        window->close();
+    });
+
+    auto* button = form->findChild<QPushButton*>(QString::fromLatin1(c.button));
+    ASSERT_NE(button, nullptr);
+    focus(button);
+    QTest::keyClick(button, c.key);
+
+    switch (c.pressed) {
+    case Pressed::ReLoad:
+        EXPECT_EQ(refreshCount(), 1);
+        break;
+    case Pressed::Desktop:
+        EXPECT_EQ(ui().Dir1->path(), tree.path("desk"));
+        break;
+    case Pressed::ChangeRun:
+        EXPECT_EQ(answerer.messageTexts(), QStringList{QStringLiteral("ファイルが選択されていません！")});
+        break;
+    case Pressed::Chooser:
+        EXPECT_EQ(chooserTitle, QStringLiteral("ファイルコピー先選択"));
+        break;
+    }
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, Form1EnterTest,
+    ::testing::Values(EnterCase{"ReLoadByReturn", "Command2_2", Qt::Key_Return, Pressed::ReLoad},
+                      EnterCase{"ReLoadByKeypadEnter", "Command2_2", Qt::Key_Enter, Pressed::ReLoad},
+                      EnterCase{"Desktop", "Command2_0", Qt::Key_Return, Pressed::Desktop},
+                      EnterCase{"ChangeButton", "Command1", Qt::Key_Return, Pressed::ChangeRun},
+                      EnterCase{"DestinationButton", "Command3", Qt::Key_Enter, Pressed::Chooser}),
+    test::CaseName());
+
+} // namespace
+} // namespace nerika
