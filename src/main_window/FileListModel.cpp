@@ -3,12 +3,49 @@
 #include <QByteArray>
 #include <QFile>
 
+#include <cstdint>
+#include <exception>
+#include <string>
 #include <utility>
 
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
 #include "toolkit/NativeString.h"
 
 namespace nerika {
+
+namespace {
+
+// R, H, S and A for the attributes a file has, "-" for those it has not.
+std::string attributeLetters(std::uint32_t attributes)
+{
+    std::string letters = "----";
+    if (attributes & AttributeBits::ReadOnly)
+        letters[0] = 'R';
+    if (attributes & AttributeBits::Hidden)
+        letters[1] = 'H';
+    if (attributes & AttributeBits::System)
+        letters[2] = 'S';
+    if (attributes & AttributeBits::Archive)
+        letters[3] = 'A';
+    return letters;
+}
+
+// The whole name and the file's attributes as they are now, read from the
+// file each time; when they cannot be read, the reason instead.
+QString toolTipOf(const FileListModel::Entry& item)
+{
+    const QString name = fromNative(item.name);
+    try {
+        const std::uint32_t attributes = FileSystemService().getfile(item.fullPath).Attributes();
+        return name + QStringLiteral("  ") + QString::fromLatin1(attributeLetters(attributes).c_str());
+    } catch (const std::exception& error) {
+        return name + QLatin1Char('\n') + fromNative(error.what());
+    }
+}
+
+} // namespace
 
 FileListModel::FileListModel(QObject* parent)
     : QAbstractListModel(parent)
@@ -28,6 +65,8 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return fromNative(item.name);
+    case Qt::ToolTipRole:
+        return toolTipOf(item);
     case FullPathRole:
         return QByteArray::fromStdString(item.fullPath);
     default:

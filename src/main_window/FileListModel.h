@@ -9,7 +9,9 @@ namespace nerika {
 
 // The entries of the main file list: each file's name, shown, and its full
 // path kept beside it (FullPathRole, as a native path in a QByteArray).
-// Rows keep the order they were given in; nothing sorts them.
+// Rows keep the order they were given in; nothing sorts them. An entry's
+// tooltip is its whole name with the file's attributes as they are when the
+// tooltip is asked for (for example "name.txt  -HSA").
 class FileListModel : public QAbstractListModel {
     Q_OBJECT
 public:

@@ -34,6 +34,7 @@
 #include "toolkit/DirListBox.h"
 #include "toolkit/DriveListBox.h"
 #include "toolkit/EnterPressesButton.h"
+#include "toolkit/FitCaption.h"
 #include "toolkit/FrameBox.h"
 #include "platform/NativePath.h"
 #include "toolkit/NativeString.h"
@@ -243,7 +244,7 @@ void Form1::createCopyFrame()
 // Tab goes through the window from top left to bottom right, one frame after
 // the other: the file selection (with its attribute filter and extension box),
 // the attribute change, then the copy; inside a frame row by row. Enter
-// presses the button that has the focus.
+// presses the button that has the focus. Each button's caption fits it.
 void Form1::setKeyboardOrder()
 {
     const std::vector<QWidget*> order{
@@ -255,8 +256,10 @@ void Form1::setKeyboardOrder()
         ui.Check2, ui.Text1, ui.Command3};
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
-    for (QPushButton* button : {ui.Command2[0], ui.Command2[1], ui.Command2[2], ui.Command1, ui.Command3})
+    for (QPushButton* button : {ui.Command2[0], ui.Command2[1], ui.Command2[2], ui.Command1, ui.Command3}) {
         EnterPressesButton::install(button);
+        fitCaption(button);
+    }
 }
 
 void Form1::connectHandlers()
