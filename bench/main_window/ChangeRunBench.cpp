@@ -36,11 +36,11 @@ std::vector<std::string> paths;
 // Answers OK at once and shows nothing.
 class SilentHost : public nerika::ChangeRunHost {
 public:
-    void showMessage(const std::string&) override {}
-    bool confirmTargets(std::span<const std::string> targets, const std::string&) override
+    void showMessage(nerika::ChangeRunMessage::Kind, const nerika::FailureReason&) override {}
+    Answer confirmTargets(std::span<const std::string> targets, const std::string&) override
     {
         listed = targets.size();
-        return false;
+        return Answer::Ok;
     }
     void setProgressVisible(bool) override {}
     void setProgressMaximum(int) override {}
@@ -71,17 +71,17 @@ void runChange(benchmark::State& state, bool wholeTree)
 {
     nerika::bench::CollectionTables tables;
     SilentHost host;
-    nerika::ChangeRunOptions options;
-    options.currentFolder = scratch->root();
-    options.wholeTree = wholeTree;
-    options.IncludeSubfolders = wholeTree;
-    if (!wholeTree)
-        options.selectedPaths = paths;
+    nerika::ChangeRunRequest request;
+    request.folder = scratch->root();
+    if (wholeTree)
+        request.filter = nerika::FileFilter{{}, 0, false, true};
+    else
+        request.chosenFiles = paths;
     std::int64_t k = 0;
     for (auto _ : state) {
-        options.attributeSwitches = flipSwitches(k++);
+        request.masks = nerika::AttributeMasks::fromSwitches(flipSwitches(k++));
         const nerika::ChangeRunResult result =
-            nerika::ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(options);
+            nerika::ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(request);
         if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != paths.size())
             state.SkipWithError("the run did not change every file");
     }

@@ -19,10 +19,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Any condition that ends the run through its failure message.
+// Any condition that ends the run through its failure message, with its reason.
 class RunFailure : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RunFailure(FailureReason reason)
+        : std::runtime_error(reason.text())
+        , m_reason(std::move(reason))
+    {
+    }
+
+    const FailureReason& reason() const noexcept { return m_reason; }
+
+private:
+    FailureReason m_reason;
 };
 
 fs::path toFsPath(const std::string& native)
@@ -56,12 +65,15 @@ bool liesWithin(const fs::path& inner, const fs::path& outer)
 
 // A copy whose destination is the source, lies inside it or holds it would
 // copy into itself (or change the originals in place).
-void refuseCopyIntoItself(const std::string& currentFolder, const std::string& DestinationFolder)
+void refuseCopyIntoItself(const std::string& folder, const std::string& DestinationFolder)
 {
-    const fs::path source = realPath(currentFolder);
+    const fs::path source = realPath(folder);
     const fs::path destination = realPath(DestinationFolder);
-    if (liesWithin(destination, source) || liesWithin(source, destination))
-        throw RunFailure("the copy destination overlaps the current folder");
+    const std::string operation = "cannot copy " + folder + " into";
+    if (liesWithin(destination, source))
+        throw RunFailure({DestinationFolder, operation, "the destination lies inside the folder to copy"});
+    if (liesWithin(source, destination))
+        throw RunFailure({DestinationFolder, operation, "the destination holds the folder to copy"});
 }
 
 // Sets `tail` to the part of the target that follows the current folder,
@@ -88,64 +100,60 @@ ChangeRun::ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& Fol
 {
 }
 
-ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
+ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 {
     const FileSystemService fileSystem;
     ChangeRunResult result;
     bool DestinationCreated = true;
 
     try {
-        result.masks = AttributeMasks::fromSwitches(options.attributeSwitches);
         m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
 
-        if (!buildTargets(options) && options.stopWhenCollectionFails) {
-            m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-            m_host.showMessage(ChangeRunMessage::CollectionFailed);
-            result.outcome = ChangeRunOutcome::CollectionFailed;
-            return result;
+        // What a failed collection found is not the list that was asked for:
+        // nothing is listed, copied or changed then.
+        if (!buildTargets(request)) {
+            result.reason = m_collector.Failure;
+            return stop(std::move(result), ChangeRunOutcome::CollectionFailed,
+                        ChangeRunMessage::Kind::CollectionFailed);
         }
 
-        if (options.copyMode) {
-            if (options.destinationText.empty()) {
-                m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-                m_host.showMessage(ChangeRunMessage::MissingDestination);
-                result.outcome = ChangeRunOutcome::MissingDestination;
-                return result;
-            }
-            const std::string folderName = GetFolderName(options.currentFolder);
+        if (request.copyDestination) {
+            if (request.copyDestination->empty())
+                return stop(std::move(result), ChangeRunOutcome::MissingDestination,
+                            ChangeRunMessage::Kind::MissingDestination);
+            const std::string folderName = GetFolderName(request.folder);
             if (folderName.empty() || folderName == "." || folderName == "..")
-                throw RunFailure("the current folder has no name to give the copy");
+                throw RunFailure({request.folder, "cannot name the copy after", "the folder has no name of its own"});
             // The separator goes in whatever the destination text ends with.
-            result.DestinationFolder = options.destinationText + NativePath::Separator + folderName;
-            refuseCopyIntoItself(options.currentFolder, result.DestinationFolder);
-            requireTargetsInside(options.currentFolder);
+            result.DestinationFolder = *request.copyDestination + NativePath::Separator + folderName;
+            refuseCopyIntoItself(request.folder, result.DestinationFolder);
+            requireTargetsInside(request.folder);
 
             if (!fileSystem.folderexists(result.DestinationFolder))
                 fileSystem.createfolder(result.DestinationFolder);
             else
                 DestinationCreated = false;
 
-            if (NativePath::endsWithSeparator(options.currentFolder))
-                fileSystem.copyfolder(options.currentFolder + "*", result.DestinationFolder);
+            if (NativePath::endsWithSeparator(request.folder))
+                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder);
             else
-                fileSystem.copyfolder(options.currentFolder, result.DestinationFolder);
+                fileSystem.copyfolder(request.folder, result.DestinationFolder);
 
-            moveTargetsOntoCopy(options.currentFolder, result.DestinationFolder);
+            moveTargetsOntoCopy(request.folder, result.DestinationFolder);
         }
 
         m_host.setPointer(ChangeRunHost::Pointer::Arrow);
 
         result.count = countTargets();
         if (result.count == 0) {
-            m_host.showMessage(ChangeRunMessage::NoTarget);
+            m_host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
             result.outcome = ChangeRunOutcome::NoTarget;
         } else {
             const std::span<const std::string> listed(m_targetFiles.data(), static_cast<std::size_t>(result.count));
             // The count as the number-to-text conversion writes it: a blank where a sign would stand.
             std::string countCaption(1, ' ');
             countCaption += std::to_string(result.count);
-            const bool DialogCancelled = m_host.confirmTargets(listed, countCaption);
-            if (!DialogCancelled) {
+            if (m_host.confirmTargets(listed, countCaption) == ChangeRunHost::Answer::Ok) {
                 m_host.setProgressVisible(true);
                 m_host.setProgressMaximum(result.count);
                 m_host.setProgressValue(0);
@@ -153,51 +161,54 @@ ChangeRunResult ChangeRun::run(const ChangeRunOptions& options)
                     m_host.setProgressValue(n);
                     const std::string& target = m_targetFiles[static_cast<std::size_t>(n)];
                     std::string failureReason;
-                    const bool changed = ChangeFileAttributes(target, result.masks.OnMask, result.masks.OffMask,
-                                                              options.KeepOriginal, failureReason);
+                    const bool changed = ChangeFileAttributes(target, request.masks.OnMask, request.masks.OffMask,
+                                                              request.keepOriginal, failureReason);
                     m_host.targetChanged(target, changed, failureReason);
                 }
                 m_host.setProgressVisible(false);
                 result.outcome = ChangeRunOutcome::Changed;
                 return result;
             }
-            m_host.showMessage(ChangeRunMessage::Cancelled);
+            m_host.showMessage(ChangeRunMessage::Kind::Cancelled, {});
             result.outcome = ChangeRunOutcome::Cancelled;
         }
 
         // No target, or cancelled: take back a copy that this run made.
-        if (options.copyMode) {
+        if (request.copyDestination) {
             if (DestinationCreated)
                 fileSystem.deletefolder(result.DestinationFolder);
             else
-                m_host.showMessage(ChangeRunMessage::CopyKept);
+                m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
         }
         return result;
-    } catch (const std::exception&) {
-        return fail(std::move(result));
+    } catch (const RunFailure& failure) {
+        result.reason = failure.reason();
+    } catch (const std::exception& error) {
+        result.reason = FailureReason::of(error);
     }
+    m_host.setProgressVisible(false);
+    return stop(std::move(result), ChangeRunOutcome::Failed, ChangeRunMessage::Kind::Failure);
 }
 
-ChangeRunResult ChangeRun::fail(ChangeRunResult result)
+ChangeRunResult ChangeRun::stop(ChangeRunResult result, ChangeRunOutcome outcome, ChangeRunMessage::Kind message)
 {
-    m_host.setProgressVisible(false);
     m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-    m_host.showMessage(ChangeRunMessage::Failure);
-    result.outcome = ChangeRunOutcome::Failed;
+    m_host.showMessage(message, result.reason);
+    result.outcome = outcome;
     return result;
 }
 
-bool ChangeRun::buildTargets(const ChangeRunOptions& options)
+bool ChangeRun::buildTargets(const ChangeRunRequest& request)
 {
     clearPathArray(m_targetFiles);
     clearPathArray(m_folderList);
-    if (options.wholeTree) {
+    if (request.filter) {
         // A collector that fails leaves what it found in place.
-        return m_collector.CollectSelectedFiles(options.currentFolder, m_targetFiles, m_folderList,
-                                                options.ExtensionFilter, options.FilterMask,
-                                                options.IncludeSubfolders, options.ExactMatch);
+        const FileFilter& filter = *request.filter;
+        return m_collector.CollectSelectedFiles(request.folder, m_targetFiles, m_folderList, filter.extension,
+                                                filter.attributeMask, filter.wholeTree, filter.exact);
     }
-    m_targetFiles.assign(options.selectedPaths.begin(), options.selectedPaths.end());
+    m_targetFiles.assign(request.chosenFiles.begin(), request.chosenFiles.end());
     return true;
 }
 
@@ -208,7 +219,7 @@ int ChangeRun::countTargets() const
     return static_cast<int>(end - m_targetFiles.begin());
 }
 
-void ChangeRun::requireTargetsInside(const std::string& currentFolder) const
+void ChangeRun::requireTargetsInside(const std::string& folder) const
 {
     // Only a target inside the current folder has a copy; anything else would
     // be changed in place, so the run stops before it makes or copies anything.
@@ -216,19 +227,19 @@ void ChangeRun::requireTargetsInside(const std::string& currentFolder) const
     for (const std::string& target : m_targetFiles) {
         if (target.empty())
             break;
-        if (!relativeTail(target, currentFolder, tail))
-            throw RunFailure("a target lies outside the copied folder");
+        if (!relativeTail(target, folder, tail))
+            throw RunFailure({target, "cannot copy", "the file lies outside " + folder});
     }
 }
 
-void ChangeRun::moveTargetsOntoCopy(const std::string& currentFolder, const std::string& DestinationFolder)
+void ChangeRun::moveTargetsOntoCopy(const std::string& folder, const std::string& DestinationFolder)
 {
     std::string tail;
     for (std::string& target : m_targetFiles) {
         if (target.empty())
             break;
-        if (!relativeTail(target, currentFolder, tail))
-            throw RunFailure("a target lies outside the copied folder");
+        if (!relativeTail(target, folder, tail))
+            throw RunFailure({target, "cannot copy", "the file lies outside " + folder});
         target = DestinationFolder + tail;
     }
 }

@@ -3,6 +3,9 @@
 #include <span>
 #include <string>
 
+#include "change_run/ChangeRunMessage.h"
+#include "platform/FailureReason.h"
+
 namespace nerika {
 
 // What a change run needs from the window that starts it: everything that is
@@ -10,17 +13,19 @@ namespace nerika {
 class ChangeRunHost {
 public:
     enum class Pointer { Arrow, Hourglass };
+    // The user's answer to the confirmation.
+    enum class Answer { Ok, Cancel };
 
     virtual ~ChangeRunHost() = default;
 
-    // A message box with one OK button; returns when the user has closed it.
-    virtual void showMessage(const std::string& text) = 0;
+    // A message box with one OK button showing the text of `kind` and, when
+    // `reason` is not empty, why; returns when the user has closed it.
+    virtual void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) = 0;
 
     // Fills the confirmation list with `targets` (in this order), shows
-    // `countCaption` as its count and asks the user modally. Returns
-    // DialogCancelled as the dialog left it: false when the user pressed OK,
-    // true for Cancel or the close box.
-    virtual bool confirmTargets(std::span<const std::string> targets, const std::string& countCaption) = 0;
+    // `countCaption` as its count and asks the user modally. Cancel and the
+    // close box both answer Cancel.
+    virtual Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) = 0;
 
     virtual void setProgressVisible(bool visible) = 0;
     virtual void setProgressMaximum(int maximum) = 0;

@@ -1,7 +1,5 @@
 #include "cli/AttributeLetters.h"
 
-#include <cstddef>
-
 #include "platform/AttributeBits.h"
 
 namespace nerika::cli::AttributeLetters {
@@ -46,19 +44,6 @@ std::string format(std::uint32_t attributes)
     if (attributes & AttributeBits::Archive)
         text[3] = 'A';
     return text;
-}
-
-std::array<int, 8> switchValues(std::uint32_t setBits, std::uint32_t clearBits)
-{
-    // The panel's rows, in its order.
-    constexpr std::array<std::uint32_t, 4> rowBits{AttributeBits::ReadOnly, AttributeBits::Hidden,
-                                                   AttributeBits::Archive, AttributeBits::System};
-    std::array<int, 8> values{};
-    for (std::size_t row = 0; row < rowBits.size(); ++row) {
-        values[row] = (setBits & rowBits[row]) ? 1 : 0;
-        values[row + 4] = (clearBits & rowBits[row]) ? 1 : 0;
-    }
-    return values;
 }
 
 } // namespace nerika::cli::AttributeLetters

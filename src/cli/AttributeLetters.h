@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,11 +17,6 @@ std::optional<std::uint32_t> parse(std::string_view letters);
 
 // "RHSA" with "-" for each attribute the word does not have, such as "-HSA".
 std::string format(std::uint32_t attributes);
-
-// The switch values of the attribute panel (index 0 to 3 set read-only,
-// hidden, archive, system; 4 to 7 clear the same) that tick exactly the set
-// bits in `setBits` and the clear bits in `clearBits`.
-std::array<int, 8> switchValues(std::uint32_t setBits, std::uint32_t clearBits);
 
 } // namespace AttributeLetters
 } // namespace nerika::cli

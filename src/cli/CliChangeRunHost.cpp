@@ -3,7 +3,8 @@
 #include <istream>
 #include <ostream>
 
-#include "change_run/ChangeRun.h"
+#include "cli/ErrorMessage.h"
+
 
 namespace nerika::cli {
 
@@ -31,19 +32,18 @@ CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
 {
 }
 
-void CliChangeRunHost::showMessage(const std::string& text)
+void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
 {
-    if (text == ChangeRunMessage::NoTarget) {
-        m_console.out << text << '\n';
+    if (kind == ChangeRunMessage::Kind::NoTarget) {
+        m_console.out << ChangeRunMessage::text(kind) << '\n';
         m_console.out.flush();
         return;
     }
     m_console.out.flush();
-    m_console.err << text << '\n';
-    m_console.err.flush();
+    writeErrorMessage(m_console.err, ChangeRunMessage::text(kind), reason);
 }
 
-bool CliChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string&)
+ChangeRunHost::Answer CliChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string&)
 {
     std::ostream& out = m_console.out;
     for (const std::string& path : targets)
@@ -52,14 +52,14 @@ bool CliChangeRunHost::confirmTargets(std::span<const std::string> targets, cons
     out.flush();
 
     if (m_assumeYes)
-        return false;
+        return Answer::Ok;
     if (!m_console.inputIsTerminal) {
         m_console.err << NoTerminal << '\n';
-        return true;
+        return Answer::Cancel;
     }
     m_console.err << "変更しますか？ [y/N]: " << std::flush;
     std::string answer;
-    return !(std::getline(m_console.in, answer) && isYes(answer));
+    return std::getline(m_console.in, answer) && isYes(answer) ? Answer::Ok : Answer::Cancel;
 }
 
 void CliChangeRunHost::setProgressVisible(bool visible)

@@ -14,8 +14,8 @@ namespace nerika::cli {
 // standard output and asks on the terminal (or not at all with --yes; without
 // a terminal it counts as Cancel), the progress is drawn on standard error
 // when that is a terminal, and the outcome of every target is kept for the
-// summary. Messages go to standard error, except the one of a run that found
-// nothing to change, which ends normally.
+// summary. Messages go to standard error with their reason on the line below,
+// except the one of a run that found nothing to change, which ends normally.
 class CliChangeRunHost : public ChangeRunHost {
 public:
     struct Failure {
@@ -25,8 +25,8 @@ public:
 
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
-    void showMessage(const std::string& text) override;
-    bool confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
+    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
+    Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;

@@ -8,6 +8,7 @@
 
 #include "cli/AttributeLetters.h"
 #include "cli/CliChangeRunHost.h"
+#include "cli/ErrorMessage.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "change_run/ChangeRun.h"
@@ -75,7 +76,8 @@ bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::str
                                                           static_cast<std::int16_t>(options.filterBits),
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
-        m_console.err << ChangeRunMessage::CollectionFailed << "\n";
+        m_console.out.flush();
+        writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure);
         return false;
     }
     targets.clear();
@@ -117,30 +119,24 @@ int CliCommands::show(const CliOptions& options)
 
 int CliCommands::change(const CliOptions& options)
 {
-    ChangeRunOptions run;
+    ChangeRunRequest request;
     // A copy is named after the folder itself, so copy mode needs its own
     // name, not "." or "..".
-    run.currentFolder = options.copyMode ? absoluteFolder(options.folder) : options.folder;
+    request.folder = options.copyMode ? absoluteFolder(options.folder) : options.folder;
     // The targets always come from the collector; --tree (which copy mode
     // implies) says whether it goes below FOLDER.
-    run.wholeTree = true;
-    run.IncludeSubfolders = options.wholeTree;
-    run.copyMode = options.copyMode;
-    run.destinationText = options.copyDestination;
-    run.attributeSwitches = AttributeLetters::switchValues(options.setBits, options.clearBits);
-    run.KeepOriginal = options.keepOriginal;
-    run.ExtensionFilter = options.extension;
-    run.FilterMask = static_cast<std::int16_t>(options.filterBits);
-    run.ExactMatch = options.exactMatch;
-    // What a failed collection found is not the list that was asked for; the
-    // command line changes nothing then, as list prints nothing.
-    run.stopWhenCollectionFails = true;
+    request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits), options.exactMatch,
+                                options.wholeTree};
+    request.masks = {static_cast<std::int16_t>(options.setBits), static_cast<std::int16_t>(options.clearBits)};
+    request.keepOriginal = options.keepOriginal;
+    if (options.copyMode)
+        request.copyDestination = options.copyDestination;
 
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
     CliChangeRunHost host(m_console, options.assumeYes);
-    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(run);
+    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
 
     switch (result.outcome) {
     case ChangeRunOutcome::Changed:

@@ -144,6 +144,13 @@ QString Dialog::countCaption() const
     return m_label2->text();
 }
 
+bool Dialog::confirm()
+{
+    DialogCancelled = true;
+    exec();
+    return !DialogCancelled;
+}
+
 void Dialog::OKButton_Click()
 {
     DialogCancelled = false;

@@ -14,9 +14,9 @@ class QStringListModel;
 
 namespace nerika {
 
-// The answer of the confirmation: true (cancelled) or false (confirmed). It
-// lives outside the dialog; the caller sets it to true before each show, OK
-// sets it to false, Cancel to true, and the close box leaves it alone.
+// The answer of the confirmation: true (cancelled) or false (confirmed).
+// confirm() sets it to true before the show, OK sets it to false, Cancel to
+// true, and the close box leaves it alone.
 extern bool DialogCancelled;
 
 // The confirmation of a change run: every target's full path, their number
@@ -44,6 +44,10 @@ public:
     // The width the list scrolls over: 0 until it first gets the focus,
     // ListHorizontalExtent from then on.
     int horizontalExtent() const noexcept { return m_horizontalExtent; }
+
+    // Shows the dialog modally; true when the user pressed OK, false for
+    // Cancel or the close box.
+    bool confirm();
 
     void OKButton_Click();
     void CancelButton_Click();

@@ -49,6 +49,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                                                  bool includeSubfolders,
                                                  bool ExactMatch)
 {
+    Failure = {};
     try {
         const FileSystemService fileSystem;
         FileCount = 0;
@@ -79,8 +80,10 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                 ++FileCount;
             }
         }
+        Failure = {};
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        Failure = FailureReason::of(error);
         return false;
     }
 }
@@ -99,15 +102,17 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
     };
     std::vector<Level> levels;
 
-    // Opens one level; false when the folder or its subfolders cannot be read.
-    const auto enter = [&levels](std::string path) {
+    // Opens one level; false (with the reason kept) when the folder or its
+    // subfolders cannot be read.
+    const auto enter = [this, &levels](std::string path) {
         try {
             const FileSystemService fileSystem;
             const Folder opened = fileSystem.getfolder(path);
             std::vector<Folder> subfolders = opened.subfolders();
             levels.push_back(Level{std::move(path), std::move(subfolders), 0});
             return true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
+            Failure = FailureReason::of(error);
             return false;
         }
     };
@@ -127,8 +132,9 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
             ++FolderCount;
             entry = &entryAt(FolderList, FolderCount);
             *entry = NativePath::join(level.path, subfolder.Name());
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             // This level fails; only the level that started the walk reports it.
+            Failure = FailureReason::of(error);
             levels.pop_back();
             if (levels.empty())
                 return false;
@@ -136,6 +142,8 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
         }
         enter(*entry);
     }
+    // A level below the first that could not be read does not fail the walk.
+    Failure = {};
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "file_selection/PathArray.h"
+#include "platform/FailureReason.h"
 
 namespace nerika {
 
@@ -31,6 +32,8 @@ public:
     std::int32_t FileCount = 0;
     // Number of subfolders counted by the walk (index of FolderList's last entry).
     std::int32_t FolderCount = 0;
+    // Why the current or last call failed (empty after a call that succeeded).
+    FailureReason Failure;
 };
 
 } // namespace nerika

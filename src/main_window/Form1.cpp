@@ -313,7 +313,7 @@ void Form1::RefreshFileList()
     const bool collected = m_collector.CollectSelectedFiles(ui.Dir1->path(), TargetFiles, FolderList, ExtensionFilter,
                                                             FilterMask, false, ExactMatch);
     if (!collected) {
-        showMessage(QStringLiteral("ファイルの選択に失敗しました"));
+        showMessage(QStringLiteral("ファイルの選択に失敗しました"), fromNative(m_collector.Failure.text()));
         emit fileListRefreshed();
         return;
     }
@@ -328,13 +328,6 @@ void Form1::RefreshFileList()
     if (ui.Check5->isChecked())
         selectAllFileListEntries();
     emit fileListRefreshed();
-}
-
-void Form1::ComputeAttributeMasks()
-{
-    const AttributeMasks masks = AttributeMasks::fromSwitches(ui.Frame1->switchValues());
-    OffMask = masks.OffMask;
-    OnMask = masks.OnMask;
 }
 
 void Form1::Check6_Click(int)
@@ -406,11 +399,6 @@ void Form1::Check2_Click()
         box->setChecked(false);
 }
 
-void Form1::Check1_Click(int index)
-{
-    ui.Frame1->Check1_Click(index);
-}
-
 void Form1::Check7_Click()
 {
     if (ui.Check7->isChecked()) {
@@ -480,11 +468,6 @@ void Form1::appendFileListEntries(std::vector<FileListModel::Entry> entries, boo
     }
 }
 
-void Form1::appendFileListEntry(const std::string& name, const std::string& fullPath, bool select)
-{
-    appendFileListEntries({{name, fullPath}}, select);
-}
-
 void Form1::selectAllFileListEntries()
 {
     const int count = ui.List1Model->size();
@@ -501,9 +484,9 @@ void Form1::setCopyModeColour(const QColor& colour)
     setPaletteColour(ui.Text1, QPalette::Text, colour);
 }
 
-void Form1::showMessage(const QString& text)
+void Form1::showMessage(const QString& text, const QString& informativeText)
 {
-    nerika::showMessage(this, text);
+    nerika::showMessage(this, text, informativeText);
 }
 
 void Form1::closeEvent(QCloseEvent* event)

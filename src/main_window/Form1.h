@@ -44,7 +44,6 @@ public:
     const std::string& extensionFilter() const noexcept { return ExtensionFilter; }
     bool exactMatch() const noexcept { return ExactMatch; }
     bool includeSubfolders() const noexcept { return IncludeSubfolders; }
-    const GetSelectedFileModule& collector() const noexcept { return m_collector; }
 
     // The file list, for the change run and the drop handlers.
     int fileListCount() const;
@@ -56,7 +55,6 @@ public:
     // Adds entries at the end of the list and, when `select`, selects them
     // (no click of List1 is raised).
     void appendFileListEntries(std::vector<FileListModel::Entry> entries, bool select);
-    void appendFileListEntry(const std::string& name, const std::string& fullPath, bool select);
     // Selects every entry in one selection (no click of List1 is raised).
     void selectAllFileListEntries();
 
@@ -68,7 +66,6 @@ public:
 public slots:
     void Form_Load();
     void RefreshFileList();
-    void ComputeAttributeMasks();
 
     void Check6_Click(int index);
     void Option1_Click(int index);
@@ -79,7 +76,6 @@ public slots:
     void Check5_Click();
     void List1_Click();
     void Check2_Click();
-    void Check1_Click(int index);
     void Check7_Click();
     void Dir1_Change();
     void Drive1_Change();
@@ -113,7 +109,9 @@ private:
     void connectHandlers();
     void connectFilterHandlers();
     void setCopyModeColour(const QColor& colour);
-    void showMessage(const QString& text);
+    // OnMask and OffMask from the switches; the change run's first step.
+    void ComputeAttributeMasks();
+    void showMessage(const QString& text, const QString& informativeText = QString());
 
     Form1Controls ui;
     // Selections made from code raise no click of List1; nested code

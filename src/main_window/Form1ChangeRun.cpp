@@ -14,28 +14,34 @@ namespace nerika {
 // Click of "属性変更！": the change run over the selected entries or the whole tree.
 void Form1::Command1_Click()
 {
-    ChangeRunOptions options;
-    options.currentFolder = ui.Dir1->path();
-    options.wholeTree = ui.Check5->isChecked();
-    if (!options.wholeTree)
-        options.selectedPaths = selectedFilePaths();
-    options.copyMode = ui.Check2->isChecked();
-    // Text1 is the destination; its text stands for the chooser's bytes as long
-    // as nothing else has written it.
-    const QString destinationText = ui.Text1->text();
-    options.destinationText = destinationText == fromNative(m_destinationPath) ? m_destinationPath
-                                                                                : toNative(destinationText);
-    options.attributeSwitches = ui.Frame1->switchValues();
-    options.KeepOriginal = KeepOriginal;
-    options.ExtensionFilter = ExtensionFilter;
-    options.FilterMask = FilterMask;
-    options.IncludeSubfolders = IncludeSubfolders;
-    options.ExactMatch = ExactMatch;
+    ComputeAttributeMasks();
+
+    ChangeRunRequest request;
+    request.folder = ui.Dir1->path();
+    if (ui.Check5->isChecked())
+        request.filter = FileFilter{ExtensionFilter, FilterMask, ExactMatch, IncludeSubfolders};
+    else
+        request.chosenFiles = selectedFilePaths();
+    request.masks = {OnMask, OffMask};
+    request.keepOriginal = KeepOriginal;
+    if (ui.Check2->isChecked()) {
+        // Text1 is the destination; its text stands for the chooser's bytes as
+        // long as nothing else has written it.
+        const QString destinationText = ui.Text1->text();
+        request.copyDestination = destinationText == fromNative(m_destinationPath) ? m_destinationPath
+                                                                                    : toNative(destinationText);
+    }
 
     Form1ChangeRunHost host(this, ui.ProgressBar1);
-    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(options);
-    OnMask = result.masks.OnMask;
-    OffMask = result.masks.OffMask;
+    ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
+}
+
+// OnMask and OffMask from the attribute switches as they stand.
+void Form1::ComputeAttributeMasks()
+{
+    const AttributeMasks masks = AttributeMasks::fromSwitches(ui.Frame1->switchValues());
+    OffMask = masks.OffMask;
+    OnMask = masks.OnMask;
 }
 
 } // namespace nerika

@@ -7,6 +7,7 @@
 
 #include "dialogs/Dialog.h"
 #include "toolkit/MessageBox.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika {
 
@@ -21,9 +22,10 @@ Form1ChangeRunHost::~Form1ChangeRunHost()
     setPointer(Pointer::Arrow);
 }
 
-void Form1ChangeRunHost::showMessage(const std::string& text)
+void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
 {
-    nerika::showMessage(m_window, QString::fromStdString(text));
+    // The reason names paths, which are the system's bytes.
+    nerika::showMessage(m_window, QString::fromUtf8(ChangeRunMessage::text(kind)), fromNative(reason.text()));
 }
 
 Dialog* Form1ChangeRunHost::confirmationOf(QWidget* window)
@@ -32,15 +34,14 @@ Dialog* Form1ChangeRunHost::confirmationOf(QWidget* window)
     return dialog ? dialog : new Dialog(window);
 }
 
-bool Form1ChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string& countCaption)
+ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(std::span<const std::string> targets,
+                                                         const std::string& countCaption)
 {
     Dialog* dialog = confirmationOf(m_window);
     dialog->clearEntries();
     dialog->setEntries(targets);
     dialog->setCountCaption(QString::fromStdString(countCaption));
-    DialogCancelled = true;
-    dialog->exec();
-    return DialogCancelled;
+    return dialog->confirm() ? Answer::Ok : Answer::Cancel;
 }
 
 void Form1ChangeRunHost::setProgressVisible(bool visible)

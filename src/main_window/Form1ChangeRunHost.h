@@ -12,7 +12,8 @@ namespace nerika {
 
 class Dialog;
 
-// The main window's side of a change run: message boxes over the window, the
+// The main window's side of a change run: message boxes over the window (the
+// program's message as the text, the reason as the informative text), the
 // confirmation Dialog shown modally, ProgressBar1, and the application-wide
 // pointer. Lives for one run; the pointer is the arrow again when it goes.
 class Form1ChangeRunHost : public ChangeRunHost {
@@ -22,8 +23,8 @@ public:
     Form1ChangeRunHost(const Form1ChangeRunHost&) = delete;
     Form1ChangeRunHost& operator=(const Form1ChangeRunHost&) = delete;
 
-    void showMessage(const std::string& text) override;
-    bool confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
+    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
+    Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;

@@ -11,10 +11,12 @@ QString programTitle()
     return QStringLiteral("ネリカ");
 }
 
-void showMessage(QWidget* parent, const QString& text)
+void showMessage(QWidget* parent, const QString& text, const QString& informativeText)
 {
     QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
     box.setFont(captionFont());
+    if (!informativeText.isEmpty())
+        box.setInformativeText(informativeText);
     box.exec();
 }
 

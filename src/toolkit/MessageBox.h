@@ -10,7 +10,8 @@ namespace nerika {
 QString programTitle();
 
 // A modal message box titled with the program's title, with `text` and one
-// OK button; returns when the user has closed it.
-void showMessage(QWidget* parent, const QString& text);
+// OK button; returns when the user has closed it. A non-empty
+// `informativeText` (why something failed) stands below the text.
+void showMessage(QWidget* parent, const QString& text, const QString& informativeText = QString());
 
 } // namespace nerika

@@ -33,11 +33,10 @@ public:
         FileSystemService().getfile(tree.path("src/sub/c.txt")).setAttributes(AttributeBits::System);
     }
 
-    ChangeRunOptions copyOptions(const std::string& extension = "txt") const
+    ChangeRunRequest copyOptions(const std::string& extension = "txt") const
     {
-        ChangeRunOptions options = wholeTreeOptions(tree.path("src"), extension);
-        options.copyMode = true;
-        options.destinationText = tree.path("dest");
+        ChangeRunRequest options = wholeTreeOptions(tree.path("src"), extension);
+        options.copyDestination = tree.path("dest");
         return options;
     }
 
@@ -82,8 +81,8 @@ TEST(ChangeRunCopyTest, NewDestinationGetsTheWholeFolderAndOnlyTheCopiesChange)
 TEST(ChangeRunCopyTest, DestinationTextEndingInTheSeparatorGetsASecondOne)
 {
     CopyFixture f;
-    ChangeRunOptions options = f.copyOptions();
-    options.destinationText += Sep;
+    ChangeRunRequest options = f.copyOptions();
+    *options.copyDestination += Sep;
 
     const ChangeRunResult result = f.bench.run(options);
 
@@ -167,8 +166,8 @@ TEST(ChangeRunCopyTest, ExistingDestinationIsCopiedIntoAndKeepsWhatItHeld)
 TEST(ChangeRunCopyTest, EmptyDestinationTextStopsBeforeAnythingIsMade)
 {
     CopyFixture f;
-    ChangeRunOptions options = f.copyOptions();
-    options.destinationText.clear();
+    ChangeRunRequest options = f.copyOptions();
+    options.copyDestination->clear();
     const TreeSnapshot before = snapshotTree(f.tree.root());
 
     const ChangeRunResult result = f.bench.run(options);
@@ -184,6 +183,8 @@ struct OverlapCase {
     const char* name;
     std::string current;     // relative to the tree; "" for the file-system root
     std::string destination; // relative to the tree
+    // A current folder that is a link is refused by the collection already.
+    ChangeRunOutcome outcome = ChangeRunOutcome::Failed;
 
     friend void PrintTo(const OverlapCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -209,20 +210,25 @@ TEST_P(ChangeRunOverlapTest, RefusesToCopyIntoItself)
 {
     const OverlapCase& c = GetParam();
     RunBench bench;
-    ChangeRunOptions options;
+    ChangeRunRequest options;
     if (c.current.empty()) {
         options = setHiddenOptions(NativePath::defaultRoot());
     } else {
         options = wholeTreeOptions(tree.path(c.current), "txt");
     }
-    options.copyMode = true;
-    options.destinationText = tree.path(c.destination);
+    options.copyDestination = tree.path(c.destination);
     const TreeSnapshot before = snapshotTree(tree.root());
 
     const ChangeRunResult result = bench.run(options);
 
-    EXPECT_EQ(result.outcome, ChangeRunOutcome::Failed);
-    EXPECT_EQ(bench.host.messages, std::vector<std::string>{FailureText});
+    EXPECT_EQ(result.outcome, c.outcome);
+    const bool refusedCopy = c.outcome == ChangeRunOutcome::Failed;
+    EXPECT_EQ(bench.host.messages, std::vector<std::string>{refusedCopy ? FailureText : CollectionFailedText});
+    // The reason names the folder that was refused and why.
+    ASSERT_EQ(bench.host.reasons.size(), 1u);
+    EXPECT_EQ(bench.host.reasons[0], result.reason);
+    EXPECT_EQ(result.reason.path, refusedCopy ? result.DestinationFolder : options.folder);
+    EXPECT_FALSE(result.reason.systemError.empty());
     EXPECT_EQ(bench.host.confirmations, 0);
     EXPECT_EQ(snapshotTree(tree.root()), before);
     expectIdleAfterRun(bench.host, result);
@@ -237,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OverlapCase{"DestinationThroughDotDot", "src", "src/sub/.."},
                       OverlapCase{"DestinationThroughDotDotOutAndBack", "src", "dest/../src"},
                       OverlapCase{"CurrentFolderInTheDestination", "q/q", ""},
-                      OverlapCase{"CurrentFolderThroughALink", "alias", "src/sub"},
+                      OverlapCase{"CurrentFolderThroughALink", "alias", "src/sub", ChangeRunOutcome::CollectionFailed},
                       OverlapCase{"CurrentFolderIsTheRoot", "", "dest"}),
     [](const ::testing::TestParamInfo<OverlapCase>& testCase) { return std::string(testCase.param.name); });
 

@@ -65,21 +65,21 @@ TEST_F(ChangeRunLargeTest, WholeTreeListsAndChangesEveryTarget)
 TEST_F(ChangeRunLargeTest, SelectedEntriesPastTheSixteenBitRangeChangeExactlyThose)
 {
     RunBench bench;
-    ChangeRunOptions options = setHiddenOptions(s_tree->path("many"));
-    options.attributeSwitches = {0, 0, 0, 1, 0, 0, 0, 0}; // set system
+    ChangeRunRequest options = setHiddenOptions(s_tree->path("many"));
+    options.masks = {static_cast<std::int16_t>(AttributeBits::System), 0};
     // Every entry but the first 100 and every thousandth.
     std::vector<bool> selected(s_files.size());
     for (std::size_t i = 0; i < s_files.size(); ++i) {
         selected[i] = i >= 100 && i % 1000 != 999;
         if (selected[i])
-            options.selectedPaths.push_back(s_files[i]);
+            options.chosenFiles.push_back(s_files[i]);
     }
 
     const ChangeRunResult result = bench.run(options);
 
     ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed);
-    EXPECT_EQ(bench.host.listed, options.selectedPaths);
-    EXPECT_EQ(bench.host.countCaption, " " + std::to_string(options.selectedPaths.size()));
+    EXPECT_EQ(bench.host.listed, options.chosenFiles);
+    EXPECT_EQ(bench.host.countCaption, " " + std::to_string(options.chosenFiles.size()));
     int wrong = 0;
     for (std::size_t i = 0; i < s_files.size(); ++i) {
         const bool system = attributesOf(s_files[i]) & AttributeBits::System;
@@ -94,10 +94,9 @@ TEST_F(ChangeRunLargeTest, CopyModeMovesEveryTargetOntoTheCopy)
 {
     TempTree destination;
     RunBench bench;
-    ChangeRunOptions options = wholeTreeOptions(s_tree->path("many"), "txt");
-    options.attributeSwitches = {1, 0, 0, 0, 0, 0, 0, 0}; // set read-only
-    options.copyMode = true;
-    options.destinationText = destination.root();
+    ChangeRunRequest options = wholeTreeOptions(s_tree->path("many"), "txt");
+    options.masks = {static_cast<std::int16_t>(AttributeBits::ReadOnly), 0};
+    options.copyDestination = destination.root();
     const TreeSnapshot originals = snapshotTree(s_tree->path("many"));
 
     const ChangeRunResult result = bench.run(options);

@@ -79,9 +79,9 @@ TEST_P(ChangeRunTargetOutcomeTest, ReportsEveryTargetInListOrderWithItsOwnReason
     RunBench bench;
     bench.host.answer = c.answer;
     bench.host.duringConfirmation = [&tree] { fs::remove(tree.path("src/gone.txt")); };
-    ChangeRunOptions options = setHiddenOptions(tree.path("src"));
+    ChangeRunRequest options = setHiddenOptions(tree.path("src"));
     for (const char* name : {"z.txt", "gone.txt", "a.txt", "link.txt", "broken.txt"})
-        options.selectedPaths.push_back(tree.path(std::string("src/") + name));
+        options.chosenFiles.push_back(tree.path(std::string("src/") + name));
 
     const ChangeRunResult result = bench.run(options);
 
@@ -93,12 +93,12 @@ TEST_P(ChangeRunTargetOutcomeTest, ReportsEveryTargetInListOrderWithItsOwnReason
         EXPECT_FALSE(isHidden(tree.path("src/z.txt")));
         return;
     }
-    ASSERT_EQ(bench.host.outcomes.size(), options.selectedPaths.size());
+    ASSERT_EQ(bench.host.outcomes.size(), options.chosenFiles.size());
     const std::vector<bool> changed = {true, false, true, false, false};
     for (std::size_t n = 0; n < changed.size(); ++n) {
         const RecordingHost::TargetOutcome& outcome = bench.host.outcomes[n];
         SCOPED_TRACE(outcome.path);
-        EXPECT_EQ(outcome.path, options.selectedPaths[n]);
+        EXPECT_EQ(outcome.path, options.chosenFiles[n]);
         EXPECT_EQ(outcome.changed, changed[n]);
         // Reported after its change, while the bar shows it as the file in hand.
         EXPECT_EQ(outcome.barValue, static_cast<int>(n));
@@ -119,11 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, ChangeRunTargetOutcomeTest,
 
 struct CollectionFailureCase {
     const char* name;
-    bool stopWhenCollectionFails;
     bool copyMode;
-    ChangeRunOutcome outcome;
-    std::vector<std::string> messages;
-    std::vector<std::string> listed; // relative to the tree
 
     friend void PrintTo(const CollectionFailureCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -133,7 +129,7 @@ class ChangeRunCollectionFailureTest : public ::testing::TestWithParam<Collectio
 // src/ holds a.txt, b.dat and c.txt, all with the archive bit; the filter
 // asks for it, so the collector reads b.dat's broken record and fails after
 // it has found a.txt.
-TEST_P(ChangeRunCollectionFailureTest, StopsBeforeAnythingIsListedOnlyWhenAsked)
+TEST_P(ChangeRunCollectionFailureTest, StopsWithTheReasonBeforeAnythingIsListedCopiedOrChanged)
 {
     const CollectionFailureCase& c = GetParam();
     TempTree tree;
@@ -145,40 +141,34 @@ TEST_P(ChangeRunCollectionFailureTest, StopsBeforeAnythingIsListedOnlyWhenAsked)
     if (!writeBrokenRecord(broken))
         GTEST_SKIP() << "no user.DOSATTRIB here";
     RunBench bench;
-    ChangeRunOptions options = wholeTreeOptions(tree.path("src"));
-    options.FilterMask = static_cast<std::int16_t>(AttributeBits::Archive);
-    options.stopWhenCollectionFails = c.stopWhenCollectionFails;
-    options.copyMode = c.copyMode;
-    options.destinationText = tree.path("dest");
+    ChangeRunRequest options = wholeTreeOptions(tree.path("src"));
+    options.filter->attributeMask = static_cast<std::int16_t>(AttributeBits::Archive);
+    if (c.copyMode)
+        options.copyDestination = tree.path("dest");
 
     const ChangeRunResult result = bench.run(options);
 
-    EXPECT_EQ(result.outcome, c.outcome);
-    EXPECT_EQ(bench.host.messages, c.messages);
-    std::vector<std::string> listed;
-    for (const std::string& relative : c.listed)
-        listed.push_back(tree.path(relative));
-    EXPECT_EQ(bench.host.listed, listed);
-    EXPECT_EQ(bench.host.confirmations, listed.empty() ? 0 : 1);
-    EXPECT_EQ(isHidden(tree.path("src/a.txt")), !c.copyMode && !listed.empty());
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::CollectionFailed);
+    EXPECT_EQ(bench.host.messages, std::vector<std::string>{CollectionFailedText});
+    ASSERT_EQ(bench.host.reasons.size(), 1u);
+    EXPECT_EQ(bench.host.reasons[0], result.reason);
+    EXPECT_EQ(result.reason.path, broken);
+    EXPECT_FALSE(result.reason.operation.empty());
+    EXPECT_FALSE(result.reason.systemError.empty());
+    EXPECT_EQ(bench.host.confirmations, 0);
+    EXPECT_FALSE(isHidden(tree.path("src/a.txt")));
     EXPECT_FALSE(isHidden(tree.path("src/c.txt")));
     EXPECT_EQ(recordOf(broken), BrokenRecord);
-    if (c.outcome == ChangeRunOutcome::CollectionFailed) {
-        EXPECT_TRUE(fs::is_empty(tree.path("dest")));
-    }
+    EXPECT_TRUE(fs::is_empty(tree.path("dest")));
     expectIdleAfterRun(bench.host, result);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Runs, ChangeRunCollectionFailureTest,
-    ::testing::Values(
-        CollectionFailureCase{"WindowGoesOnWithWhatWasFound", false, false, ChangeRunOutcome::Changed, {},
-                              {"src/a.txt"}},
-        CollectionFailureCase{"StopsBeforeTheConfirmation", true, false, ChangeRunOutcome::CollectionFailed,
-                              {CollectionFailedText}, {}},
-        CollectionFailureCase{"StopsBeforeTheCopy", true, true, ChangeRunOutcome::CollectionFailed,
-                              {CollectionFailedText}, {}}),
-    [](const ::testing::TestParamInfo<CollectionFailureCase>& testCase) { return std::string(testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P(Runs, ChangeRunCollectionFailureTest,
+                         ::testing::Values(CollectionFailureCase{"InPlace", false},
+                                           CollectionFailureCase{"CopyMode", true}),
+                         [](const ::testing::TestParamInfo<CollectionFailureCase>& testCase) {
+                             return std::string(testCase.param.name);
+                         });
 
 } // namespace
 } // namespace nerika::test

@@ -70,9 +70,9 @@ TEST_P(ChangeRunScopeTest, ChangesExactlyTheListedTargets)
 {
     const ScopeCase& c = GetParam();
     ChangeRunFixture f;
-    ChangeRunOptions options = c.wholeTree ? wholeTreeOptions(f.path("src"), c.extension)
+    ChangeRunRequest options = c.wholeTree ? wholeTreeOptions(f.path("src"), c.extension)
                                            : setHiddenOptions(f.path("src"));
-    options.selectedPaths = f.paths(c.selected);
+    options.chosenFiles = f.paths(c.selected);
     f.bench.host.answer = c.answer;
 
     const ChangeRunResult result = f.bench.run(options);
@@ -130,7 +130,8 @@ TEST(ChangeRunTest, TargetsThatChangeDuringTheConfirmationAreNotNewlyPickedUp)
 
 struct MaskCase {
     const char* name;
-    std::array<int, 8> switches;
+    std::uint32_t setBits;
+    std::uint32_t clearBits;
     bool keepOriginal;
     std::uint32_t before;
     std::uint32_t after;
@@ -140,7 +141,7 @@ struct MaskCase {
 
 class ChangeRunMaskTest : public ::testing::TestWithParam<MaskCase> {};
 
-TEST_P(ChangeRunMaskTest, HandsTheSwitchesAndTheKeepFlagToEveryTarget)
+TEST_P(ChangeRunMaskTest, HandsTheMasksAndTheKeepFlagToEveryTarget)
 {
     const MaskCase& c = GetParam();
     ChangeRunFixture f;
@@ -148,10 +149,10 @@ TEST_P(ChangeRunMaskTest, HandsTheSwitchesAndTheKeepFlagToEveryTarget)
     const FileSystemService fileSystem;
     for (const std::string& target : targets)
         fileSystem.getfile(target).setAttributes(c.before);
-    ChangeRunOptions options = setHiddenOptions(f.path("src"));
-    options.attributeSwitches = c.switches;
-    options.KeepOriginal = c.keepOriginal;
-    options.selectedPaths = targets;
+    ChangeRunRequest options = setHiddenOptions(f.path("src"));
+    options.masks = {static_cast<std::int16_t>(c.setBits), static_cast<std::int16_t>(c.clearBits)};
+    options.keepOriginal = c.keepOriginal;
+    options.chosenFiles = targets;
     const std::string bystander = f.path("src/b.txt");
     fileSystem.getfile(bystander).setAttributes(c.before);
 
@@ -166,10 +167,10 @@ TEST_P(ChangeRunMaskTest, HandsTheSwitchesAndTheKeepFlagToEveryTarget)
 using namespace AttributeBits;
 INSTANTIATE_TEST_SUITE_P(
     Masks, ChangeRunMaskTest,
-    ::testing::Values(MaskCase{"SetSystemKeepingTheRest", {0, 0, 0, 1, 0, 0, 0, 0}, true, Hidden, Hidden | System},
-                      MaskCase{"ClearHiddenKeepingTheRest", {0, 0, 0, 0, 0, 1, 0, 0}, true, Hidden | Archive, Archive},
-                      MaskCase{"NoSwitchWithoutKeepClearsAll", {0, 0, 0, 0, 0, 0, 0, 0}, false, Hidden | System, 0u},
-                      MaskCase{"SetArchiveWithoutKeep", {0, 0, 1, 0, 0, 0, 0, 0}, false, Hidden | System, Archive}),
+    ::testing::Values(MaskCase{"SetSystemKeepingTheRest", System, 0u, true, Hidden, Hidden | System},
+                      MaskCase{"ClearHiddenKeepingTheRest", 0u, Hidden, true, Hidden | Archive, Archive},
+                      MaskCase{"NoMaskWithoutKeepClearsAll", 0u, 0u, false, Hidden | System, 0u},
+                      MaskCase{"SetArchiveWithoutKeep", Archive, 0u, false, Hidden | System, Archive}),
     [](const ::testing::TestParamInfo<MaskCase>& testCase) { return std::string(testCase.param.name); });
 
 struct CapacityCase {
@@ -191,16 +192,16 @@ TEST_P(ChangeRunCapacityTest, ListsEverySelectedEntry)
     TempTree tree;
     RunBench bench;
     bench.host.answer = RecordingHost::Answer::Cancel;
-    ChangeRunOptions options = setHiddenOptions(tree.root());
+    ChangeRunRequest options = setHiddenOptions(tree.root());
     for (int i = 0; i < c.selected; ++i)
-        options.selectedPaths.push_back(tree.path("f" + std::to_string(i)));
+        options.chosenFiles.push_back(tree.path("f" + std::to_string(i)));
 
     const ChangeRunResult result = bench.run(options);
 
     EXPECT_EQ(result.outcome, c.outcome);
     EXPECT_EQ(bench.host.messages, c.messages);
     if (c.outcome == ChangeRunOutcome::Cancelled) {
-        EXPECT_EQ(bench.host.listed, options.selectedPaths);
+        EXPECT_EQ(bench.host.listed, options.chosenFiles);
         EXPECT_EQ(bench.host.countCaption, " " + std::to_string(c.selected));
     } else {
         EXPECT_EQ(bench.host.confirmations, 0);

@@ -9,6 +9,7 @@
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "change_run/ChangeRun.h"
+#include "platform/AttributeBits.h"
 
 namespace nerika::test {
 
@@ -26,29 +27,28 @@ struct RunBench {
     GetSelectedFileModule collector;
     RecordingHost host;
 
-    ChangeRunResult run(const ChangeRunOptions& options)
+    ChangeRunResult run(const ChangeRunRequest& request)
     {
-        return ChangeRun(host, TargetFiles, FolderList, collector).run(options);
+        return ChangeRun(host, TargetFiles, FolderList, collector).run(request);
     }
 };
 
-// Options with the set switch of "隠しファイル" ticked and everything else at
-// the window's defaults.
-inline ChangeRunOptions setHiddenOptions(const std::string& currentFolder)
+// A request that sets the hidden bit of the chosen files (none yet), keeping
+// the other attributes, as the window's defaults do.
+inline ChangeRunRequest setHiddenOptions(const std::string& folder)
 {
-    ChangeRunOptions options;
-    options.currentFolder = currentFolder;
-    options.attributeSwitches = {0, 1, 0, 0, 0, 0, 0, 0};
-    return options;
+    ChangeRunRequest request;
+    request.folder = folder;
+    request.masks = {static_cast<std::int16_t>(AttributeBits::Hidden), 0};
+    return request;
 }
 
-inline ChangeRunOptions wholeTreeOptions(const std::string& currentFolder, const std::string& extension = {})
+// The same over every file of the folder's tree with this extension ("" for any).
+inline ChangeRunRequest wholeTreeOptions(const std::string& folder, const std::string& extension = {})
 {
-    ChangeRunOptions options = setHiddenOptions(currentFolder);
-    options.wholeTree = true;
-    options.IncludeSubfolders = true;
-    options.ExtensionFilter = extension;
-    return options;
+    ChangeRunRequest request = setHiddenOptions(folder);
+    request.filter = FileFilter{extension, 0, false, true};
+    return request;
 }
 
 // Whatever way a run ended: the arrow is back, the bar is hidden, every

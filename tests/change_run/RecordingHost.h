@@ -13,13 +13,14 @@ namespace nerika::test {
 // keeps what the run showed.
 class RecordingHost : public ChangeRunHost {
 public:
-    enum class Answer { Ok, Cancel };
-
     Answer answer = Answer::Ok;
     // Runs while the confirmation is open, after the list was taken.
     std::function<void()> duringConfirmation;
 
+    // The text of each message shown, its kind and its reason.
     std::vector<std::string> messages;
+    std::vector<ChangeRunMessage::Kind> kinds;
+    std::vector<FailureReason> reasons;
     std::vector<Pointer> pointerAtMessage;
     int confirmations = 0;
     std::vector<std::string> listed;
@@ -44,20 +45,22 @@ public:
     };
     std::vector<TargetOutcome> outcomes;
 
-    void showMessage(const std::string& text) override
+    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override
     {
-        messages.push_back(text);
+        messages.emplace_back(ChangeRunMessage::text(kind));
+        kinds.push_back(kind);
+        reasons.push_back(reason);
         pointerAtMessage.push_back(pointer);
     }
 
-    bool confirmTargets(std::span<const std::string> targets, const std::string& caption) override
+    Answer confirmTargets(std::span<const std::string> targets, const std::string& caption) override
     {
         ++confirmations;
         listed.assign(targets.begin(), targets.end());
         countCaption = caption;
         if (duringConfirmation)
             duringConfirmation();
-        return answer == Answer::Cancel;
+        return answer;
     }
 
     void setProgressVisible(bool visible) override

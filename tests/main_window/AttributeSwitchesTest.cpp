@@ -1,10 +1,12 @@
 // The attribute switch panel of the main window: the two switches of a row
 // and the keep box "元の属性をできるだけ保持する", and the masks that a change
 // run computes from the switches.
+#include <QPushButton>
 #include <QTest>
 
 #include "main_window/AttributeSwitchPanel.h"
 #include "main_window/Form1Fixture.h"
+#include "support/MessageBoxWatcher.h"
 #include "support/CaseName.h"
 
 namespace nerika::test {
@@ -147,7 +149,7 @@ TEST_F(Switches, AnIndexOutsideThePanelChangesNothing)
     const std::array<int, 8> before = ui().Frame1->switchValues();
     ASSERT_EQ(before, (std::array<int, 8>{1, 0, 0, 0, 0, 1, 1, 1}));
     for (int index : {-1, 8, 32767}) {
-        form->Check1_Click(index);
+        ui().Frame1->Check1_Click(index);
         EXPECT_EQ(ui().Frame1->switchValues(), before);
     }
 }
@@ -161,13 +163,23 @@ struct MaskCase {
 
 void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
 
+// The change button computes the masks first; with nothing selected the run
+// then ends at "ファイルが選択されていません！".
+void pressChangeButton(const Form1Controls& controls)
+{
+    MessageBoxWatcher boxes;
+    QTest::mouseClick(controls.Command1, Qt::LeftButton);
+    ASSERT_EQ(boxes.seen().size(), 1u);
+    EXPECT_EQ(boxes.seen()[0].text, QStringLiteral("ファイルが選択されていません！"));
+}
+
 class AttributeMasksFromSwitches : public Switches, public ::testing::WithParamInterface<MaskCase> {};
 
 TEST_P(AttributeMasksFromSwitches, AreTheSumsOfTheRowsBits)
 {
     for (int index : GetParam().ticked)
         ui().Check1[static_cast<std::size_t>(index)]->click();
-    form->ComputeAttributeMasks();
+    pressChangeButton(ui());
     EXPECT_EQ(form->onMask(), GetParam().OnMask);
     EXPECT_EQ(form->offMask(), GetParam().OffMask);
 }
@@ -184,10 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Switches, MasksAreComputedAfreshFromTheSwitchesAsTheyStand)
 {
     ui().Check1[0]->click();
-    form->ComputeAttributeMasks();
+    pressChangeButton(ui());
     ASSERT_EQ(form->onMask(), 1);
     ui().Check1[4]->click(); // unticks the set switch of the row
-    form->ComputeAttributeMasks();
+    pressChangeButton(ui());
     EXPECT_EQ(form->onMask(), 0);
     EXPECT_EQ(form->offMask(), 1);
 }

@@ -232,7 +232,7 @@ TEST_F(Start, AppendedEntriesKeepTheirPathsAndAreSelectedWithoutAClick)
     form->clearFileList();
     EXPECT_EQ(form->fileListCount(), 0);
     form->appendFileListEntries({{"x.txt", "/elsewhere/x.txt"}, {"y.txt", "/other/y.txt"}}, false);
-    form->appendFileListEntry("z.txt", "/z.txt", true);
+    form->appendFileListEntries({{"z.txt", "/z.txt"}}, true);
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
     EXPECT_EQ(form->selectedFilePaths(), std::vector<std::string>{"/z.txt"});
     EXPECT_EQ(ui().List1Model->entry(0).fullPath, "/elsewhere/x.txt");

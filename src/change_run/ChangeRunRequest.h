@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "attribute_change/AttributeMasks.h"
+
+namespace nerika {
+
+// Which files of a folder a change run takes, as the collector filters them.
+struct FileFilter {
+    // Only files with this extension, in any case; "" lets every extension pass.
+    std::string extension;
+    // The sum of the attribute bits a file must have one of (with `exact`,
+    // exactly these of the four); 0 lets every file pass unless `exact`.
+    std::int16_t attributeMask = 0;
+    bool exact = false;
+    // The whole tree below the folder, not only the files directly in it.
+    bool wholeTree = false;
+};
+
+// What a change run is asked to do.
+struct ChangeRunRequest {
+    // The folder the run works in, in folder-list form (a root keeps its
+    // separator, any other folder has none at its end).
+    std::string folder;
+    // The targets: the files of `folder` that pass this filter; without a
+    // filter, the files of `chosenFiles`.
+    std::optional<FileFilter> filter;
+    // Full paths, in the order the user sees them.
+    std::vector<std::string> chosenFiles;
+    // Set and clear masks for every target, and whether the attributes that
+    // neither names stay as each file has them.
+    AttributeMasks masks;
+    bool keepOriginal = true;
+    // Copy mode: the folder that receives a copy of `folder`, whose copies of
+    // the targets are changed instead. An empty text is a copy mode whose
+    // destination was never chosen.
+    std::optional<std::string> copyDestination;
+};
+
+} // namespace nerika

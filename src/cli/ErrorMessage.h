@@ -1,0 +1,14 @@
+#pragma once
+
+#include <iosfwd>
+#include <string_view>
+
+#include "platform/FailureReason.h"
+
+namespace nerika::cli {
+
+// Writes the program's message and, on the line below when there is one, the
+// reason ("path: what failed: the system's error"), then flushes.
+void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason);
+
+} // namespace nerika::cli
