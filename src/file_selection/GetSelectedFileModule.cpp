@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "file_selection/AttributeReadPool.h"
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
@@ -66,20 +67,65 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         const bool filterByExtension = !ExtensionFilter.empty();
         const std::string upperFilter = filterByExtension ? TextCase::toUpper(ExtensionFilter) : std::string();
 
+        const auto passesExtension = [&](const std::string& name) {
+            return !filterByExtension || TextCase::toUpper(GetExtension(name)) == upperFilter;
+        };
+        const unsigned readers = attributeReaders == 0 ? AttributeReadPool::machineThreads() : attributeReaders;
+
         const std::int32_t lastFolder = FolderCount;
-        for (std::int32_t i = 0; i <= lastFolder; ++i) {
-            const std::string& folderPath = FolderList.at(static_cast<std::size_t>(i));
-            const Folder folder = fileSystem.getfolder(folderPath);
-            for (const File& file : folder.Files()) {
-                const std::string& name = file.Name();
-                if (filterByExtension && TextCase::toUpper(GetExtension(name)) != upperFilter)
-                    continue;
-                if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
-                    continue;
-                entryAt(TargetFiles, FileCount) = NativePath::join(folderPath, name);
-                ++FileCount;
+        if (!readAttributes || readers <= 1) {
+            for (std::int32_t i = 0; i <= lastFolder; ++i) {
+                const std::string& folderPath = FolderList.at(static_cast<std::size_t>(i));
+                const Folder folder = fileSystem.getfolder(folderPath);
+                for (const File& file : folder.Files()) {
+                    const std::string& name = file.Name();
+                    if (!passesExtension(name))
+                        continue;
+                    if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
+                        continue;
+                    entryAt(TargetFiles, FileCount) = NativePath::join(folderPath, name);
+                    ++FileCount;
+                }
             }
+            Failure = {};
+            return true;
         }
+
+        // The same scan with the attribute reads on worker threads: this
+        // thread lists the folders and keeps the files that pass the
+        // extension test; the pool reads them; each file is then stored in
+        // the order of the scan above, and the first failure in that order,
+        // a read or a listing, ends the collection with what came before it.
+        AttributeReadPool pool(readers);
+        const auto storeRead = [&](const AttributeReadPool::Entry& entry) {
+            if (entry.error)
+                std::rethrow_exception(entry.error);
+            if (!attributesSelected(entry.attributes, FilterMask, ExactMatch))
+                return;
+            entryAt(TargetFiles, FileCount) =
+                NativePath::join(FolderList[static_cast<std::size_t>(entry.folder)], entry.file.Name());
+            ++FileCount;
+        };
+        std::exception_ptr listingFailure;
+        for (std::int32_t i = 0; i <= lastFolder && !listingFailure; ++i) {
+            std::vector<File> files;
+            try {
+                files = fileSystem.getfolder(FolderList.at(static_cast<std::size_t>(i))).Files();
+            } catch (...) {
+                listingFailure = std::current_exception();
+                break;
+            }
+            for (File& file : files) {
+                if (passesExtension(file.Name()))
+                    pool.add(i, std::move(file));
+            }
+            while (const AttributeReadPool::Entry* entry = pool.next(false))
+                storeRead(*entry);
+        }
+        while (const AttributeReadPool::Entry* entry = pool.next(true))
+            storeRead(*entry);
+        if (listingFailure)
+            std::rethrow_exception(listingFailure);
         Failure = {};
         return true;
     } catch (const std::exception& error) {

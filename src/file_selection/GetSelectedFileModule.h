@@ -34,6 +34,11 @@ public:
     std::int32_t FolderCount = 0;
     // Why the current or last call failed (empty after a call that succeeded).
     FailureReason Failure;
+
+    // Threads that read the attributes when the filter needs them: 0 as many
+    // as the machine runs at once (at most 16); 1 reads in the caller's
+    // thread only. The result is the same either way.
+    unsigned attributeReaders = 0;
 };
 
 } // namespace nerika

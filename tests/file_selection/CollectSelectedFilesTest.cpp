@@ -108,7 +108,9 @@ TEST_F(CollectorOrderTest, StartFolderEndingInSeparatorIsNotDoubled)
 TEST_F(CollectorOrderTest, EveryCallStartsAfreshAndLeavesLaterEntriesAlone)
 {
     ASSERT_TRUE(collect(start, "", 0, true));
+    ASSERT_FALSE(collect(tree.path("nowhere")));
     ASSERT_TRUE(collect(start, "dat", 0, false));
+    EXPECT_TRUE(collector.Failure.empty());
 
     EXPECT_EQ(collector.FileCount, 1);
     EXPECT_EQ(collector.FolderCount, 0);
@@ -169,6 +171,8 @@ TEST_P(CollectorBadStartTest, FailsWithNothingCollected)
     const BadStartCase& c = GetParam();
     const std::string start = c.relative ? tree.path(c.relative) : std::string();
     EXPECT_FALSE(collect(start, "", 0, c.wholeTree));
+    // The reason names what failed, for the caller to show.
+    EXPECT_FALSE(collector.Failure.empty());
     EXPECT_EQ(collector.FileCount, 0);
     EXPECT_EQ(collector.FolderCount, 0);
     EXPECT_EQ(entryOf(FolderList, 0), start);
