@@ -54,7 +54,7 @@ bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          std::string& failureReason)
+                          FailureReason& failure)
 {
     try {
         const FileSystemService fileSystem;
@@ -62,18 +62,17 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
         FileAttributeTarget target(file);
         applyChange(target, OnMask, OffMask, KeepOriginal);
         return true;
-    } catch (const FileSystemError& error) {
-        failureReason = error.reason().empty() ? std::string(error.what()) : error.reason();
-        return false;
     } catch (const std::exception& error) {
-        failureReason = error.what();
+        failure = FailureReason::of(error);
+        if (failure.path.empty())
+            failure.path = path;
         return false;
     }
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
 {
-    std::string unused;
+    FailureReason unused;
     return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, unused);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/FailureReason.h"
+
 namespace nerika {
 
 class AttributeTarget;
@@ -12,10 +14,11 @@ class AttributeTarget;
 // before the failure stay written.
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
 
-// The same change; on failure `failureReason` also receives why it failed (the
-// file system's reason, such as "No such file or directory"). Left alone on success.
+// The same change; on failure `failure` also receives why it failed (the
+// path, the operation and the system's error, such as "No such file or
+// directory"). Left alone on success.
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          std::string& failureReason);
+                          FailureReason& failure);
 
 // The same rule applied to any attribute target (the seam for tests and for
 // callers that already hold the file). Returns false when a read or write throws.

@@ -160,10 +160,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
                     const std::string& target = m_targetFiles[static_cast<std::size_t>(n)];
-                    std::string failureReason;
+                    FailureReason failure;
                     const bool changed = ChangeFileAttributes(target, request.masks.OnMask, request.masks.OffMask,
-                                                              request.keepOriginal, failureReason);
-                    m_host.targetChanged(target, changed, failureReason);
+                                                              request.keepOriginal, failure);
+                    m_host.targetChanged(target, changed, failure);
                 }
                 m_host.setProgressVisible(false);
                 result.outcome = ChangeRunOutcome::Changed;

@@ -35,14 +35,14 @@ public:
     virtual void setPointer(Pointer pointer) = 0;
 
     // Called after the change of each target, in the order of the list:
-    // `changed` is false when the change failed, and `failureReason` then says
-    // why (it is empty when the change went through). The window does not
-    // show these; by default nothing happens.
-    virtual void targetChanged(const std::string& path, bool changed, const std::string& failureReason)
+    // `changed` is false when the change failed, and `failure` then says why
+    // (it is empty when the change went through). The window does not show
+    // these; by default nothing happens.
+    virtual void targetChanged(const std::string& path, bool changed, const FailureReason& failure)
     {
         (void)path;
         (void)changed;
-        (void)failureReason;
+        (void)failure;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <istream>
 #include <ostream>
+#include <utility>
 
 #include "cli/ErrorMessage.h"
 
@@ -98,12 +99,18 @@ void CliChangeRunHost::setPointer(Pointer)
 {
 }
 
-void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const std::string& failureReason)
+void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
 {
-    if (changed)
+    if (changed) {
         ++m_changed;
-    else
-        m_failures.push_back({path, failureReason.empty() ? std::string("unknown error") : failureReason});
+        return;
+    }
+    FailureReason reason = failure;
+    if (reason.path.empty())
+        reason.path = path;
+    if (reason.systemError.empty())
+        reason.systemError = "unknown error";
+    m_failures.push_back(std::move(reason));
 }
 
 } // namespace nerika::cli

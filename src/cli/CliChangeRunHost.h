@@ -18,11 +18,6 @@ namespace nerika::cli {
 // except the one of a run that found nothing to change, which ends normally.
 class CliChangeRunHost : public ChangeRunHost {
 public:
-    struct Failure {
-        std::string path;
-        std::string reason;
-    };
-
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
@@ -31,11 +26,11 @@ public:
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
-    void targetChanged(const std::string& path, bool changed, const std::string& failureReason) override;
+    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
 
     std::size_t changedCount() const noexcept { return m_changed; }
-    // The targets whose change failed, in the order of the list.
-    const std::vector<Failure>& failures() const noexcept { return m_failures; }
+    // Why the change of each target that failed failed, in the order of the list.
+    const std::vector<FailureReason>& failures() const noexcept { return m_failures; }
 
 private:
     void drawProgress(std::size_t done);
@@ -45,7 +40,7 @@ private:
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
     std::size_t m_changed = 0;
-    std::vector<Failure> m_failures;
+    std::vector<FailureReason> m_failures;
 };
 
 } // namespace nerika::cli

@@ -155,8 +155,8 @@ int CliCommands::change(const CliOptions& options)
     if (options.copyMode)
         m_console.out << "コピー先：" << result.DestinationFolder << '\n';
     m_console.out.flush();
-    for (const CliChangeRunHost::Failure& failure : host.failures())
-        m_console.err << failure.path << ": " << failure.reason << '\n';
+    for (const FailureReason& failure : host.failures())
+        m_console.err << failure.text() << '\n';
     m_console.err.flush();
     return host.failures().empty() && m_console.out ? ExitSuccess : ExitFailure;
 }

@@ -102,12 +102,17 @@ TEST_P(ChangeRunTargetOutcomeTest, ReportsEveryTargetInListOrderWithItsOwnReason
         EXPECT_EQ(outcome.changed, changed[n]);
         // Reported after its change, while the bar shows it as the file in hand.
         EXPECT_EQ(outcome.barValue, static_cast<int>(n));
-        EXPECT_EQ(outcome.failureReason.empty(), changed[n]);
+        EXPECT_EQ(outcome.failure.empty(), changed[n]);
+        if (!changed[n]) {
+            EXPECT_EQ(outcome.failure.path, outcome.path);
+            EXPECT_FALSE(outcome.failure.operation.empty());
+            EXPECT_FALSE(outcome.failure.systemError.empty());
+        }
     }
     EXPECT_TRUE(isHidden(tree.path("src/z.txt")));
     EXPECT_TRUE(isHidden(tree.path("src/a.txt")));
     // Each failure says its own reason.
-    EXPECT_NE(bench.host.outcomes[1].failureReason, bench.host.outcomes[4].failureReason);
+    EXPECT_NE(bench.host.outcomes[1].failure.systemError, bench.host.outcomes[4].failure.systemError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ChangeRunTargetOutcomeTest,

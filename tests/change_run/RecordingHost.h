@@ -39,7 +39,7 @@ public:
     struct TargetOutcome {
         std::string path;
         bool changed = false;
-        std::string failureReason;
+        FailureReason failure;
         // The bar's value when the outcome came (-1 when none was set yet).
         int barValue = -1;
     };
@@ -84,9 +84,9 @@ public:
         pointerChanges.push_back(newPointer);
     }
 
-    void targetChanged(const std::string& path, bool changed, const std::string& failureReason) override
+    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override
     {
-        outcomes.push_back({path, changed, failureReason, progressValues.empty() ? -1 : progressValues.back()});
+        outcomes.push_back({path, changed, failure, progressValues.empty() ? -1 : progressValues.back()});
     }
 };
 

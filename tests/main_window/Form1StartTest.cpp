@@ -20,6 +20,7 @@
 #include "toolkit/DriveListBox.h"
 #include "platform/NativePath.h"
 #include "toolkit/WrapCheckBox.h"
+#include "toolkit/NativeString.h"
 
 namespace nerika::test {
 namespace {
@@ -243,6 +244,7 @@ struct SeenBox {
     bool seen = false;
     QString title;
     QString text;
+    QString informativeText;
     int buttons = 0;
     bool okButton = false;
 };
@@ -256,6 +258,7 @@ void answerNextBox(SeenBox& seen)
         seen.seen = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
+        seen.informativeText = box->informativeText();
         seen.buttons = static_cast<int>(box->buttons().size());
         seen.okButton = box->button(QMessageBox::Ok) != nullptr;
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
@@ -279,6 +282,9 @@ TEST_F(Start, UnreadableFolderGivesTheFailureMessageAndAnEmptyListAsOrdinaryUser
     EXPECT_TRUE(seen.seen);
     EXPECT_EQ(seen.title, QStringLiteral("ネリカ"));
     EXPECT_EQ(seen.text, QStringLiteral("ファイルの選択に失敗しました"));
+    // Why, below it: the folder, what failed and the system's error.
+    EXPECT_TRUE(seen.informativeText.startsWith(fromNative(tree.root() + ": "))) << seen.informativeText.toStdString();
+    EXPECT_TRUE(seen.informativeText.endsWith(QStringLiteral(": Permission denied"))) << seen.informativeText.toStdString();
     EXPECT_EQ(seen.buttons, 1);
     EXPECT_TRUE(seen.okButton);
     EXPECT_EQ(form->fileListCount(), 0);

@@ -20,6 +20,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         bool visibleParent = false; // the box's parent window was still shown
+        QString informativeText;
     };
 
     MessageBoxWatcher()
@@ -39,7 +40,7 @@ private:
             return;
         QWidget* owner = box->parentWidget();
         m_seen.push_back({box->windowTitle(), box->text(), box->standardButtons(),
-                          owner && owner->window()->isVisible()});
+                          owner && owner->window()->isVisible(), box->informativeText()});
         const auto buttons = box->buttons();
         if (!buttons.isEmpty())
             buttons.front()->click();

@@ -27,6 +27,7 @@ public:
         QString title;
         QString text;
         QMessageBox::StandardButtons buttons;
+        QString informativeText;
     };
 
     ModalAnswerer()
@@ -60,7 +61,7 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            m_messages.push_back({box->windowTitle(), box->text(), box->standardButtons()});
+            m_messages.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->informativeText()});
             const auto buttons = box->buttons();
             if (!buttons.isEmpty())
                 buttons.front()->click();

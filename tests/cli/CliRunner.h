@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+
+namespace nerika::test {
+
+// How a test reaches nerika-cli: through the nerika_cli library in this
+// process (standard input is no terminal), or by running the built program.
+enum class CliWay { InProcess, Program };
+
+const char* nameOf(CliWay way);
+
+// Runs nerika-cli with `arguments` (without the program's name) the given way.
+CliResult runCli(CliWay way, const std::vector<std::string>& arguments);
+
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
+} // namespace nerika::test
