@@ -7,8 +7,10 @@
 # NERIKA_CLI defaults to build/release/src/cli/nerika-cli (cmake --preset
 # release && cmake --build --preset release). Each run starts from an empty
 # destination; the copy mode run also lists and changes the 10,000 copies
-# (sets their hidden bit). The tree lives under $TMPDIR (or /tmp) and is
-# removed at the end; it needs about 3 GiB free there.
+# (sets their hidden bit); afterwards the last run's copy is checked, untimed:
+# every file with its bytes, and every copy hidden, read back through
+# nerika-cli show. The tree lives under $TMPDIR (or /tmp) and is removed at
+# the end; it needs about 3 GiB free there.
 set -euo pipefail
 
 cli=${1:-build/release/src/cli/nerika-cli}
@@ -36,3 +38,17 @@ hyperfine --warmup 1 --runs "${RUNS:-5}" \
   -n 'cp -a' "cp -a '$src' '$work/dest/src'" \
   -n 'nerika-cli change --copy-to' "'$cli' change --set H --yes --copy-to '$work/dest' '$src' > /dev/null"
 cat "$work/result.md"
+
+# hyperfine runs the copy mode last: its copy is still in dest/src.
+copy=$work/dest/src
+if ! diff -r -q "$src" "$copy" >&2; then
+  echo "the copy mode did not copy $src whole into $copy" >&2
+  exit 1
+fi
+total=$(find "$copy" -type f | wc -l)
+hidden=$(find "$copy" -type f -print0 | xargs -0 "$cli" show | grep -c '^.H' || true)
+if [ "$total" -ne $((folders * files_per_folder)) ] || [ "$hidden" -ne "$total" ]; then
+  echo "the copy mode left $hidden of $total copies hidden ($((folders * files_per_folder)) files were copied)" >&2
+  exit 1
+fi
+echo "Checked: all $total copies are whole and hidden."

@@ -1,7 +1,9 @@
 // The change run over 32,700 files against the bare ChangeFileAttributes loop
 // over the same files, in the same run; the ratios are printed at the end.
 // Every iteration flips the hidden bit of every file (set, then clear), so
-// that each file gets one write in every iteration of every benchmark.
+// that each file gets one write in every iteration of every benchmark. With
+// the timer paused, every file is read back from the disk after the first
+// and the last iteration, and every 100th after the others.
 //
 //   build/.../bench/main_window/change_run_benchmark --benchmark_enable_random_interleaving=true
 //
@@ -19,6 +21,7 @@
 #include "BenchTrees.h"
 #include "CollectionTables.h"
 #include "RatioReporter.h"
+#include "ReadBack.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "change_run/ChangeRun.h"
 #include "change_run/ChangeRunHost.h"
@@ -28,6 +31,9 @@
 namespace {
 
 constexpr int FileCount = 32700;
+// Every 100th file is read back after the iterations between the first and the last.
+constexpr std::size_t SampleStride = 100;
+constexpr std::uint32_t Hidden = nerika::AttributeBits::Hidden;
 
 // The scratch folder and its files, made once for the whole run.
 std::unique_ptr<nerika::test::TempTree> scratch;
@@ -55,16 +61,48 @@ std::array<int, 8> flipSwitches(std::int64_t k)
     return k % 2 == 0 ? std::array<int, 8>{0, 1, 0, 0, 0, 0, 0, 0} : std::array<int, 8>{0, 0, 0, 0, 0, 1, 0, 0};
 }
 
+// The hidden bit that iteration k leaves on every file.
+std::uint32_t hiddenAfter(std::int64_t k)
+{
+    return k % 2 == 0 ? Hidden : 0;
+}
+
+// How many of every `stride`-th file, read back, lack the hidden bit that
+// iteration k should have left.
+std::size_t unchangedFiles(std::int64_t k, std::size_t stride)
+{
+    return nerika::bench::countAttributesDiffering(paths, Hidden, hiddenAfter(k), stride);
+}
+
+// Skips the benchmark when `unchanged` is not 0; false then.
+bool changedEveryFile(benchmark::State& state, std::size_t unchanged)
+{
+    if (unchanged == 0)
+        return true;
+    const std::string message = "the run did not change every file: " + std::to_string(unchanged) +
+                                " of the files read back keep their old hidden bit";
+    state.SkipWithError(message.c_str());
+    return false;
+}
+
 void BM_BareChangeLoop(benchmark::State& state)
 {
     std::int64_t k = 0;
     for (auto _ : state) {
-        const bool set = k++ % 2 == 0;
-        const auto on = static_cast<std::int16_t>(set ? nerika::AttributeBits::Hidden : 0);
-        const auto off = static_cast<std::int16_t>(set ? 0 : nerika::AttributeBits::Hidden);
+        const bool set = k % 2 == 0;
+        const auto on = static_cast<std::int16_t>(set ? Hidden : 0);
+        const auto off = static_cast<std::int16_t>(set ? 0 : Hidden);
         for (const std::string& path : paths)
             benchmark::DoNotOptimize(nerika::ChangeFileAttributes(path, on, off, true));
+        state.PauseTiming();
+        const std::size_t unchanged = unchangedFiles(k, k == 0 ? 1 : SampleStride);
+        ++k;
+        state.ResumeTiming();
+        if (!changedEveryFile(state, unchanged))
+            return;
     }
+    if (k > 0)
+        changedEveryFile(state, unchangedFiles(k - 1, 1));
 }
 
 void runChange(benchmark::State& state, bool wholeTree)
@@ -79,12 +117,22 @@ void runChange(benchmark::State& state, bool wholeTree)
         request.chosenFiles = paths;
     std::int64_t k = 0;
     for (auto _ : state) {
-        request.masks = nerika::AttributeMasks::fromSwitches(flipSwitches(k++));
+        request.masks = nerika::AttributeMasks::fromSwitches(flipSwitches(k));
         const nerika::ChangeRunResult result =
             nerika::ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(request);
-        if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != paths.size())
-            state.SkipWithError("the run did not change every file");
+        if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != paths.size()) {
+            state.SkipWithError("the run did not list and change every file");
+            return;
+        }
+        state.PauseTiming();
+        const std::size_t unchanged = unchangedFiles(k, k == 0 ? 1 : SampleStride);
+        ++k;
+        state.ResumeTiming();
+        if (!changedEveryFile(state, unchanged))
+            return;
     }
+    if (k > 0)
+        changedEveryFile(state, unchangedFiles(k - 1, 1));
 }
 
 void BM_ChangeRunSelectedEntries(benchmark::State& state)

@@ -52,6 +52,8 @@ void BM_ReLoadBaseline(benchmark::State& state)
         form.controls().Command2[2]->click();
         benchmark::DoNotOptimize(form.fileListCount());
     }
+    if (form.fileListCount() != state.range(0))
+        state.SkipWithError("ReLoad did not list every file");
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 

@@ -1,7 +1,8 @@
 // FileSystemService::copyfolder of 1 GiB in 10,000 files (100 folders of 100
 // files), against `cp -a` of the same tree in the same run; the ratio is
 // printed at the end. Each iteration copies into a fresh destination; making
-// and removing it is not timed.
+// and removing it is not timed, nor is the check after each copy that the
+// destination holds every file with its size, and every 100th with its bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 
 #include "BenchTrees.h"
 #include "RatioReporter.h"
+#include "ReadBack.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"
 
@@ -47,6 +49,19 @@ void freshDestination()
     std::filesystem::create_directory(tree->path("dest"));
 }
 
+// Compares the destination with the source, with the timer paused; skips the
+// benchmark when the copy is not whole.
+bool copiedEverything(benchmark::State& state)
+{
+    state.PauseTiming();
+    const std::string difference = nerika::bench::differenceOfCopy(tree->path("src"), tree->path("dest"), 100);
+    state.ResumeTiming();
+    if (difference.empty())
+        return true;
+    state.SkipWithError(("the copy is not whole: " + difference).c_str());
+    return false;
+}
+
 void BM_CpA(benchmark::State& state)
 {
     const std::string command = "cp -a '" + tree->path("src") + "/.' '" + tree->path("dest") + "'";
@@ -54,8 +69,12 @@ void BM_CpA(benchmark::State& state)
         state.PauseTiming();
         freshDestination();
         state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
+        if (std::system(command.c_str()) != 0) {
             state.SkipWithError("cp -a failed");
+            return;
+        }
+        if (!copiedEverything(state))
+            return;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize) * FolderCount * FilesPerFolder);
 }
@@ -68,6 +87,8 @@ void BM_CopyFolder(benchmark::State& state)
         freshDestination();
         state.ResumeTiming();
         nerika::FileSystemService().copyfolder(tree->path("src"), tree->path("dest"));
+        if (!copiedEverything(state))
+            return;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize) * FolderCount * FilesPerFolder);
 }

@@ -1,6 +1,6 @@
 // Folder::Files over 100 folders of 1,000 files each, against plain readdir
 // loops over the same folders in the same run; the ratios are printed at the
-// end.
+// end. Each of them must find every file, or it is skipped.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +21,7 @@ namespace {
 
 constexpr int FolderCount = 100;
 constexpr int FilesPerFolder = 1000;
+constexpr std::size_t FileCount = std::size_t{FolderCount} * FilesPerFolder;
 
 std::unique_ptr<nerika::test::TempTree> tree;
 std::vector<std::string> folders;
@@ -36,11 +37,19 @@ bool buildTree()
     return true;
 }
 
+// Skips the benchmark when the last iteration found another number of files.
+void foundEveryFile(benchmark::State& state, std::size_t found)
+{
+    if (found != FileCount)
+        state.SkipWithError(("found " + std::to_string(found) + " files, not " + std::to_string(FileCount)).c_str());
+}
+
 // The least a listing can do: read the entries and count the regular files.
 void BM_RawReaddirCount(benchmark::State& state)
 {
+    std::size_t count = 0;
     for (auto _ : state) {
-        std::size_t count = 0;
+        count = 0;
         for (const std::string& folder : folders) {
             DIR* dir = ::opendir(folder.c_str());
             while (const dirent* entry = ::readdir(dir)) {
@@ -51,6 +60,7 @@ void BM_RawReaddirCount(benchmark::State& state)
         }
         benchmark::DoNotOptimize(count);
     }
+    foundEveryFile(state, count);
     state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
 }
 BENCHMARK(BM_RawReaddirCount)->Unit(benchmark::kMillisecond);
@@ -58,8 +68,9 @@ BENCHMARK(BM_RawReaddirCount)->Unit(benchmark::kMillisecond);
 // What find prints: the full path of every regular file, plus a sort by name.
 void BM_RawReaddirSortedPaths(benchmark::State& state)
 {
+    std::size_t total = 0;
     for (auto _ : state) {
-        std::size_t total = 0;
+        total = 0;
         for (const std::string& folder : folders) {
             std::vector<std::string> paths;
             DIR* dir = ::opendir(folder.c_str());
@@ -73,19 +84,22 @@ void BM_RawReaddirSortedPaths(benchmark::State& state)
         }
         benchmark::DoNotOptimize(total);
     }
+    foundEveryFile(state, total);
     state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
 }
 BENCHMARK(BM_RawReaddirSortedPaths)->Unit(benchmark::kMillisecond);
 
 void BM_FolderFiles(benchmark::State& state)
 {
+    std::size_t total = 0;
     for (auto _ : state) {
-        std::size_t total = 0;
+        total = 0;
         const nerika::FileSystemService fs;
         for (const std::string& folder : folders)
             total += fs.getfolder(folder).Files().size();
         benchmark::DoNotOptimize(total);
     }
+    foundEveryFile(state, total);
     state.SetItemsProcessed(state.iterations() * FolderCount * FilesPerFolder);
 }
 BENCHMARK(BM_FolderFiles)->Unit(benchmark::kMillisecond);
