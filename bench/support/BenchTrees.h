@@ -24,6 +24,30 @@ inline constexpr int CollectionTreeHiddenFiles = CollectionTreeFiles / 10;
 // Builds the tree inside the existing folder `root`.
 void makeCollectionTree(const std::string& root);
 
+// Trees of 10,000, 100,000 or 1,000,000 files for the benchmarks that show
+// how a collection grows: 100 empty files a folder, in 10 folders below the
+// root that hold the rest of the folders (the root holds no file). One file
+// in ten is *.txt (the others *.dat), and another one in ten is hidden.
+struct SizedTree {
+    int files = 0;
+    // Every folder below the root (what the collector's walk counts).
+    int folders = 0;
+    int txtFiles = 0;
+    int hiddenFiles = 0;
+};
+
+// The shape of the tree with `files` files, a multiple of 1,000.
+SizedTree sizedTreeShape(int files);
+
+// Builds that tree inside the existing, empty folder `root`.
+void makeSizedTree(const std::string& root, int files);
+
+// The folder of that tree inside the kept scratch folder ($NERIKA_BENCH_SCRATCH,
+// or /tmp/nerika-bench-trees): built on first use and left there for later
+// runs, since a tree of 1,000,000 files takes a minute to make. A tree whose
+// building did not finish is made again.
+std::string keptSizedTree(int files);
+
 // `count` empty files target-00000.txt, target-00001.txt, ... directly in the
 // existing folder `folder`; returns their paths in that order.
 std::vector<std::string> makeFlatFiles(const std::string& folder, int count);
