@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <ostream>
@@ -17,6 +18,8 @@
 namespace nerika::cli {
 
 namespace {
+
+constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
 
 std::string reasonOf(const std::exception& error)
 {
@@ -72,7 +75,8 @@ bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::str
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
-    const bool collected = collector.CollectSelectedFiles(options.folder, TargetFiles, FolderList, options.extension,
+    const bool collected = collector.CollectSelectedFiles(absoluteFolder(options.folder), TargetFiles, FolderList,
+                                                          options.extension,
                                                           static_cast<std::int16_t>(options.filterBits),
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
@@ -92,10 +96,12 @@ int CliCommands::list(const CliOptions& options)
     std::vector<std::string> targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
-    for (const std::string& path : targets)
+    for (const std::string& path : targets) {
         m_console.out << path << '\n';
-    m_console.out.flush();
-    return m_console.out ? ExitSuccess : ExitFailure;
+        if (!outputTakes())
+            break;
+    }
+    return finishOutput(ExitSuccess);
 }
 
 int CliCommands::show(const CliOptions& options)
@@ -107,22 +113,48 @@ int CliCommands::show(const CliOptions& options)
             const File file = fileSystem.getfile(path);
             const std::uint32_t attributes = file.Attributes();
             m_console.out << AttributeLetters::format(attributes) << "  " << path << '\n';
+            if (!outputTakes())
+                break;
         } catch (const std::exception& error) {
             m_console.out.flush();
             m_console.err << path << ": " << reasonOf(error) << '\n';
             exitCode = ExitFailure;
         }
     }
-    m_console.out.flush();
-    return exitCode;
+    return finishOutput(exitCode);
+}
+
+bool CliCommands::outputTakes()
+{
+    if (m_console.out)
+        return true;
+    if (!m_outputFailed) {
+        m_outputFailed = true;
+        m_outputError = errno;
+    }
+    return false;
+}
+
+int CliCommands::finishOutput(int exitCode)
+{
+    if (outputTakes()) {
+        errno = 0;
+        m_console.out.flush();
+        if (outputTakes())
+            return exitCode;
+    }
+    const std::string systemError =
+        m_outputError != 0 ? std::system_category().message(m_outputError) : std::string("write error");
+    writeErrorMessage(m_console.err, OutputFailed, {"standard output", "cannot write", systemError});
+    return ExitFailure;
 }
 
 int CliCommands::change(const CliOptions& options)
 {
     ChangeRunRequest request;
-    // A copy is named after the folder itself, so copy mode needs its own
-    // name, not "." or "..".
-    request.folder = options.copyMode ? absoluteFolder(options.folder) : options.folder;
+    // Full paths, as list prints them; a copy is named after the folder
+    // itself, so copy mode needs its own name, not "." or "..".
+    request.folder = absoluteFolder(options.folder);
     // The targets always come from the collector; --tree (which copy mode
     // implies) says whether it goes below FOLDER.
     request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits), options.exactMatch,
@@ -154,11 +186,11 @@ int CliCommands::change(const CliOptions& options)
                   << "失敗したファイル数：" << host.failures().size() << '\n';
     if (options.copyMode)
         m_console.out << "コピー先：" << result.DestinationFolder << '\n';
-    m_console.out.flush();
+    const int exitCode = finishOutput(host.failures().empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
         m_console.err << failure.text() << '\n';
     m_console.err.flush();
-    return host.failures().empty() && m_console.out ? ExitSuccess : ExitFailure;
+    return exitCode;
 }
 
 } // namespace nerika::cli

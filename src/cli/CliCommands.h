@@ -36,7 +36,16 @@ private:
     // written) when the collection failed.
     bool collectTargets(const CliOptions& options, std::vector<std::string>& targets);
 
+    // True while standard output takes what is written; the first write that
+    // fails keeps the system's error.
+    bool outputTakes();
+    // Flushes standard output: `exitCode` when everything was written, else
+    // the failure (with its message on standard error).
+    int finishOutput(int exitCode);
+
     Console m_console;
+    bool m_outputFailed = false;
+    int m_outputError = 0;
 };
 
 } // namespace nerika::cli

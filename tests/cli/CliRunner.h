@@ -13,8 +13,12 @@ enum class CliWay { InProcess, Program };
 
 const char* nameOf(CliWay way);
 
+// Where standard output goes: captured, or a full disk (/dev/full for the
+// program; in this process a stream whose every write fails with ENOSPC).
+enum class CliOutput { Captured, DiskFull };
+
 // Runs nerika-cli with `arguments` (without the program's name) the given way.
-CliResult runCli(CliWay way, const std::vector<std::string>& arguments);
+CliResult runCli(CliWay way, const std::vector<std::string>& arguments, CliOutput output = CliOutput::Captured);
 
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);

@@ -1,0 +1,223 @@
+// The nerika_cli library in this process: the parser's results, and the
+// commands' output rules (full paths, a failed write of the output), the
+// latter also through the built program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "CliRunner.h"
+#include "cli/CliOptions.h"
+#include "platform/AttributeBits.h"
+#include "support/TempTree.h"
+
+namespace nerika::test {
+namespace {
+
+using cli::CliOptions;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr std::uint32_t R = AttributeBits::ReadOnly;
+constexpr std::uint32_t H = AttributeBits::Hidden;
+constexpr std::uint32_t S = AttributeBits::System;
+constexpr std::uint32_t A = AttributeBits::Archive;
+
+struct Parsed {
+    int exitCode = 0;
+    std::optional<CliOptions> options;
+    std::string out;
+    std::string err;
+};
+
+Parsed parse(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"nerika-cli"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    std::ostringstream out;
+    std::ostringstream err;
+    cli::CliParseResult result = cli::parseCommandLine(static_cast<int>(argv.size()), argv.data(), out, err);
+    return {result.exitCode, std::move(result.options), out.str(), err.str()};
+}
+
+TEST(CliParserTest, ListTurnsItsOptionsIntoTheCollectorsFilter)
+{
+    const Parsed p = parse({"list", "--ext", "..TxT", "--filter", "hS", "--exact", "--tree", "dir//"});
+    ASSERT_TRUE(p.options) << p.err;
+    EXPECT_EQ(p.options->command, CliOptions::Command::List);
+    EXPECT_EQ(p.options->folder, "dir");
+    EXPECT_EQ(p.options->extension, "TxT");
+    EXPECT_EQ(p.options->filterBits, H | S);
+    EXPECT_TRUE(p.options->exactMatch);
+    EXPECT_TRUE(p.options->wholeTree);
+}
+
+TEST(CliParserTest, ChangeTurnsLettersIntoBitsAndCopyModeImpliesTheTree)
+{
+    const Parsed p = parse({"change", "--set", "rh", "--clear", "A", "--no-keep", "--copy-to", "d", "--yes", "f"});
+    ASSERT_TRUE(p.options) << p.err;
+    EXPECT_EQ(p.options->command, CliOptions::Command::Change);
+    EXPECT_EQ(p.options->setBits, R | H);
+    EXPECT_EQ(p.options->clearBits, A);
+    EXPECT_FALSE(p.options->keepOriginal);
+    EXPECT_TRUE(p.options->copyMode);
+    EXPECT_EQ(p.options->copyDestination, "d");
+    EXPECT_TRUE(p.options->wholeTree);
+    EXPECT_TRUE(p.options->assumeYes);
+
+    const Parsed plain = parse({"change", "f"});
+    ASSERT_TRUE(plain.options) << plain.err;
+    EXPECT_EQ(plain.options->setBits, 0u);
+    EXPECT_EQ(plain.options->clearBits, 0u);
+    EXPECT_TRUE(plain.options->keepOriginal);
+    EXPECT_FALSE(plain.options->copyMode);
+    EXPECT_FALSE(plain.options->wholeTree);
+    EXPECT_FALSE(plain.options->assumeYes);
+}
+
+TEST(CliParserTest, ShowTakesEveryFile)
+{
+    const Parsed p = parse({"show", "a", "b b"});
+    ASSERT_TRUE(p.options) << p.err;
+    EXPECT_EQ(p.options->command, CliOptions::Command::Show);
+    EXPECT_THAT(p.options->files, ElementsAre("a", "b b"));
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    const char* said; // a part of the message on standard error
+
+    friend void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliUsageTest : public testing::TestWithParam<UsageCase> {};
+
+TEST_P(CliUsageTest, EndsWithExitCodeTwoAndAMessage)
+{
+    const Parsed p = parse(GetParam().arguments);
+    EXPECT_FALSE(p.options);
+    EXPECT_EQ(p.exitCode, cli::ExitUsage);
+    EXPECT_THAT(p.err, HasSubstr(GetParam().said));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, CliUsageTest,
+    testing::Values(UsageCase{"NoCommand", {}, "subcommand"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
+                    UsageCase{"FilterLetter", {"list", "--filter", "x", "f"}, "--filter"},
+                    UsageCase{"SetLetter", {"change", "--set", "Q", "f"}, "--set"},
+                    UsageCase{"ClearLetter", {"change", "--clear", "rx", "f"}, "--clear"},
+                    UsageCase{"UnknownOption", {"show", "--all", "f"}, "--all"}),
+    [](const testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+
+TEST(CliParserTest, HelpGoesToStandardOutputAndEndsWell)
+{
+    const Parsed p = parse({"--help"});
+    EXPECT_FALSE(p.options);
+    EXPECT_EQ(p.exitCode, cli::ExitSuccess);
+    EXPECT_THAT(p.out, HasSubstr("Prints the full path of every file"));
+    EXPECT_EQ(p.err, "");
+}
+
+// Works in `folder` while it lives, then goes back.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder)
+        : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
+struct RelativeCase {
+    const char* name;
+    std::vector<std::string> arguments; // run in the tree's root
+
+    friend void PrintTo(const RelativeCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliFullPathTest : public testing::TestWithParam<std::tuple<RelativeCase, CliWay>> {};
+
+// The targets are the full paths, as --help says, however FOLDER was written.
+TEST_P(CliFullPathTest, ARelativeFolderGivesFullPaths)
+{
+    const auto& [c, way] = GetParam();
+    TempTree tree;
+    tree.addFile("folder/a.txt", "alpha");
+    tree.addFile("folder/sub/b.txt", "bravo");
+    const std::string full = std::filesystem::canonical(tree.root()).string();
+    const ScopedCurrentFolder inTree(full);
+
+    const CliResult result = runCli(way, c.arguments);
+
+    const std::vector<std::string> lines = linesOf(result.out);
+    ASSERT_GE(lines.size(), 1u) << result.err;
+    EXPECT_EQ(lines[0], full + "/folder/a.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CliFullPathTest,
+    testing::Combine(testing::Values(RelativeCase{"ListPlain", {"list", "folder"}},
+                                     RelativeCase{"ListDotAndTrailingSeparator", {"list", "./folder/"}},
+                                     RelativeCase{"ListThroughDotDot", {"list", "folder/sub/.."}},
+                                     // Without a terminal the list is shown and nothing is changed.
+                                     RelativeCase{"ChangeConfirmation", {"change", "--set", "H", "folder"}}),
+                     testing::Values(CliWay::InProcess, CliWay::Program)),
+    [](const testing::TestParamInfo<std::tuple<RelativeCase, CliWay>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+struct OutputCase {
+    const char* name;
+    std::vector<std::string> (*arguments)(const TempTree& tree);
+
+    friend void PrintTo(const OutputCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliOutputFailureTest : public testing::TestWithParam<std::tuple<OutputCase, CliWay>> {};
+
+// `nerika-cli show … > /dev/full`: the output that could not be written is
+// a failure, with the message and its reason on standard error.
+TEST_P(CliOutputFailureTest, AFullDiskForTheOutputIsAFailure)
+{
+    const auto& [c, way] = GetParam();
+    TempTree tree;
+    tree.addFile("folder/a.txt", "alpha");
+
+    const CliResult result = runCli(way, c.arguments(tree), CliOutput::DiskFull);
+
+    EXPECT_EQ(result.exitCode, cli::ExitFailure);
+    EXPECT_THAT(linesOf(result.err),
+                ElementsAre("出力の書き込みに失敗しました", "standard output: cannot write: No space left on device"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliOutputFailureTest,
+    testing::Combine(
+        testing::Values(OutputCase{"Show",
+                                   [](const TempTree& t) {
+                                       return std::vector<std::string>{"show", t.path("folder/a.txt")};
+                                   }},
+                        OutputCase{"List",
+                                   [](const TempTree& t) {
+                                       return std::vector<std::string>{"list", t.path("folder")};
+                                   }}),
+        testing::Values(CliWay::InProcess, CliWay::Program)),
+    [](const testing::TestParamInfo<std::tuple<OutputCase, CliWay>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+} // namespace
+} // namespace nerika::test
