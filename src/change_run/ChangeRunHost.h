@@ -8,8 +8,9 @@
 
 namespace nerika {
 
-// What a change run needs from the window that starts it: everything that is
-// shown to the user or answered by the user. The run itself touches no widget.
+// What a change run needs from the program that starts it (the main window or
+// the command line): everything that is shown to the user or answered by the
+// user. The run itself shows nothing.
 class ChangeRunHost {
 public:
     enum class Pointer { Arrow, Hourglass };
@@ -36,8 +37,7 @@ public:
 
     // Called after the change of each target, in the order of the list:
     // `changed` is false when the change failed, and `failure` then says why
-    // (it is empty when the change went through). The window does not show
-    // these; by default nothing happens.
+    // (it is empty when the change went through). By default nothing happens.
     virtual void targetChanged(const std::string& path, bool changed, const FailureReason& failure)
     {
         (void)path;

@@ -118,7 +118,8 @@ void Dialog1::Label3_Click()
     const QUrl url = supportPageUrl();
     const bool opened = url.isValid() && !url.isRelative() && m_openUrl && m_openUrl(url);
     if (!opened)
-        showMessage(this, QStringLiteral("error"));
+        showMessage(this, QStringLiteral("error"),
+                    url.toString() + QStringLiteral(": cannot open: no program of the desktop opened it"));
 }
 
 void Dialog1::keyPressEvent(QKeyEvent* event)

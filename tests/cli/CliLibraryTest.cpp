@@ -1,6 +1,6 @@
 // The nerika_cli library in this process: the parser's results, and the
-// commands' output rules (full paths, a failed write of the output), the
-// latter also through the built program.
+// commands (their output, full paths, a failed write of the output), the
+// commands also through the built program.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "CliRunner.h"
 #include "cli/CliOptions.h"
 #include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
 #include "support/TempTree.h"
 
 namespace nerika::test {
@@ -216,6 +217,77 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
         testing::Values(CliWay::InProcess, CliWay::Program)),
     [](const testing::TestParamInfo<std::tuple<OutputCase, CliWay>>& info) {
+        return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
+    });
+
+struct CommandCase {
+    const char* name;
+    std::vector<std::string> arguments; // "@" stands for the tree's root
+    int exitCode;
+    std::vector<std::string> out;       // "@" stands for the tree's root
+    std::uint32_t hiddenAfter;          // a.txt's attributes afterwards (b.log keeps its own)
+};
+
+void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
+
+std::string withRoot(const std::string& text, const std::string& root)
+{
+    std::string result = text;
+    for (std::size_t at = result.find('@'); at != std::string::npos; at = result.find('@', at + root.size()))
+        result.replace(at, 1, root);
+    return result;
+}
+
+class CliCommandsTest : public testing::TestWithParam<std::tuple<CommandCase, CliWay>> {};
+
+// The same commands give the same output and do the same to the files,
+// whether through the library or through the program.
+TEST_P(CliCommandsTest, DoesWhatTheCommandSays)
+{
+    const auto& [c, way] = GetParam();
+    TempTree tree;
+    const std::string a = tree.addFile("a.txt", "alpha");
+    const std::string b = tree.addFile("b.log", "bravo");
+    FileSystemService().getfile(a).setAttributes(A);
+    FileSystemService().getfile(b).setAttributes(S);
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(withRoot(argument, tree.root()));
+
+    const CliResult result = runCli(way, arguments);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    std::vector<std::string> expected;
+    for (const std::string& line : c.out)
+        expected.push_back(withRoot(line, tree.root()));
+    EXPECT_EQ(linesOf(result.out), expected);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(FileSystemService().getfile(a).Attributes() & AttributeBits::All, c.hiddenAfter);
+    EXPECT_EQ(FileSystemService().getfile(b).Attributes() & AttributeBits::All, S);
+}
+
+const char* const Warning = "*要確認：リストのファイルすべてが変更対象です！";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, CliCommandsTest,
+    testing::Combine(
+        testing::Values(
+            CommandCase{"List", {"list", "--ext", "txt", "@"}, 0, {"@/a.txt"}, A},
+            CommandCase{"Show", {"show", "@/a.txt", "@/b.log"}, 0, {"---A  @/a.txt", "--S-  @/b.log"}, A},
+            CommandCase{"ChangeSetAndClear",
+                        {"change", "--ext", "txt", "--set", "H", "--clear", "A", "--yes", "@"},
+                        0,
+                        {"@/a.txt", "ファイル数：1", Warning, "変更したファイル数：1", "失敗したファイル数：0"},
+                        H},
+            CommandCase{"ChangeWithoutKeep",
+                        {"change", "--ext", "txt", "--set", "R", "--no-keep", "--yes", "@"},
+                        0,
+                        {"@/a.txt", "ファイル数：1", Warning, "変更したファイル数：1", "失敗したファイル数：0"},
+                        R},
+            CommandCase{"ChangeWithNoTarget", {"change", "--ext", "none", "--set", "H", "--yes", "@"}, 0,
+                        {"ファイルが選択されていません！"}, A}),
+        testing::Values(CliWay::InProcess, CliWay::Program)),
+    [](const testing::TestParamInfo<std::tuple<CommandCase, CliWay>>& info) {
         return std::string(std::get<0>(info.param).name) + "_" + nameOf(std::get<1>(info.param));
     });
 

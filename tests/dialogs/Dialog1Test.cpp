@@ -138,6 +138,8 @@ TEST_F(Dialog1Test, LinkThatCannotBeOpenedSaysErrorAndTheBoxStaysOpen)
     ASSERT_EQ(boxes.seen().size(), 1u);
     const auto& box = boxes.seen().front();
     EXPECT_EQ(box.text, QStringLiteral("error"));
+    // Why, below it: the address and what failed.
+    EXPECT_EQ(box.informativeText, QStringLiteral(CONFIGURED_SUPPORT_URL ": cannot open: no program of the desktop opened it"));
     EXPECT_EQ(box.title, QStringLiteral("ネリカ"));
     EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     EXPECT_TRUE(box.visibleParent);
