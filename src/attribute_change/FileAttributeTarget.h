@@ -1,21 +1,22 @@
 #pragma once
 
 #include "attribute_change/AttributeTarget.h"
-#include "platform/File.h"
+#include "platform/FileAttributeHandle.h"
 
 namespace nerika {
 
-// A file of the file-system service seen as an attribute target: every read
-// and write goes to the file system at once.
+// A file held open for its change, seen as an attribute target. The handle
+// reads the file once and then knows what it holds (what it read, or what it
+// wrote since), so a read right after a read or a write costs nothing.
 class FileAttributeTarget final : public AttributeTarget {
 public:
-    explicit FileAttributeTarget(const File& file) : m_file(file) {}
+    explicit FileAttributeTarget(FileAttributeHandle& file) : m_file(file) {}
 
-    std::uint32_t readAttributes() override { return m_file.Attributes(); }
-    void writeAttributes(std::uint32_t attributes) override { m_file.setAttributes(attributes); }
+    std::uint32_t readAttributes() override { return m_file.read(); }
+    void writeAttributes(std::uint32_t attributes) override { m_file.write(attributes); }
 
 private:
-    const File& m_file;
+    FileAttributeHandle& m_file;
 };
 
 } // namespace nerika

@@ -6,7 +6,8 @@
 #include "attribute_change/AttributeTarget.h"
 #include "attribute_change/FileAttributeTarget.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemService.h"
+#include "platform/FileAttributeHandle.h"
+#include "platform/FileSystemError.h"
 
 namespace nerika {
 
@@ -57,8 +58,9 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
                           FailureReason& failure)
 {
     try {
-        const FileSystemService fileSystem;
-        const File file = fileSystem.getfile(path);
+        // One open file for the whole change: it is found and checked once,
+        // and other runs changing it wait until this change is done.
+        FileAttributeHandle file(path);
         FileAttributeTarget target(file);
         applyChange(target, OnMask, OffMask, KeepOriginal);
         return true;

@@ -14,6 +14,7 @@
 #include "file_selection/PathArray.h"
 #include "change_run/ChangeRun.h"
 #include "platform/FileSystemService.h"
+#include "platform/PathParts.h"
 
 namespace nerika::cli {
 
@@ -44,9 +45,9 @@ std::string absoluteFolder(const std::string& folder)
         return folder;
 #ifdef _WIN32
     const std::u8string text = absolute.lexically_normal().u8string();
-    return folderListForm(std::string(text.begin(), text.end()));
+    return PathParts::normalizeFolder(std::string(text.begin(), text.end()));
 #else
-    return folderListForm(absolute.lexically_normal().string());
+    return PathParts::normalizeFolder(absolute.lexically_normal().string());
 #endif
 }
 

@@ -7,6 +7,7 @@
 
 #include "cli/AttributeLetters.h"
 #include "platform/NativePath.h"
+#include "platform/PathParts.h"
 
 namespace nerika::cli {
 
@@ -92,21 +93,6 @@ std::string extensionWithoutLeadingDots(const std::string& text)
     return first == std::string::npos ? std::string() : text.substr(first);
 }
 
-std::string folderListForm(const std::string& folder)
-{
-    std::string result = folder;
-    const auto isRoot = [](const std::string& path) {
-#ifdef _WIN32
-        return path.size() == 3 && path[1] == ':';
-#else
-        return path.size() == 1;
-#endif
-    };
-    while (result.size() > 1 && NativePath::endsWithSeparator(result) && !isRoot(result))
-        result.pop_back();
-    return result;
-}
-
 CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err)
 {
     CliOptions options;
@@ -159,7 +145,7 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         options.command = CliOptions::Command::Change;
 
     if (options.command != CliOptions::Command::Show) {
-        options.folder = folderListForm(options.folder);
+        options.folder = PathParts::normalizeFolder(options.folder);
         options.extension = extensionWithoutLeadingDots(filterTexts.extension);
         if (!lettersToBits("--filter", filterTexts.filter, options.filterBits, err))
             return {std::nullopt, ExitUsage};

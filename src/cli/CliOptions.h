@@ -54,8 +54,4 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
 // The extension box's rule: leading dots are dropped, nothing else changes.
 std::string extensionWithoutLeadingDots(const std::string& text);
 
-// The folder in folder-list form: trailing separators removed, except that a
-// root keeps its own.
-std::string folderListForm(const std::string& folder);
-
 } // namespace nerika::cli

@@ -19,6 +19,21 @@ std::size_t rootLength(std::string_view path)
 #endif
 }
 
+// The root at the start of a tidied path: also a network path's "\\\\" and
+// a lone "\\" on Windows.
+std::size_t tidyRootLength(std::string_view path)
+{
+#ifdef _WIN32
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
+        return 3;
+    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
+        return 2;
+    return path.size() >= 1 && path[0] == '\\' ? 1 : 0;
+#else
+    return !path.empty() && path[0] == '/' ? 1 : 0;
+#endif
+}
+
 } // namespace
 
 bool isRoot(std::string_view path)
@@ -36,6 +51,38 @@ std::string normalizeFolder(std::string_view path)
     while (end > root && path[end - 1] == NativePath::Separator)
         --end;
     return std::string(path.substr(0, end));
+}
+
+std::string tidyFolder(std::string_view path)
+{
+    std::string text(path);
+#ifdef _WIN32
+    for (char& c : text) {
+        if (c == '/')
+            c = '\\';
+    }
+    if (text.size() == 2 && text[1] == ':')
+        text.push_back('\\');
+#endif
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool doubled = text[i] == NativePath::Separator && !result.empty()
+            && result.back() == NativePath::Separator;
+#ifdef _WIN32
+        if (doubled && i == 1)
+            result.push_back(text[i]); // the "\\\\" that opens a network path
+        else if (!doubled)
+            result.push_back(text[i]);
+#else
+        if (!doubled)
+            result.push_back(text[i]);
+#endif
+    }
+    const std::size_t root = tidyRootLength(result);
+    while (result.size() > root && result.size() > 1 && NativePath::endsWithSeparator(result))
+        result.pop_back();
+    return result;
 }
 
 std::string lastComponent(std::string_view path)

@@ -15,6 +15,13 @@ bool isRoot(std::string_view path);
 // for a root, which keeps exactly one ("/a/b/" -> "/a/b", "//" -> "/").
 std::string normalizeFolder(std::string_view path);
 
+// A folder path as the user or the shell may give it, in the folder list's
+// form: on Windows "/" turned into "\\" and a bare drive "C:" into "C:\\";
+// doubled separators collapsed (but for the "\\\\" that opens a Windows
+// network path); trailing separators dropped except for a root
+// ("/a//b///" -> "/a/b").
+std::string tidyFolder(std::string_view path);
+
 // The last component ("" for a root). Expects a path without trailing
 // separators, or a root.
 std::string lastComponent(std::string_view path);

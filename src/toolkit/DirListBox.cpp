@@ -11,6 +11,7 @@
 #include "platform/FileSystemService.h"
 #include "toolkit/IndentDelegate.h"
 #include "platform/NativePath.h"
+#include "platform/PathParts.h"
 #include "toolkit/NativeString.h"
 
 namespace nerika {
@@ -61,34 +62,7 @@ void DirListBox::createDelegate()
 
 std::string DirListBox::normalize(const std::string& path)
 {
-    std::string text = path;
-#ifdef _WIN32
-    for (char& c : text) {
-        if (c == '/')
-            c = '\\';
-    }
-    if (text.size() == 2 && text[1] == ':')
-        text.push_back('\\');
-#endif
-    std::string result;
-    result.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool doubled = text[i] == NativePath::Separator && !result.empty()
-            && result.back() == NativePath::Separator;
-#ifdef _WIN32
-        if (doubled && i == 1)
-            result.push_back(text[i]); // the "\\" that opens a network path
-        else if (!doubled)
-            result.push_back(text[i]);
-#else
-        if (!doubled)
-            result.push_back(text[i]);
-#endif
-    }
-    const std::size_t root = rootLength(result);
-    while (result.size() > root && result.size() > 1 && NativePath::endsWithSeparator(result))
-        result.pop_back();
-    return result;
+    return PathParts::tidyFolder(path);
 }
 
 std::vector<std::string> DirListBox::ancestorsOf(const std::string& path)

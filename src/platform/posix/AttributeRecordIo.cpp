@@ -1,0 +1,312 @@
+// Reading and writing a file's attribute word: the user.DOSATTRIB record
+// and, for read-only, the owner's write permission.
+
+#include <atomic>
+#include <optional>
+#include <string_view>
+
+#include <sys/file.h>
+
+#include "platform/AttributeBits.h"
+#include "platform/DosAttributeRecord.h"
+#include "platform/FileAttributeHandle.h"
+#include "platform/FileSystemError.h"
+#include "platform/posix/PosixFileSystem.h"
+
+namespace nerika {
+
+using namespace posix;
+
+namespace {
+
+constexpr mode_t AllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+constexpr const char* ReadOperation = "cannot read the attributes of";
+constexpr const char* ChangeOperation = "cannot change the attributes of";
+
+enum class RecordState { Present, Absent, Unsupported };
+
+struct RecordRead {
+    RecordState state = RecordState::Absent;
+    std::optional<DosAttributeRecord> record;
+};
+
+// What a read of the record came to. A record that is there but cannot be
+// understood is an error, so that it is never replaced.
+RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
+                           const std::string& path)
+{
+    if (length < 0) {
+        if (error == ENODATA)
+            return {RecordState::Absent, std::nullopt};
+        if (error == ENOTSUP)
+            return {RecordState::Unsupported, std::nullopt};
+        fail(operation, path, error);
+    }
+    auto record = DosAttributeRecord::parse(stored);
+    if (!record)
+        failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+    return {RecordState::Present, std::move(record)};
+}
+
+// The process's file mode creation mask. Linux shows it in /proc without
+// changing it; elsewhere it is set and put back at once.
+mode_t creationMask()
+{
+#ifdef __linux__
+    Descriptor status(systemCalls().openat(AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC, 0));
+    if (status.valid()) {
+        char buffer[4096];
+        const ssize_t length = systemCalls().read(status.get(), buffer, sizeof buffer);
+        if (length > 0) {
+            const std::string_view text(buffer, static_cast<std::size_t>(length));
+            const std::string_view key = "\nUmask:\t";
+            const auto at = text.find(key);
+            if (at != std::string_view::npos) {
+                mode_t mask = 0;
+                for (auto i = at + key.size(); i < text.size() && text[i] >= '0' && text[i] <= '7'; ++i)
+                    mask = static_cast<mode_t>(mask * 8 + static_cast<mode_t>(text[i] - '0'));
+                return mask & 0777;
+            }
+        }
+    }
+#endif
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// The mode of a file whose read-only is cleared: a file that the owner can
+// write keeps its mode; otherwise every class that can read it gets write
+// permission back, as far as the creation mask allows, and the owner always.
+mode_t writableMode(mode_t original)
+{
+    if ((original & S_IWUSR) != 0)
+        return original;
+    mode_t write = S_IWUSR;
+    if ((original & S_IRGRP) != 0)
+        write |= S_IWGRP;
+    if ((original & S_IROTH) != 0)
+        write |= S_IWOTH;
+    return original | (write & ~creationMask()) | S_IWUSR;
+}
+
+std::uint32_t wordOf(const RecordRead& read, mode_t mode)
+{
+    std::uint32_t attributes = read.record ? read.record->attributes() : 0;
+    if ((mode & S_IWUSR) == 0)
+        attributes |= AttributeBits::ReadOnly;
+    return attributes;
+}
+
+// A regular file opened below its folder: for reading where its rights allow
+// it, else as a mere O_PATH reference whose record is reached through
+// /proc/self/fd (the kernel gives no f*xattr on such a descriptor).
+struct OpenedFile {
+    Descriptor fd;
+    bool pathOnly = false;
+    std::string procPath;
+    struct stat status {};
+};
+
+OpenedFile openRegularFile(const Place& place, const char* operation, const std::string& path)
+{
+    OpenedFile opened;
+    // O_NONBLOCK: should the entry have turned into a FIFO, opening it must
+    // not wait for a writer.
+    opened.fd = Descriptor(openWithRoom(place.folder, place.name.c_str(),
+                                        O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!opened.fd.valid()) {
+        const int error = errno;
+        if (error == ELOOP)
+            failBecause(operation, path, "is a symbolic link");
+        if (error != EACCES && error != EPERM)
+            fail(operation, path, error);
+        opened.fd = Descriptor(openWithRoom(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!opened.fd.valid())
+            fail(operation, path, errno);
+        opened.pathOnly = true;
+        opened.procPath = "/proc/self/fd/" + std::to_string(opened.fd.get());
+    }
+    if (systemCalls().fstat(opened.fd.get(), &opened.status) != 0)
+        fail(operation, path, errno);
+    if (!S_ISREG(opened.status.st_mode))
+        failBecause(operation, path, kindReason(kindOfMode(opened.status.st_mode)));
+    return opened;
+}
+
+ssize_t readRecordOf(const OpenedFile& file, std::string& stored)
+{
+    return readGrowingValue(
+        [&](void* buffer, std::size_t size) {
+            return file.pathOnly ? systemCalls().getxattr(file.procPath.c_str(), RecordName, buffer, size)
+                                 : systemCalls().fgetxattr(file.fd.get(), RecordName, buffer, size);
+        },
+        stored);
+}
+
+// getxattrat is asked until the kernel says it has none.
+std::atomic<bool> kernelHasGetxattrat{true};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct FileAttributeHandle::State {
+    OpenedFile file;
+    bool known = false;
+    RecordRead record;
+    std::string stored;
+    mode_t mode = 0;
+
+    int setRecord(const std::string& bytes)
+    {
+        const int result = file.pathOnly
+            ? systemCalls().setxattr(file.procPath.c_str(), RecordName, bytes.data(), bytes.size(), 0)
+            : systemCalls().fsetxattr(file.fd.get(), RecordName, bytes.data(), bytes.size(), 0);
+        return result;
+    }
+    int removeRecord()
+    {
+        return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
+                             : systemCalls().fremovexattr(file.fd.get(), RecordName);
+    }
+    int changeMode(mode_t wanted)
+    {
+        return file.pathOnly ? systemCalls().fchmodat(AT_FDCWD, file.procPath.c_str(), wanted, 0)
+                             : systemCalls().fchmod(file.fd.get(), wanted);
+    }
+};
+
+FileAttributeHandle::FileAttributeHandle(const std::string& path)
+    : m_path(path)
+    , m_state(std::make_unique<State>())
+{
+    const Place place = placeOf(Purpose::Change, path, ChangeOperation);
+    if (place.name.empty())
+        failBecause(ChangeOperation, path, "is a folder");
+    m_state->file = openRegularFile(place, ChangeOperation, path);
+    m_state->mode = m_state->file.status.st_mode & 07777;
+    if (!m_state->file.pathOnly) {
+        // Other runs that change this file wait here until this handle is
+        // closed. Where the file system has no locks, the change goes on.
+        while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX) != 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+                break;
+            fail(ChangeOperation, path, errno);
+        }
+    }
+}
+
+FileAttributeHandle::~FileAttributeHandle() = default;
+
+std::uint32_t FileAttributeHandle::read()
+{
+    State& s = *m_state;
+    if (!s.known) {
+        const ssize_t length = readRecordOf(s.file, s.stored);
+        s.record = interpretRecord(length, errno, s.stored, ChangeOperation, m_path);
+        s.known = true;
+    }
+    return wordOf(s.record, s.mode);
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes)
+{
+    read();
+    State& s = *m_state;
+    const RecordRead& read = s.record;
+
+    const std::uint32_t before = read.record ? read.record->attributes() : 0;
+    DosAttributeRecord updated = read.record ? *read.record : DosAttributeRecord::textRecord(0);
+    updated.replaceAttributeBits(attributes);
+    bool writeRecord = updated.attributes() != before;
+    if (read.state == RecordState::Unsupported) {
+        // Without a record only read-only can be kept, as the permission.
+        if ((updated.attributes() & ~AttributeBits::ReadOnly) != (before & ~AttributeBits::ReadOnly))
+            fail(ChangeOperation, m_path, ENOTSUP);
+        writeRecord = false;
+    }
+
+    const mode_t original = s.mode;
+    const mode_t wanted = (attributes & AttributeBits::ReadOnly) ? (original & ~AllWrite) : writableMode(original);
+    mode_t current = original;
+    const std::string bytes = writeRecord ? updated.serialize() : std::string();
+
+    if (writeRecord && s.setRecord(bytes) != 0) {
+        int error = errno;
+        // The kernel lets no one but a privileged user write user.*
+        // attributes of a file without write permission: lift it for the
+        // moment of the write.
+        if ((error != EACCES && error != EPERM) || (original & S_IWUSR) != 0)
+            fail(ChangeOperation, m_path, error);
+        if (s.changeMode(original | S_IWUSR) != 0)
+            fail(ChangeOperation, m_path, error);
+        current = original | S_IWUSR;
+        if (s.setRecord(bytes) != 0) {
+            error = errno;
+            s.changeMode(original);
+            fail(ChangeOperation, m_path, error);
+        }
+    }
+    if (wanted != current && s.changeMode(wanted) != 0) {
+        // Not the owner, for one: put the record back as it was, so that the
+        // file does not read differently from what its permissions say.
+        const int error = errno;
+        if (writeRecord) {
+            if (read.state == RecordState::Present)
+                s.setRecord(s.stored);
+            else
+                s.removeRecord();
+        }
+        if (current != original)
+            s.changeMode(original);
+        fail(ChangeOperation, m_path, error);
+    }
+    // What was written is what the file now holds: no read back.
+    s.mode = wanted;
+    if (writeRecord) {
+        s.stored = bytes;
+        s.record = {RecordState::Present, std::move(updated)};
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+{
+    const Place place = placeOf(Purpose::Collect, path, ReadOperation);
+    if (place.name.empty())
+        failBecause(ReadOperation, path, "is a folder");
+    struct stat st;
+    if (systemCalls().fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(ReadOperation, path, errno);
+    if (!S_ISREG(st.st_mode))
+        failBecause(ReadOperation, path, kindReason(kindOfMode(st.st_mode)));
+
+    std::string stored;
+    if (kernelHasGetxattrat.load(std::memory_order_relaxed)) {
+        // Two calls relative to the folder, neither following a link.
+        const ssize_t length = readGrowingValue(
+            [&](void* buffer, std::size_t size) {
+                return systemCalls().getxattrat(place.folder, place.name.c_str(), RecordName, buffer, size);
+            },
+            stored);
+        const int error = errno;
+        if (length >= 0 || (error != ENOSYS && error != EPERM))
+            return wordOf(interpretRecord(length, error, stored, ReadOperation, path), st.st_mode);
+        if (error == ENOSYS)
+            kernelHasGetxattrat.store(false, std::memory_order_relaxed);
+    }
+    const OpenedFile file = openRegularFile(place, ReadOperation, path);
+    const ssize_t length = readRecordOf(file, stored);
+    return wordOf(interpretRecord(length, errno, stored, ReadOperation, path), file.status.st_mode);
+}
+
+void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)
+{
+    FileAttributeHandle(path).write(attributes);
+}
+
+} // namespace nerika

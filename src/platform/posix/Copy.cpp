@@ -1,0 +1,341 @@
+// Copying a folder tree through descriptors, so that no link on either side
+// is ever followed. Both sides are reached through the walk, so a tree of any
+// depth is copied with a bounded number of open descriptors.
+
+#include <unistd.h>
+
+#include "platform/FileSystemError.h"
+#include "platform/NativePath.h"
+#include "platform/posix/PosixFileSystem.h"
+
+namespace nerika {
+
+using namespace posix;
+
+namespace {
+
+constexpr const char* CopyOperation = "cannot copy";
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Appends "/name" to a path for the time of a scope.
+class PathStep {
+public:
+    PathStep(std::string& path, const std::string& name)
+        : m_path(path)
+        , m_length(path.size())
+    {
+        if (!NativePath::endsWithSeparator(path))
+            path.push_back(NativePath::Separator);
+        path += name;
+    }
+    PathStep(const PathStep&) = delete;
+    PathStep& operator=(const PathStep&) = delete;
+    ~PathStep() { m_path.resize(m_length); }
+
+private:
+    std::string& m_path;
+    std::size_t m_length;
+};
+
+class TreeCopier {
+public:
+    TreeCopier(dev_t skipDevice, ino_t skipInode, std::vector<std::string>* leftOut)
+        : m_skipDevice(skipDevice)
+        , m_skipInode(skipInode)
+        , m_leftOut(leftOut)
+    {
+    }
+
+    // `source` and `destination` are grown and restored on the way down.
+    void copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope);
+
+private:
+    void copyFile(const std::string& name, std::string& source, std::string& destination);
+    void copyLink(const std::string& name, std::string& source, std::string& destination);
+    void copyFolder(const std::string& name, std::string& source, std::string& destination);
+    void copyData(int in, int out, off_t size, const std::string& sourcePath, const std::string& destinationPath);
+    std::string freeTemporaryName(int destinationDir);
+
+    dev_t m_skipDevice;
+    ino_t m_skipInode;
+    std::vector<std::string>* m_leftOut;
+    unsigned m_temporaryCounter = 0;
+    std::string m_buffer;
+};
+
+// Copies the attribute record from one open file or folder to another. A
+// record that cannot be stored makes the copy fail, as the copy would lose
+// its attributes.
+void copyRecord(int in, int out, const std::string& sourcePath, const std::string& destinationPath)
+{
+    std::string value;
+    const ssize_t length = readGrowingValue(
+        [&](void* buffer, std::size_t size) { return systemCalls().fgetxattr(in, RecordName, buffer, size); },
+        value);
+    if (length < 0) {
+        if (errno == ENODATA || errno == ENOTSUP)
+            return;
+        fail(CopyOperation, sourcePath, errno);
+    }
+    if (systemCalls().fsetxattr(out, RecordName, value.data(), value.size(), 0) != 0)
+        fail(CopyOperation, destinationPath, errno);
+}
+
+void TreeCopier::copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope)
+{
+    const std::vector<Entry> entries = entriesOf(folderAt(Purpose::CopySource, source, CopyOperation),
+                                                 CopyOperation, source);
+    for (const Entry& entry : entries) {
+        switch (entry.kind) {
+        case NativeFileSystem::Kind::Folder:
+            copyFolder(entry.name, source, destination);
+            break;
+        case NativeFileSystem::Kind::RegularFile:
+            if (scope == NativeFileSystem::CopyScope::WholeContent)
+                copyFile(entry.name, source, destination);
+            break;
+        case NativeFileSystem::Kind::SymbolicLink:
+            if (scope == NativeFileSystem::CopyScope::WholeContent)
+                copyLink(entry.name, source, destination);
+            break;
+        case NativeFileSystem::Kind::Other:
+            // FIFOs, devices and sockets are not copied, but named to the caller.
+            if (m_leftOut && scope == NativeFileSystem::CopyScope::WholeContent)
+                m_leftOut->push_back(NativePath::join(source, entry.name));
+            break;
+        default:
+            // Entries that went away meanwhile are not copied.
+            break;
+        }
+    }
+}
+
+std::string TreeCopier::freeTemporaryName(int destinationDir)
+{
+    for (;;) {
+        std::string name = ".nerika-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++m_temporaryCounter);
+        struct stat st;
+        if (systemCalls().fstatat(destinationDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return name;
+    }
+}
+
+void TreeCopier::copyData(int in, int out, off_t size, const std::string& sourcePath,
+                          const std::string& destinationPath)
+{
+    off_t copied = 0;
+    bool inKernel = true;
+    while (copied < size) {
+        if (inKernel) {
+            const ssize_t n = systemCalls().copyFileRange(in, out, static_cast<std::size_t>(size - copied));
+            if (n > 0) {
+                copied += n;
+                continue;
+            }
+            if (n == 0)
+                return; // the file got shorter since it was examined
+            if (errno == EINTR)
+                continue;
+            if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF
+                && errno != EPERM)
+                fail(CopyOperation, destinationPath, errno);
+            inKernel = false;
+        }
+        if (m_buffer.empty())
+            m_buffer.resize(1 << 20);
+        const ssize_t n = systemCalls().read(in, m_buffer.data(), m_buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(CopyOperation, sourcePath, errno);
+        }
+        if (n == 0)
+            return;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = systemCalls().write(out, m_buffer.data() + written, static_cast<std::size_t>(n - written));
+            if (w < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail(CopyOperation, destinationPath, errno);
+            }
+            written += w;
+        }
+        copied += n;
+    }
+}
+
+void TreeCopier::copyFile(const std::string& name, std::string& source, std::string& destination)
+{
+    const int sourceDir = folderAt(Purpose::CopySource, source, CopyOperation);
+    const int destinationDir = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+    const PathStep sourceStep(source, name);
+    const PathStep destinationStep(destination, name);
+
+    // O_NONBLOCK: should the entry have turned into a FIFO meanwhile, opening
+    // it must not wait for a writer.
+    Descriptor in(openWithRoom(sourceDir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid())
+        fail(CopyOperation, source, errno);
+    struct stat st;
+    if (systemCalls().fstat(in.get(), &st) != 0)
+        fail(CopyOperation, source, errno);
+    if (!S_ISREG(st.st_mode)) {
+        if (m_leftOut)
+            m_leftOut->push_back(source);
+        return;
+    }
+
+    // A new file gets its own name at once; an existing one (even a
+    // read-only one) is replaced only when its copy is complete. A copy that
+    // fails leaves nothing under the file's name that was not there before.
+    std::string createdName = name;
+    constexpr int CreateFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    Descriptor out(openWithRoom(destinationDir, name.c_str(), CreateFlags, 0600));
+    bool replacing = false;
+    if (!out.valid() && errno == EEXIST) {
+        createdName = freeTemporaryName(destinationDir);
+        out = Descriptor(openWithRoom(destinationDir, createdName.c_str(), CreateFlags, 0600));
+        replacing = true;
+    }
+    if (!out.valid())
+        fail(CopyOperation, destination, errno);
+
+    try {
+        copyData(in.get(), out.get(), st.st_size, source, destination);
+        copyRecord(in.get(), out.get(), source, destination);
+        if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
+            fail(CopyOperation, destination, errno);
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (systemCalls().futimens(out.get(), times) != 0)
+            fail(CopyOperation, destination, errno);
+        if (systemCalls().close(out.release()) != 0)
+            fail(CopyOperation, destination, errno);
+        if (replacing && systemCalls().renameat(destinationDir, createdName.c_str(), destinationDir, name.c_str()) != 0)
+            fail(CopyOperation, destination, errno);
+    } catch (...) {
+        out.reset();
+        systemCalls().unlinkat(destinationDir, createdName.c_str(), 0);
+        throw;
+    }
+}
+
+void TreeCopier::copyLink(const std::string& name, std::string& source, std::string& destination)
+{
+    const int sourceDir = folderAt(Purpose::CopySource, source, CopyOperation);
+    const int destinationDir = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+    const PathStep sourceStep(source, name);
+    const PathStep destinationStep(destination, name);
+
+    struct stat st;
+    if (systemCalls().fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(CopyOperation, source, errno);
+    if (!S_ISLNK(st.st_mode))
+        return;
+    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 64) + 1, '\0');
+    for (;;) {
+        const ssize_t n = systemCalls().readlinkat(sourceDir, name.c_str(), target.data(), target.size());
+        if (n < 0)
+            fail(CopyOperation, source, errno);
+        if (static_cast<std::size_t>(n) < target.size()) {
+            target.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+
+    std::string createdName = name;
+    bool replacing = false;
+    if (systemCalls().symlinkat(target.c_str(), destinationDir, name.c_str()) != 0) {
+        if (errno != EEXIST)
+            fail(CopyOperation, destination, errno);
+        createdName = freeTemporaryName(destinationDir);
+        if (systemCalls().symlinkat(target.c_str(), destinationDir, createdName.c_str()) != 0)
+            fail(CopyOperation, destination, errno);
+        replacing = true;
+    }
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    // The times of a link are kept where the file system allows it.
+    systemCalls().utimensat(destinationDir, createdName.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    if (replacing
+        && systemCalls().renameat(destinationDir, createdName.c_str(), destinationDir, name.c_str()) != 0) {
+        const int error = errno;
+        systemCalls().unlinkat(destinationDir, createdName.c_str(), 0);
+        fail(CopyOperation, destination, error);
+    }
+}
+
+void TreeCopier::copyFolder(const std::string& name, std::string& source, std::string& destination)
+{
+    {
+        // Refuse a link or a non-folder before anything is made on the other side.
+        const int sourceDir = folderAt(Purpose::CopySource, source, CopyOperation);
+        struct stat st;
+        if (systemCalls().fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
+            return;
+    }
+    const PathStep sourceStep(source, name);
+    struct stat st;
+    if (systemCalls().fstat(folderAt(Purpose::CopySource, source, CopyOperation), &st) != 0)
+        fail(CopyOperation, source, errno);
+    // The destination may lie inside the source; it is not copied into itself.
+    if (st.st_dev == m_skipDevice && st.st_ino == m_skipInode)
+        return;
+
+    bool existed = false;
+    {
+        const int destinationDir = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+        existed = systemCalls().mkdirat(destinationDir, name.c_str(), 0700) != 0;
+        if (existed && errno != EEXIST) {
+            const PathStep destinationStep(destination, name);
+            fail(CopyOperation, destination, errno);
+        }
+    }
+    const PathStep destinationStep(destination, name);
+    // An existing entry of that name must be a real folder: a link in the
+    // destination is never followed (the walk refuses it).
+    int out = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+    if (existed) {
+        // A folder that an earlier copy left read-only (it got its original's
+        // rights) is filled again like any other: the owner gets the rights to
+        // write into it back, and the original's rights are set at the end.
+        struct stat existing;
+        if (systemCalls().fstat(out, &existing) != 0)
+            fail(CopyOperation, destination, errno);
+        if ((existing.st_mode & S_IRWXU) != S_IRWXU
+            && systemCalls().fchmod(out, (existing.st_mode & 07777) | S_IRWXU) != 0)
+            fail(CopyOperation, destination, errno);
+    }
+
+    copyRecord(folderAt(Purpose::CopySource, source, CopyOperation), out, source, destination);
+    copyContent(source, destination, NativeFileSystem::CopyScope::WholeContent);
+    // Permissions and times last: the content had to be written first, and
+    // writing it changed the folder's times.
+    out = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+    if (systemCalls().fchmod(out, st.st_mode & (0777 | S_ISVTX)) != 0)
+        fail(CopyOperation, destination, errno);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (systemCalls().futimens(out, times) != 0)
+        fail(CopyOperation, destination, errno);
+}
+
+} // namespace
+
+void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
+                                std::vector<std::string>* leftOut)
+{
+    struct stat sourceStatus;
+    struct stat destinationStatus;
+    if (systemCalls().fstat(folderAt(Purpose::CopySource, source, CopyOperation), &sourceStatus) != 0)
+        fail(CopyOperation, source, errno);
+    if (systemCalls().fstat(folderAt(Purpose::CopyDestination, destination, CopyOperation), &destinationStatus) != 0)
+        fail(CopyOperation, destination, errno);
+    if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
+        failBecause(CopyOperation, destination, "source and destination are the same folder");
+
+    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, leftOut);
+    std::string sourcePath = source;
+    std::string destinationPath = destination;
+    copier.copyContent(sourcePath, destinationPath, scope);
+}
+
+} // namespace nerika

@@ -1,0 +1,141 @@
+#pragma once
+
+// What the parts of the POSIX backend (listing, attribute records, copy,
+// remove) share: descriptors, failures, directory entries and the walk that
+// reaches every folder from the root one component at a time.
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include "platform/NativeFileSystem.h"
+#include "platform/posix/SystemCalls.h"
+
+namespace nerika::posix {
+
+[[noreturn]] void fail(const char* operation, const std::string& path, int error);
+[[noreturn]] void failBecause(const char* operation, const std::string& path, const char* reason);
+
+// Owns one file descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return m_fd; }
+    bool valid() const noexcept { return m_fd >= 0; }
+    int release() noexcept { return std::exchange(m_fd, -1); }
+    void reset() noexcept
+    {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            systemCalls().close(m_fd);
+            errno = saved;
+        }
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+NativeFileSystem::Kind kindOfMode(mode_t mode);
+// "is a symbolic link", "is a folder", "is not a regular file".
+const char* kindReason(NativeFileSystem::Kind kind);
+
+struct Entry {
+    std::string name;
+    NativeFileSystem::Kind kind;
+};
+
+// Every entry of the open folder `fd` but "." and "..", read from its start.
+std::vector<Entry> entriesOf(int fd, const char* operation, const std::string& path);
+
+// ---------------------------------------------------------------------------
+// The walk. Every folder is reached from the root ("/", or the working
+// folder for a relative path) by openat of one component at a time with
+// O_NOFOLLOW | O_DIRECTORY, so a symbolic link anywhere on the way is refused
+// and no whole path is ever handed to the kernel. Each thread keeps the
+// descriptors of the last folder reached per purpose (a bounded number of
+// them, however deep the folder), so that neighbouring paths cost one openat
+// or none. Descriptors handed out are borrowed: valid until the next walk of
+// the same purpose on the same thread.
+
+enum class Purpose {
+    // Listing, status and reading attributes (a collection).
+    Collect,
+    // Changing attributes.
+    Change,
+    // The two sides of a copy.
+    CopySource,
+    CopyDestination,
+    // Removing a tree.
+    Remove,
+};
+
+// The open folder at `path`. Failures carry the path up to the component
+// that failed ("is a symbolic link", "is not a folder", or the system's error).
+// A folder at a level (counted from 1 below the root) of at least
+// `repairFrom` whose owner took away their own rights to read or enter it
+// gets them back on the way (for removing a tree).
+inline constexpr std::size_t NoRepair = static_cast<std::size_t>(-1);
+int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom = NoRepair);
+
+// The number of components of a path ("/a/b": 2).
+std::size_t depthOf(std::string_view path);
+
+// The open folder holding the last component of `path`, and that component.
+// `name` is empty for a root.
+struct Place {
+    int folder;
+    std::string name;
+};
+Place placeOf(Purpose purpose, std::string_view path, const char* operation);
+
+// Closes every descriptor that the walks of this thread keep.
+void forgetFolders() noexcept;
+
+// openat through the table, making room by dropping the walks' kept
+// descriptors when the process has run out of them, and trying once more.
+int openWithRoom(int dirFd, const char* name, int flags, mode_t mode = 0);
+
+// ---------------------------------------------------------------------------
+// The attribute record user.DOSATTRIB
+
+inline constexpr const char* RecordName = "user.DOSATTRIB";
+
+// Reads a value whose size is not known beforehand through `get(buffer,
+// size)` (an xattr getter): a first read into a small buffer, and on ERANGE
+// the size asked and the read repeated, as often as the value grew meanwhile.
+// Returns the length, or -1 with errno set.
+template <typename Get>
+ssize_t readGrowingValue(Get&& get, std::string& value)
+{
+    value.resize(256);
+    ssize_t length = get(value.data(), value.size());
+    while (length < 0 && errno == ERANGE) {
+        const ssize_t needed = get(nullptr, 0);
+        if (needed < 0)
+            return -1;
+        value.resize(static_cast<std::size_t>(needed) + 64);
+        length = get(value.data(), value.size());
+    }
+    value.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+    return length;
+}
+
+} // namespace nerika::posix

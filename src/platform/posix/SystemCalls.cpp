@@ -1,0 +1,131 @@
+#include "platform/posix/SystemCalls.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/syscall.h>
+#endif
+
+namespace nerika::posix {
+
+namespace {
+
+int realOpenat(int dirFd, const char* name, int flags, mode_t mode)
+{
+    return ::openat(dirFd, name, flags, mode);
+}
+
+ssize_t realReadEntries(int fd, void* buffer, std::size_t size)
+{
+#ifdef __linux__
+    return ::getdents64(fd, buffer, size);
+#else
+    (void)fd;
+    (void)buffer;
+    (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+ssize_t realGetxattrat(int dirFd, const char* name, const char* attribute, void* value, std::size_t size)
+{
+#if defined(__linux__)
+#ifdef SYS_getxattrat
+    constexpr long Getxattrat = SYS_getxattrat;
+#else
+    constexpr long Getxattrat = 464; // the same number on every architecture
+#endif
+    struct {
+        unsigned long long value;
+        unsigned int size;
+        unsigned int flags;
+    } arguments{reinterpret_cast<unsigned long long>(value), static_cast<unsigned int>(size), 0};
+    return ::syscall(Getxattrat, dirFd, name, AT_SYMLINK_NOFOLLOW, attribute, &arguments, sizeof arguments);
+#else
+    (void)dirFd;
+    (void)name;
+    (void)attribute;
+    (void)value;
+    (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int realFchmodat(int dirFd, const char* name, mode_t mode, int flags)
+{
+    return ::fchmodat(dirFd, name, mode, flags);
+}
+
+ssize_t realCopyFileRange(int in, int out, std::size_t size)
+{
+#ifdef __linux__
+    return ::copy_file_range(in, nullptr, out, nullptr, size, 0);
+#else
+    (void)in;
+    (void)out;
+    (void)size;
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
+int realIoctl(int fd, unsigned long request, void* argument)
+{
+    return ::ioctl(fd, request, argument);
+}
+
+constexpr SystemCalls Real{
+    realOpenat,
+    ::close,
+    ::fstat,
+    ::fstatat,
+    ::lseek,
+    realReadEntries,
+    ::fgetxattr,
+    ::fsetxattr,
+    ::fremovexattr,
+    ::getxattr,
+    ::setxattr,
+    ::removexattr,
+    realGetxattrat,
+    ::fchmod,
+    realFchmodat,
+    ::mkdirat,
+    ::unlinkat,
+    ::renameat,
+    ::read,
+    ::write,
+    realCopyFileRange,
+    ::readlinkat,
+    ::symlinkat,
+    ::futimens,
+    ::utimensat,
+#ifdef __linux__
+    ::fstatfs,
+#endif
+    ::flock,
+    realIoctl,
+};
+
+SystemCalls inUse = Real;
+
+} // namespace
+
+SystemCalls& systemCalls() noexcept
+{
+    return inUse;
+}
+
+const SystemCalls& realSystemCalls() noexcept
+{
+    return Real;
+}
+
+} // namespace nerika::posix

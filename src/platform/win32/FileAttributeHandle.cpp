@@ -1,0 +1,40 @@
+// The Windows handle reads the word once through the backend and writes
+// through it; the system keeps no advisory lock of its own to take here.
+
+#include "platform/FileAttributeHandle.h"
+
+#include "platform/NativeFileSystem.h"
+
+namespace nerika {
+
+struct FileAttributeHandle::State {
+    bool known = false;
+    std::uint32_t word = 0;
+};
+
+FileAttributeHandle::FileAttributeHandle(const std::string& path)
+    : m_path(path)
+    , m_state(std::make_unique<State>())
+{
+    m_state->word = NativeFileSystem::readAttributes(path);
+    m_state->known = true;
+}
+
+FileAttributeHandle::~FileAttributeHandle() = default;
+
+std::uint32_t FileAttributeHandle::read()
+{
+    if (!m_state->known) {
+        m_state->word = NativeFileSystem::readAttributes(m_path);
+        m_state->known = true;
+    }
+    return m_state->word;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes)
+{
+    NativeFileSystem::writeAttributes(m_path, attributes);
+    m_state->word = NativeFileSystem::readAttributes(m_path);
+}
+
+} // namespace nerika
