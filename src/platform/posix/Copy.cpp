@@ -53,7 +53,7 @@ private:
     void copyFile(const std::string& name, std::string& source, std::string& destination);
     void copyLink(const std::string& name, std::string& source, std::string& destination);
     void copyFolder(const std::string& name, std::string& source, std::string& destination);
-    void copyData(int in, int out, off_t size, const std::string& sourcePath, const std::string& destinationPath);
+    void copyData(int in, int out, off_t size, const std::string& sourcePath);
     std::string freeTemporaryName(int destinationDir);
 
     dev_t m_skipDevice;
@@ -120,8 +120,8 @@ std::string TreeCopier::freeTemporaryName(int destinationDir)
     }
 }
 
-void TreeCopier::copyData(int in, int out, off_t size, const std::string& sourcePath,
-                          const std::string& destinationPath)
+// A failure names the file that could not be copied (its source).
+void TreeCopier::copyData(int in, int out, off_t size, const std::string& sourcePath)
 {
     off_t copied = 0;
     bool inKernel = true;
@@ -138,7 +138,7 @@ void TreeCopier::copyData(int in, int out, off_t size, const std::string& source
                 continue;
             if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP && errno != EBADF
                 && errno != EPERM)
-                fail(CopyOperation, destinationPath, errno);
+                fail(CopyOperation, sourcePath, errno);
             inKernel = false;
         }
         if (m_buffer.empty())
@@ -156,7 +156,7 @@ void TreeCopier::copyData(int in, int out, off_t size, const std::string& source
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
-                fail(CopyOperation, destinationPath, errno);
+                fail(CopyOperation, sourcePath, errno);
             }
             written += w;
         }
@@ -201,7 +201,7 @@ void TreeCopier::copyFile(const std::string& name, std::string& source, std::str
         fail(CopyOperation, destination, errno);
 
     try {
-        copyData(in.get(), out.get(), st.st_size, source, destination);
+        copyData(in.get(), out.get(), st.st_size, source);
         copyRecord(in.get(), out.get(), source, destination);
         if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
             fail(CopyOperation, destination, errno);

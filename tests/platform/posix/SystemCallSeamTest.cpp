@@ -220,13 +220,13 @@ const FaultCase FaultCases[] = {
      }},
     {"DiskFillingDuringTheCopy",
      [] { return swapCall(&SystemCalls::copyFileRange, fillingCopyFileRange); }, [](Fixture& f) { f.copy(); },
-     ENOSPC, "cannot copy", "dest/big.bin", expectCopyLeftNoPart},
+     ENOSPC, "cannot copy", "src/big.bin", expectCopyLeftNoPart},
     {"DiskFillingDuringACopyByReadAndWrite",
      [] {
          return both(swapCall(&SystemCalls::copyFileRange, noCopyFileRange),
                      swapCall(&SystemCalls::write, fillingWrite));
      },
-     [](Fixture& f) { f.copy(); }, ENOSPC, "cannot copy", "dest/big.bin", expectCopyLeftNoPart},
+     [](Fixture& f) { f.copy(); }, ENOSPC, "cannot copy", "src/big.bin", expectCopyLeftNoPart},
     {"CrossDeviceCopyFallsBackToReadAndWrite",
      [] { return swapCall(&SystemCalls::copyFileRange, noCopyFileRange); }, [](Fixture& f) { f.copy(); }, 0, "",
      "", expectCompleteCopy},
