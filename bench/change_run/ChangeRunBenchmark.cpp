@@ -5,7 +5,7 @@
 // the timer paused, every file is read back from the disk after the first
 // and the last iteration, and every 100th after the others.
 //
-//   build/.../bench/main_window/change_run_benchmark --benchmark_enable_random_interleaving=true
+//   build/.../bench/change_run/change_run_benchmark --benchmark_enable_random_interleaving=true
 //
 // (interleaving spreads the repetitions of the three over the run, so that a
 // busy machine weighs on all of them alike)
