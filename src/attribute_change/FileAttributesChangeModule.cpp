@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeTarget.h"
 #include "attribute_change/FileAttributeTarget.h"
 #include "platform/AttributeBits.h"
@@ -12,11 +13,6 @@
 namespace nerika {
 
 namespace {
-
-bool hasBit(std::int16_t mask, std::uint32_t bit)
-{
-    return (static_cast<std::uint32_t>(static_cast<std::uint16_t>(mask)) & bit) != 0;
-}
 
 // The change itself; a failed read or write throws out of it, leaving the
 // writes before it in place.
@@ -32,12 +28,17 @@ void applyChange(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffM
     constexpr std::array<std::uint32_t, 4> order{AttributeBits::ReadOnly, AttributeBits::Hidden,
                                                  AttributeBits::System, AttributeBits::Archive};
     for (const std::uint32_t bit : order) {
-        if (hasBit(OnMask, bit)) {
+        switch (AttributeChangeRule::forBit(bit, OnMask, OffMask, KeepOriginal)) {
+        case AttributeChangeRule::BitChange::Set:
             if ((target.readAttributes() & bit) == 0)
                 target.writeAttributes(target.readAttributes() | bit);
-        } else if ((hasBit(OffMask, bit) && KeepOriginal) || !KeepOriginal) {
+            break;
+        case AttributeChangeRule::BitChange::Clear:
             if ((target.readAttributes() & bit) != 0)
                 target.writeAttributes(target.readAttributes() & ~bit);
+            break;
+        case AttributeChangeRule::BitChange::Leave:
+            break;
         }
     }
 }
