@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/ErrorMessage.h"
+#include "cli/TerminalText.h"
 
 
 namespace nerika::cli {
@@ -46,9 +47,10 @@ void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureRea
 
 ChangeRunHost::Answer CliChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string&)
 {
-    std::ostream& out = m_console.out;
+    m_console.out.flush();
+    std::ostream& out = m_console.err;
     for (const std::string& path : targets)
-        out << path << '\n';
+        out << TerminalText::shown(path, m_console.errorIsTerminal) << '\n';
     out << "ファイル数：" << targets.size() << '\n' << Warning << '\n';
     out.flush();
 

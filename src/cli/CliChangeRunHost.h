@@ -10,9 +10,11 @@
 
 namespace nerika::cli {
 
-// The change run on a terminal: the confirmation lists the targets on
-// standard output and asks on the terminal (or not at all with --yes; without
-// a terminal it counts as Cancel), the progress is drawn on standard error
+// The change run on a terminal: the confirmation lists the targets and their
+// count where the question is asked (standard error, names escaped when it is
+// a terminal), so that a redirected standard output cannot hide them, and
+// asks on the terminal (or not at all with --yes; without a terminal it counts
+// as Cancel), the progress is drawn on standard error
 // when that is a terminal, and the outcome of every target is kept for the
 // summary. Messages go to standard error with their reason on the line below,
 // except the one of a run that found nothing to change, which ends normally.
@@ -31,6 +33,9 @@ public:
     std::size_t changedCount() const noexcept { return m_changed; }
     // Why the change of each target that failed failed, in the order of the list.
     const std::vector<FailureReason>& failures() const noexcept { return m_failures; }
+
+protected:
+    const CliCommands::Console& console() const noexcept { return m_console; }
 
 private:
     void drawProgress(std::size_t done);

@@ -3,16 +3,24 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <system_error>
 #include <utility>
 
 #include "cli/AttributeLetters.h"
+#include "cli/ChangeJournal.h"
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
+#include "cli/CliDryRun.h"
+#include "cli/CliUndo.h"
+#include "cli/JournalingChangeRunHost.h"
+#include "cli/JsonText.h"
+#include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "change_run/ChangeRun.h"
+#include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/PathParts.h"
 
@@ -66,7 +74,9 @@ int CliCommands::run(const CliOptions& options)
     case CliOptions::Command::Show:
         return show(options);
     case CliOptions::Command::Change:
-        return change(options);
+        return options.dryRun ? dryRun(options) : change(options);
+    case CliOptions::Command::Undo:
+        return CliUndo(m_console).run(options.undoJournal);
     }
     return ExitUsage;
 }
@@ -98,7 +108,12 @@ int CliCommands::list(const CliOptions& options)
     if (!collectTargets(options, targets))
         return ExitFailure;
     for (const std::string& path : targets) {
-        m_console.out << path << '\n';
+        if (options.json)
+            m_console.out << "{\"path\": " << JsonText::quoted(path) << "}\n";
+        else if (options.nullSeparated)
+            m_console.out << path << '\0';
+        else
+            m_console.out << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
         if (!outputTakes())
             break;
     }
@@ -113,12 +128,17 @@ int CliCommands::show(const CliOptions& options)
         try {
             const File file = fileSystem.getfile(path);
             const std::uint32_t attributes = file.Attributes();
-            m_console.out << AttributeLetters::format(attributes) << "  " << path << '\n';
+            if (options.json)
+                m_console.out << "{\"path\": " << JsonText::quoted(path) << ", \"attributes\": \""
+                              << AttributeLetters::format(attributes & AttributeBits::All) << "\"}\n";
+            else
+                m_console.out << AttributeLetters::format(attributes) << "  "
+                              << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
             if (!outputTakes())
                 break;
         } catch (const std::exception& error) {
             m_console.out.flush();
-            m_console.err << path << ": " << reasonOf(error) << '\n';
+            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << reasonOf(error) << '\n';
             exitCode = ExitFailure;
         }
     }
@@ -150,6 +170,14 @@ int CliCommands::finishOutput(int exitCode)
     return ExitFailure;
 }
 
+int CliCommands::dryRun(const CliOptions& options)
+{
+    std::vector<std::string> targets;
+    if (!collectTargets(options, targets))
+        return ExitFailure;
+    return CliDryRun(m_console).run(options, targets);
+}
+
 int CliCommands::change(const CliOptions& options)
 {
     ChangeRunRequest request;
@@ -168,7 +196,25 @@ int CliCommands::change(const CliOptions& options)
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
-    CliChangeRunHost host(m_console, options.assumeYes);
+    std::optional<ChangeJournal> journal;
+    if (!options.journal.empty()) {
+        try {
+            journal.emplace(options.journal);
+        } catch (const FileSystemError& error) {
+            m_console.err << TerminalText::shown(options.journal, m_console.errorIsTerminal) << ": "
+                          << error.operation() << ": " << error.reason() << '\n';
+            return ExitFailure;
+        }
+    }
+    std::optional<JournalingChangeRunHost> journalingHost;
+    std::optional<CliChangeRunHost> plainHost;
+    if (journal)
+        journalingHost.emplace(m_console, options.assumeYes, *journal,
+                               options.copyMode ? options.copyDestination : options.folder, options.setBits,
+                               options.clearBits, options.keepOriginal);
+    else
+        plainHost.emplace(m_console, options.assumeYes);
+    CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
 
     switch (result.outcome) {
@@ -189,7 +235,7 @@ int CliCommands::change(const CliOptions& options)
         m_console.out << "コピー先：" << result.DestinationFolder << '\n';
     const int exitCode = finishOutput(host.failures().empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
-        m_console.err << failure.text() << '\n';
+        m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     m_console.err.flush();
     return exitCode;
 }

@@ -20,6 +20,8 @@ public:
         bool inputIsTerminal = false;
         // Progress is drawn only when standard error is a terminal.
         bool errorIsTerminal = false;
+        // Names written to a terminal have their control characters escaped.
+        bool outputIsTerminal = false;
     };
 
     explicit CliCommands(Console console);
@@ -31,6 +33,7 @@ private:
     int show(const CliOptions& options);
     // The window's change run, with the terminal as its window.
     int change(const CliOptions& options);
+    int dryRun(const CliOptions& options);
 
     // The collector over the full-size tables; false (with the message
     // written) when the collection failed.

@@ -18,16 +18,22 @@ constexpr const char* LettersHelp =
     "A (アーカイブ archive), in any order and case, e.g. HS or rA.";
 
 constexpr const char* Footer = R"(Commands and options:
-  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] FOLDER
+  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0] FOLDER
          Prints the full path of every file of FOLDER that passes the filter, one a line.
-  show   FILE...
+  show   [--json] FILE...
          Prints each file's attributes as R, H, S, A or - in that order, two spaces and its path.
   change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
-         [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes] FOLDER
+         [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
+         [--dry-run [--json]] [--journal FILE] FOLDER
          Collects the files as list does, shows them and their count, asks for confirmation
          and changes their attributes; then says how many were changed and how many failed,
          with each failed path and why. When the files cannot all be collected (as when list
          fails), nothing is changed.
+  undo   FILE
+         Puts every file of the journal FILE back as it was before the run that wrote it,
+         newest first. A file that was changed again since the run is not touched and is
+         named; a file already back as it was is left alone, so undoing twice does nothing
+         the second time.
 
   --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
                      (".txt" is "txt"); without it every extension passes.
@@ -47,6 +53,23 @@ constexpr const char* Footer = R"(Commands and options:
                      made it. DEST and FOLDER must not lie inside one another.
   --yes              change without asking. Without a terminal on standard input, change
                      changes nothing unless --yes is given.
+  --dry-run          change nothing: print for every target its attributes now and after the
+                     run ("-H-A -> RH-A  path"), then how many would change and how many are
+                     already as asked. Nothing is copied, even with --copy-to.
+  --journal FILE     before the files are changed, append each one's path and state (the four
+                     attributes, the permission, the attribute record's bytes) to FILE, one
+                     JSON object a line, on disk before the first change; `undo FILE` puts
+                     them back. In copy mode the copies are journaled.
+  --json             list, show, change --dry-run: one JSON object a line, such as
+                     {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
+                     is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
+                     and Python's os.fsencode read back as the same byte.
+  -0, --null         list: a NUL after each path instead of a line break (as find -print0).
+  --version          prints the program's version.
+
+On a terminal, control characters in names are shown escaped (\n, \t, \033, \\ ...);
+into a pipe or a file names are written as they are. The confirmation list and its count
+are written where the question is asked (standard error), never to standard output.
 
 LETTERS: R (読み取り専用, read-only), H (隠しファイル, hidden), S (システム, system),
 A (アーカイブ, archive), any of them in any order and case.
@@ -60,7 +83,7 @@ struct FilterTexts {
     std::string filter;
 };
 
-void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts)
+void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts, bool withFolder = true)
 {
     command.add_option("--ext", texts.extension, "only files with this extension (any case; leading dots dropped)")
         ->type_name("EXT");
@@ -68,7 +91,8 @@ void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts
         ->type_name("LETTERS");
     command.add_flag("--exact", options.exactMatch, "exact match: files with exactly the --filter attributes");
     command.add_flag("--tree", options.wholeTree, "the whole tree below FOLDER");
-    command.add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
+    if (withFolder)
+        command.add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
 }
 
 // A letters option turned into bits; false (with the message written) when it
@@ -104,12 +128,17 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     CLI::App app("ネリカ: changes the read-only, hidden, system and archive attributes of many files at once.",
                  "nerika-cli");
     app.require_subcommand(1, 1);
+    app.set_version_flag("--version", std::string(NERIKA_VERSION_TEXT), "print the program's version");
 
     CLI::App* list = app.add_subcommand("list", "print the files of FOLDER that pass the filter");
-    addFilterOptions(*list, options, filterTexts);
+    addFilterOptions(*list, options, filterTexts, false);
+    CLI::Option* listJson = list->add_flag("--json", options.json, "one JSON object a line");
+    list->add_flag("-0,--null", options.nullSeparated, "a NUL after each path (as find -print0)")->excludes(listJson);
+    list->add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
     list->footer(LettersHelp);
 
     CLI::App* show = app.add_subcommand("show", "print the attributes of each FILE");
+    show->add_flag("--json", options.json, "one JSON object a line");
     show->add_option("FILE", options.files, "the files to show")->required();
 
     CLI::App* change = app.add_subcommand("change", "change the attributes of the files of FOLDER that pass the filter");
@@ -122,6 +151,15 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
                        "copy FOLDER into DEST/NAME first and change the copies (implies --tree)")
         ->type_name("DEST");
     change->add_flag("--yes", options.assumeYes, "change without asking for confirmation");
+    CLI::Option* dryRun =
+        change->add_flag("--dry-run", options.dryRun, "print what each file would become; change nothing");
+    change->add_flag("--json", options.json, "with --dry-run: one JSON object a line")->needs(dryRun);
+    change->add_option("--journal", options.journal, "append each file's state to FILE before it is changed")
+        ->type_name("FILE")
+        ->excludes(dryRun);
+
+    CLI::App* undo = app.add_subcommand("undo", "put the files of a change journal back as they were");
+    undo->add_option("FILE", options.undoJournal, "the journal that change --journal wrote")->required();
     change->footer(std::string(LettersHelp) +
                    "\nWithout a terminal on standard input nothing is changed unless --yes is given.");
 
@@ -132,6 +170,9 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return {std::nullopt, ExitSuccess};
+    } catch (const CLI::CallForVersion& version) {
+        out << version.what() << '\n';
+        return {std::nullopt, ExitSuccess};
     } catch (const CLI::ParseError& error) {
         app.exit(error, out, err);
         return {std::nullopt, ExitUsage};
@@ -141,10 +182,12 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         options.command = CliOptions::Command::List;
     else if (show->parsed())
         options.command = CliOptions::Command::Show;
+    else if (undo->parsed())
+        options.command = CliOptions::Command::Undo;
     else
         options.command = CliOptions::Command::Change;
 
-    if (options.command != CliOptions::Command::Show) {
+    if (options.command == CliOptions::Command::List || options.command == CliOptions::Command::Change) {
         options.folder = PathParts::normalizeFolder(options.folder);
         options.extension = extensionWithoutLeadingDots(filterTexts.extension);
         if (!lettersToBits("--filter", filterTexts.filter, options.filterBits, err))

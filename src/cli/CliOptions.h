@@ -16,7 +16,7 @@ inline constexpr int ExitUsage = 2;
 // What the command line asks for, already checked: the letters are turned
 // into attribute bits and the extension has lost its leading dots.
 struct CliOptions {
-    enum class Command { List, Show, Change };
+    enum class Command { List, Show, Change, Undo };
 
     Command command = Command::List;
 
@@ -37,8 +37,22 @@ struct CliOptions {
     bool copyMode = false;
     std::string copyDestination;
 
+    // change --dry-run: print what each target would become, change nothing.
+    bool dryRun = false;
+    // change --journal FILE: the journal to append each file's state to
+    // before it is changed ("" for none).
+    std::string journal;
+
+    // list, show and change --dry-run: one JSON object a line.
+    bool json = false;
+    // list -0: a NUL after each path instead of a line break.
+    bool nullSeparated = false;
+
     // show: the files to describe.
     std::vector<std::string> files;
+
+    // undo: the journal to undo.
+    std::string undoJournal;
 };
 
 // Either the options to run with, or the exit code to end with at once (after

@@ -79,7 +79,7 @@ int main(int argc, char** argv)
             return parsed.exitCode;
 
         nerika::cli::CliCommands commands(
-            {std::cout, std::cerr, std::cin, isTerminal(stdin), isTerminal(stderr)});
+            {std::cout, std::cerr, std::cin, isTerminal(stdin), isTerminal(stderr), isTerminal(stdout)});
         return commands.run(*parsed.options);
     } catch (const std::exception& error) {
         std::cout.flush();

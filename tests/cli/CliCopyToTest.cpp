@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,8 @@ TEST_P(CliCopyToTest, CopiesThenChangesOnlyTheCopies)
         EXPECT_FALSE(test::attributesOf(copy + "/a.txt") & AttributeBits::Hidden);
         break;
     case CopyToCase::Copy::Changed:
-        EXPECT_THAT(result.out, HasSubstr(copy + "/a.txt\n" + copy + "/sub/c.txt\nファイル数：2\n"));
+        // A terminal ends its lines with "\r\n".
+        EXPECT_THAT(std::regex_replace(result.err, std::regex("\r"), ""), HasSubstr(copy + "/a.txt\n" + copy + "/sub/c.txt\nファイル数：2\n"));
         EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
         EXPECT_TRUE(test::attributesOf(copy + "/a.txt") & AttributeBits::Hidden);
         EXPECT_TRUE(test::attributesOf(copy + "/sub/c.txt") & AttributeBits::Hidden);
@@ -167,8 +169,9 @@ TEST(CliCopyToFailureTest, ReportsEachCopyThatFailedAndGoesOn)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n失敗したファイル数：1\n"));
     EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
-    EXPECT_THAT(result.err, testing::StartsWith(copy + "/a.txt: "));
-    EXPECT_GT(result.err.size(), (copy + "/a.txt: \n").size());
+    // After the confirmation list, the failed copy with its reason.
+    EXPECT_THAT(result.err, HasSubstr("\n" + copy + "/a.txt: "));
+    EXPECT_THAT(result.err, Not(testing::EndsWith(copy + "/a.txt: \n")));
     EXPECT_TRUE(test::attributesOf(copy + "/sub/c.txt") & AttributeBits::Hidden);
     EXPECT_FALSE(test::attributesOf(t.tree.path("folder/sub/c.txt")) & AttributeBits::Hidden);
     char kept[64] = {};

@@ -84,6 +84,8 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
                 ::_exit(126);
             ::dup2(terminal, STDIN_FILENO);
             ::dup2(terminal, STDERR_FILENO);
+            if (inputKind == CliInput::TerminalOnly)
+                ::dup2(terminal, STDOUT_FILENO);
         }
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
@@ -128,7 +130,7 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
             fds[count++] = {errRead, POLLIN, 0};
         if (count == 0 && inputKind == CliInput::Pipe)
             break;
-        if (inputKind == CliInput::Terminal && outRead < 0 && !exited && ::waitpid(child, &status, WNOHANG) == child)
+        if (inputKind != CliInput::Pipe && outRead < 0 && !exited && ::waitpid(child, &status, WNOHANG) == child)
             exited = true;
         if (exited) {
             // Whatever the terminal still holds, then done.

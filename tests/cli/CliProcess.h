@@ -19,6 +19,9 @@ enum class CliInput {
     Pipe,
     // Standard input and standard error are a terminal on which `input` is typed.
     Terminal,
+    // Standard output too goes to that terminal (`out` stays empty; `err`
+    // holds everything the terminal showed).
+    TerminalOnly,
 };
 
 // Runs `program` with `arguments`; a run that takes longer than a minute is killed.

@@ -221,9 +221,10 @@ TEST_F(NerikaCliTest, ChangeWithoutTerminalOrYesChangesNothing)
     const CliResult result = cli({"change", "--set", "R", "--no-keep", folder}, CliInput::Pipe, "y\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.err, HasSubstr("--yes"));
-    // The targets and their count are still shown.
-    EXPECT_THAT(result.out, HasSubstr(at("c.dat") + "\n"));
-    EXPECT_THAT(result.out, HasSubstr("ファイル数：4"));
+    // The targets and their count are still shown, where the question is asked.
+    EXPECT_THAT(result.err, HasSubstr(at("c.dat") + "\n"));
+    EXPECT_THAT(result.err, HasSubstr("ファイル数：4"));
+    EXPECT_EQ(result.out, "");
     EXPECT_EQ(attributesOf(at("a.TXT")), H | S | A);
     EXPECT_EQ(attributesOf(at("b.txt")), H);
     EXPECT_EQ(attributesOf(at("c.dat")), 0u);
@@ -274,15 +275,14 @@ TEST_F(NerikaCliTest, ChangeShowsTargetsCountAndResult)
 {
     const CliResult result = cli({"change", "--yes", "--ext", "txt", "--set", "A", folder});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const std::vector<std::string> out = lines(result.out);
-    ASSERT_GE(out.size(), 3u);
-    EXPECT_THAT(std::vector<std::string>(out.begin(), out.begin() + 3),
-                ElementsAre(at("a.TXT"), at("b.txt"), at("n\xff.txt")));
-    EXPECT_THAT(result.out, HasSubstr("ファイル数：3"));
-    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3"));
-    EXPECT_THAT(result.out, HasSubstr("失敗したファイル数：0"));
+    // The confirmation goes where the question would be asked; the result to standard output.
+    const std::vector<std::string> err = lines(result.err);
+    ASSERT_GE(err.size(), 4u);
+    EXPECT_THAT(std::vector<std::string>(err.begin(), err.begin() + 4),
+                ElementsAre(at("a.TXT"), at("b.txt"), at("n\xff.txt"), "ファイル数：3"));
+    EXPECT_THAT(lines(result.out), ElementsAre("変更したファイル数：3", "失敗したファイル数：0"));
     // No terminal: no progress drawn.
-    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.err, Not(HasSubstr("変更中")));
     EXPECT_EQ(attributesOf(at("n\xff.txt")), A);
 }
 
@@ -312,10 +312,11 @@ TEST_F(NerikaCliTest, ChangeReportsEachFailedFileAndGoesOn)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3"));
     EXPECT_THAT(result.out, HasSubstr("失敗したファイル数：1"));
+    // After the confirmation list: the failed file with its reason.
     const std::vector<std::string> errors = lines(result.err);
-    ASSERT_EQ(errors.size(), 1u) << result.err;
-    EXPECT_THAT(errors[0], testing::StartsWith(broken + ": "));
-    EXPECT_GT(errors[0].size(), broken.size() + 2);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_THAT(errors.back(), testing::StartsWith(broken + ": "));
+    EXPECT_GT(errors.back().size(), broken.size() + 2);
 
     EXPECT_EQ(attributesOf(at("a.TXT")), R | H | S | A);
     EXPECT_EQ(attributesOf(at("c.dat")), R);

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "cli/CliCommands.h"
+
+namespace nerika::cli {
+
+// `nerika-cli undo FILE`: puts every file of a change journal back as it was
+// before the run, newest entry first, through the same store a change uses.
+// A file is put back only when it still reads as the run left it (its four
+// bits as the run made them, its permission otherwise as it was); a file that
+// reads as before the run (never changed, or already put back) is left alone;
+// any other file was changed since: it is not touched and is named, and the
+// exit status is 1. Returns the exit status.
+class CliUndo {
+public:
+    explicit CliUndo(CliCommands::Console console);
+
+    int run(const std::string& journalPath);
+
+private:
+    CliCommands::Console m_console;
+};
+
+} // namespace nerika::cli

@@ -1,0 +1,97 @@
+#include "cli/JournalingChangeRunHost.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <ostream>
+#include <utility>
+
+#include "attribute_change/AttributeChangeRule.h"
+#include "cli/ChangeJournal.h"
+#include "cli/NativeAbsolute.h"
+#include "cli/TerminalText.h"
+#include "platform/FileStateStore.h"
+#include "platform/FileSystemError.h"
+
+namespace nerika::cli {
+
+namespace {
+
+constexpr const char* JournalFailed = "ジャーナルに書き込めませんでした。何も変更しませんでした。";
+
+std::string reasonOf(const std::exception& error)
+{
+    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
+        return fileSystemError->path() + ": " + fileSystemError->operation() + ": " + fileSystemError->reason();
+    return error.what();
+}
+
+} // namespace
+
+JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal,
+                                                 std::string start, std::uint32_t setBits, std::uint32_t clearBits,
+                                                 bool keepOriginal)
+    : CliChangeRunHost(console, assumeYes)
+    , m_journal(journal)
+    , m_start(absoluteNativePath(start))
+    , m_setBits(setBits)
+    , m_clearBits(clearBits)
+    , m_keepOriginal(keepOriginal)
+{
+#ifdef NERIKA_TEST_HOOKS
+    // Test builds only: a run that dies after this many changed files, as a
+    // run killed half-way would.
+    if (const char* text = std::getenv("NERIKA_TEST_KILL_AFTER_CHANGES"))
+        m_killAfter = std::strtol(text, nullptr, 10);
+#endif
+}
+
+ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(std::span<const std::string> targets,
+                                                              const std::string& countCaption)
+{
+    if (CliChangeRunHost::confirmTargets(targets, countCaption) == Answer::Cancel)
+        return Answer::Cancel;
+    try {
+        journal(targets);
+        return Answer::Ok;
+    } catch (const std::exception& error) {
+        console().err << JournalFailed << '\n'
+                      << TerminalText::shown(reasonOf(error), console().errorIsTerminal) << '\n';
+        console().err.flush();
+        return Answer::Cancel;
+    }
+}
+
+void JournalingChangeRunHost::journal(std::span<const std::string> targets)
+{
+    const auto OnMask = static_cast<std::int16_t>(m_setBits);
+    const auto OffMask = static_cast<std::int16_t>(m_clearBits);
+    m_journal.beginRun(m_start, m_setBits, m_clearBits, m_keepOriginal);
+    for (const std::string& target : targets) {
+        const std::string path = absoluteNativePath(target);
+        FileState before;
+        try {
+            before = FileStateStore::read(path, m_start);
+        } catch (const FileSystemError&) {
+            // Its change will fail the same way and is reported then.
+            continue;
+        }
+        const std::uint32_t after = AttributeChangeRule::attributesAfter(before.attributes, OnMask, OffMask, m_keepOriginal);
+        if (after == before.attributes)
+            continue; // the change leaves it as it is
+        m_journal.append(path, before, after);
+        ++m_journaled;
+    }
+    m_journal.sync();
+}
+
+void JournalingChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+{
+    CliChangeRunHost::targetChanged(path, changed, failure);
+#if defined(NERIKA_TEST_HOOKS) && !defined(_WIN32)
+    if (m_killAfter > 0 && ++m_seen == m_killAfter)
+        std::raise(SIGKILL);
+#endif
+}
+
+} // namespace nerika::cli

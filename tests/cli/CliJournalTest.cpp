@@ -1,0 +1,400 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include "../platform/SambaRecordSamples.h"
+#include "CliProcess.h"
+#include "cli/JsonValue.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileStateStore.h"
+#include "platform/FileSystemService.h"
+#include "support/CaseName.h"
+#include "support/TempTree.h"
+
+namespace nerika {
+namespace {
+
+using cli::JsonValue;
+using test::CliInput;
+using test::CliResult;
+using test::TempTree;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr std::uint32_t R = AttributeBits::ReadOnly;
+constexpr std::uint32_t H = AttributeBits::Hidden;
+constexpr std::uint32_t S = AttributeBits::System;
+constexpr std::uint32_t A = AttributeBits::Archive;
+
+CliResult cli(const std::vector<std::string>& arguments, CliInput input = CliInput::Pipe)
+{
+    return test::runProgram(NERIKA_CLI_PATH, arguments, input);
+}
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+void setRecord(const std::string& path, const std::string& value)
+{
+    ASSERT_EQ(::lsetxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0) << path;
+}
+
+std::optional<std::string> recordOf(const std::string& path)
+{
+    char buffer[512];
+    const ssize_t length = ::lgetxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// Names that a terminal would act on, names that are not UTF-8, a quote and
+// a backslash: the journal, the JSON output and the undo must keep them all.
+const std::vector<std::string> OddNames{"esc\x1b[2J\x1b[1Acover.txt", "new\nline.txt", "n\xff\xfe.txt",
+                                        "q\"u\\o.txt", "日本語.txt", "c1\xc2\x9b" "31m.txt"};
+
+// folder/ with files of every kind of state: no record, a text record, a
+// Samba binary record, read-only, the odd names, and sub/ below.
+class CliJournalTest : public testing::Test {
+public:
+    void SetUp() override
+    {
+        folder = tree.addFolder("folder");
+        tree.addFile("folder/plain.txt", "p");
+        setRecord(tree.addFile("folder/text.txt"), "0x22");
+        setRecord(tree.addFile("folder/samba.bin"), test::Samba5HiddenSystem);
+        const std::string readOnly = tree.addFile("folder/sub/readonly.txt");
+        setRecord(readOnly, "0x21");
+        ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
+        tree.addFile("folder/sub/deeper/d.dat");
+        for (const std::string& name : OddNames)
+            tree.addFile("folder/" + name);
+    }
+
+    // Every file below the folder with its whole stored state.
+    std::map<std::string, FileState> states() const
+    {
+        std::map<std::string, FileState> result;
+        const CliResult listed = cli({"list", "--tree", "-0", folder});
+        std::string path;
+        for (const char c : listed.out) {
+            if (c == '\0') {
+                result[path] = FileStateStore::read(path);
+                path.clear();
+            } else {
+                path.push_back(c);
+            }
+        }
+        return result;
+    }
+
+    TempTree tree;
+    std::string folder;
+};
+
+struct SwitchCase {
+    const char* name;
+    std::vector<std::string> options;
+};
+
+class CliDryRunTest : public CliJournalTest, public testing::WithParamInterface<SwitchCase> {};
+
+// What a dry run says each file will become is what the run then leaves on
+// disk, file by file; the dry run itself changes nothing.
+TEST_P(CliDryRunTest, AgreesWithTheRunFileByFile)
+{
+    std::vector<std::string> arguments{"change", "--tree"};
+    arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
+    arguments.push_back(folder);
+    std::vector<std::string> dry = arguments;
+    dry.insert(dry.begin() + 1, {"--dry-run", "--json"});
+    const std::map<std::string, FileState> before = states();
+
+    const CliResult preview = cli(dry);
+    ASSERT_EQ(preview.exitCode, 0) << preview.err;
+    EXPECT_EQ(states(), before);
+
+    std::vector<std::string> yes = arguments;
+    yes.insert(yes.begin() + 1, "--yes");
+    const CliResult run = cli(yes);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    const auto lettersOf = [](std::uint32_t bits) {
+        std::string letters = "----";
+        if (bits & R)
+            letters[0] = 'R';
+        if (bits & H)
+            letters[1] = 'H';
+        if (bits & S)
+            letters[2] = 'S';
+        if (bits & A)
+            letters[3] = 'A';
+        return letters;
+    };
+    const std::vector<std::string> out = lines(preview.out);
+    ASSERT_FALSE(out.empty());
+    std::map<std::string, std::string> previewed;
+    std::size_t changing = 0;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        const std::optional<JsonValue> line = JsonValue::parse(out[i]);
+        ASSERT_TRUE(line && line->member("path") && line->member("after") && line->member("attributes")) << out[i];
+        const std::string& path = line->member("path")->text();
+        ASSERT_TRUE(before.contains(path)) << out[i];
+        EXPECT_EQ(line->member("attributes")->text(), lettersOf(before.at(path).attributes)) << out[i];
+        previewed[path] = line->member("after")->text();
+        changing += line->member("changes")->boolean() ? 1 : 0;
+    }
+    // Every target as the preview said; every other file as it was.
+    for (const auto& [path, state] : states()) {
+        if (previewed.contains(path)) {
+            EXPECT_EQ(lettersOf(state.attributes), previewed.at(path)) << path;
+        } else {
+            EXPECT_EQ(state, before.at(path)) << path;
+        }
+    }
+    const std::optional<JsonValue> counts = JsonValue::parse(out.back());
+    ASSERT_TRUE(counts && counts->member("would_change")) << out.back();
+    EXPECT_EQ(counts->member("would_change")->number(), static_cast<double>(changing));
+    EXPECT_EQ(counts->member("already_as_asked")->number(), static_cast<double>(previewed.size() - changing));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, CliDryRunTest,
+    testing::Values(SwitchCase{"nothingAsked", {}}, SwitchCase{"setReadOnly", {"--set", "R"}},
+                    SwitchCase{"setHiddenClearArchive", {"--set", "H", "--clear", "A"}},
+                    SwitchCase{"clearAll", {"--clear", "RHSA"}}, SwitchCase{"noKeep", {"--no-keep"}},
+                    SwitchCase{"setSystemNoKeep", {"--set", "S", "--no-keep"}},
+                    SwitchCase{"setAndClearTheSame", {"--set", "RA", "--clear", "RA"}},
+                    SwitchCase{"filtered", {"--filter", "H", "--set", "R", "--clear", "H"}}),
+    test::CaseName());
+
+TEST_F(CliJournalTest, DryRunPrintsOldAndNewThenTheCounts)
+{
+    const CliResult result = cli({"change", "--dry-run", "--set", "R", "--clear", "H", "--ext", "txt", folder});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("---- -> R---  " + folder + "/plain.txt\n"));
+    EXPECT_THAT(result.out, HasSubstr("-H-A -> R--A  " + folder + "/text.txt\n"));
+    EXPECT_THAT(result.out, testing::EndsWith("変更されるファイル数：8\n変更不要のファイル数：0\n"));
+}
+
+TEST_F(CliJournalTest, DryRunOfAFileWhoseAttributesCannotBeReadFails)
+{
+    setRecord(tree.path("folder/plain.txt"), "not a record");
+    const CliResult result = cli({"change", "--dry-run", "--set", "R", folder});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, testing::StartsWith(tree.path("folder/plain.txt") + ": "));
+    EXPECT_THAT(result.out, HasSubstr("-HS- -> RHS-  " + folder + "/samba.bin\n"));
+}
+
+// A run killed after some files (SIGKILL, through the test builds' hook)
+// leaves a journal that takes back exactly those files; a second undo finds
+// nothing to do.
+TEST_F(CliJournalTest, KilledRunIsUndoneUpToWhereItGot)
+{
+    const std::map<std::string, FileState> before = states();
+    const std::string journal = tree.path("journal.jsonl");
+    ::setenv("NERIKA_TEST_KILL_AFTER_CHANGES", "4", 1);
+    const CliResult killed = cli({"change", "--yes", "--tree", "--set", "RS", "--journal", journal, folder});
+    ::unsetenv("NERIKA_TEST_KILL_AFTER_CHANGES");
+    ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
+
+    std::size_t changed = 0;
+    for (const auto& [path, state] : states())
+        changed += state == before.at(path) ? 0 : 1;
+    ASSERT_EQ(changed, 4u);
+
+    const CliResult undo = cli({"undo", journal});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(lines(undo.out), ElementsAre("元に戻したファイル数：4", "すでに元どおりのファイル数：7",
+                                             "戻さなかったファイル数：0"));
+    EXPECT_EQ(states(), before);
+
+    const CliResult again = cli({"undo", journal});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("元に戻したファイル数：0\n"));
+    EXPECT_EQ(states(), before);
+}
+
+void undoRestoresRecordsExactly(CliJournalTest& t)
+{
+    const std::map<std::string, FileState> before = t.states();
+    const std::string journal = t.tree.path("journal.jsonl");
+    const CliResult run =
+        test::runProgram(NERIKA_CLI_PATH, {"change", "--yes", "--tree", "--set", "R", "--clear", "HS", "--no-keep",
+                                           "--journal", journal, t.folder});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_NE(recordOf(t.tree.path("folder/samba.bin")), test::Samba5HiddenSystem);
+
+    const CliResult undo = test::runProgram(NERIKA_CLI_PATH, {"undo", journal});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(recordOf(t.tree.path("folder/samba.bin")), test::Samba5HiddenSystem);
+    EXPECT_EQ(recordOf(t.tree.path("folder/plain.txt")), std::nullopt);
+    EXPECT_EQ(recordOf(t.tree.path("folder/sub/readonly.txt")), "0x21");
+    EXPECT_EQ(t.states(), before);
+}
+
+TEST_F(CliJournalTest, UndoPutsRecordBytesAndPermissionsBackExactly)
+{
+    undoRestoresRecordsExactly(*this);
+}
+
+TEST_F(CliJournalTest, UndoPutsRecordBytesAndPermissionsBackExactlyAsOrdinaryUser)
+{
+    if (!test::runningAsOrdinaryUser())
+        GTEST_SKIP() << "needs an ordinary user";
+    undoRestoresRecordsExactly(*this);
+}
+
+// A file changed again after the run is left as it is now and named; the
+// others are put back.
+TEST_F(CliJournalTest, UndoRefusesAFileChangedSince)
+{
+    const std::map<std::string, FileState> before = states();
+    const std::string journal = tree.path("journal.jsonl");
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "H", "--journal", journal, folder}).exitCode, 0);
+    const std::string touched = tree.path("folder/" + OddNames[0]);
+    FileSystemService().getfile(touched).setAttributes(H | S);
+
+    const CliResult undo = cli({"undo", journal});
+
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_THAT(undo.err, HasSubstr(touched + ": "));
+    EXPECT_THAT(undo.out, HasSubstr("戻さなかったファイル数：1\n"));
+    EXPECT_EQ(FileStateStore::read(touched).attributes, H | S);
+    for (const auto& [path, state] : states()) {
+        if (path != touched) {
+            EXPECT_EQ(state, before.at(path)) << path;
+        }
+    }
+}
+
+// In copy mode the copies are journaled and undone; the originals are never touched.
+TEST_F(CliJournalTest, CopyModeJournalsTheCopies)
+{
+    const std::map<std::string, FileState> originals = states();
+    const std::string destination = tree.addFolder("dest");
+    const std::string journal = tree.path("journal.jsonl");
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "R", "--copy-to", destination, "--journal", journal, folder}).exitCode,
+              0);
+    const std::string copy = destination + "/folder/samba.bin";
+    ASSERT_TRUE(FileStateStore::read(copy).attributes & R);
+
+    const CliResult undo = cli({"undo", journal});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(FileStateStore::read(copy), originals.at(folder + "/samba.bin"));
+    EXPECT_EQ(states(), originals);
+    // Every file but sub/readonly.txt, which was read-only already.
+    EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(originals.size() - 1) + "\n"));
+}
+
+TEST_F(CliJournalTest, AJournalThatCannotBeOpenedChangesNothing)
+{
+    const std::map<std::string, FileState> before = states();
+    const CliResult run = cli({"change", "--yes", "--set", "H", "--journal", tree.path("missing/j.jsonl"), folder});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr(tree.path("missing/j.jsonl") + ": "));
+    EXPECT_EQ(states(), before);
+}
+
+// list --json and show --json write every name so that it reads back as the
+// same bytes; -0 writes them raw.
+TEST_F(CliJournalTest, JsonOutputRoundTripsNamesThatAreNotUtf8)
+{
+    const CliResult raw = cli({"list", "-0", folder});
+    std::vector<std::string> names;
+    std::string name;
+    for (const char c : raw.out) {
+        if (c == '\0')
+            names.push_back(std::exchange(name, {}));
+        else
+            name.push_back(c);
+    }
+    for (const std::string& odd : OddNames)
+        EXPECT_THAT(names, testing::Contains(folder + "/" + odd));
+
+    const CliResult listed = cli({"list", "--json", folder});
+    std::vector<std::string> shownArguments{"show", "--json"};
+    std::vector<std::string> read;
+    for (const std::string& line : lines(listed.out)) {
+        EXPECT_THAT(line, Not(testing::ContainsRegex("[\x01-\x1f]"))) << line;
+        const std::optional<JsonValue> value = JsonValue::parse(line);
+        ASSERT_TRUE(value && value->member("path")) << line;
+        read.push_back(value->member("path")->text());
+    }
+    EXPECT_EQ(read, names);
+
+    shownArguments.insert(shownArguments.end(), names.begin(), names.end());
+    const CliResult shown = cli(shownArguments);
+    ASSERT_EQ(shown.exitCode, 0) << shown.err;
+    std::vector<std::string> shownPaths;
+    for (const std::string& line : lines(shown.out)) {
+        const std::optional<JsonValue> value = JsonValue::parse(line);
+        ASSERT_TRUE(value && value->member("attributes")) << line;
+        shownPaths.push_back(value->member("path")->text());
+    }
+    EXPECT_EQ(shownPaths, names);
+}
+
+// On a terminal no name can move the cursor or start a new line: control
+// characters come out escaped. Into a pipe the bytes stay as they are.
+TEST_F(CliJournalTest, NamesAreEscapedOnATerminalAndRawIntoAPipe)
+{
+    const CliResult terminal = cli({"list", "--ext", "txt", folder}, CliInput::TerminalOnly);
+    EXPECT_EQ(terminal.exitCode, 0);
+    EXPECT_THAT(terminal.err, HasSubstr("/esc\\033[2J\\033[1Acover.txt\r\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/new\\nline.txt\r\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/n\\377\\376.txt\r\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/q\"u\\\\o.txt\r\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/日本語.txt\r\n"));
+    EXPECT_THAT(terminal.err, HasSubstr("/c1\\302\\23331m.txt\r\n"));
+    EXPECT_THAT(terminal.err, Not(testing::ContainsRegex("[\x1b\xc2\xff]")));
+
+    const CliResult pipe = cli({"list", "--ext", "txt", folder});
+    for (const std::string& odd : OddNames)
+        EXPECT_THAT(pipe.out, HasSubstr("/" + odd + "\n"));
+}
+
+// The confirmation shows what will be changed: on the terminal where it asks,
+// with the names escaped, and with standard output redirected it is still
+// there, in front of the question.
+TEST_F(CliJournalTest, ConfirmationListIsShownEscapedWhereTheQuestionIsAsked)
+{
+    const std::map<std::string, FileState> before = states();
+    const CliResult answered = test::runProgram(NERIKA_CLI_PATH, {"change", "--set", "H", folder}, CliInput::Terminal, "n\n");
+    EXPECT_EQ(answered.exitCode, 1);
+    EXPECT_EQ(answered.out, "");
+    const std::size_t question = answered.err.find("[y/N]");
+    ASSERT_NE(question, std::string::npos) << answered.err;
+    const std::string shown = answered.err.substr(0, question);
+    EXPECT_THAT(shown, HasSubstr("/esc\\033[2J\\033[1Acover.txt\r\n"));
+    EXPECT_THAT(shown, HasSubstr("/new\\nline.txt\r\n"));
+    EXPECT_THAT(shown, HasSubstr("ファイル数：9\r\n"));
+    EXPECT_THAT(shown, Not(testing::ContainsRegex("[\x1b\xff]")));
+    EXPECT_EQ(states(), before);
+}
+
+TEST(CliVersion, PrintsTheVersionThatTheAboutBoxShows)
+{
+    const CliResult result = cli({"--version"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, std::string(NERIKA_VERSION_TEXT) + "\n");
+}
+
+} // namespace
+} // namespace nerika
