@@ -133,7 +133,10 @@ TEST_P(CliReasonsTest, TheMessageAndBelowItThePathWhatFailedAndTheSystemsError)
         EXPECT_EQ(lines[0], c.message);
         reasonLine = 1;
     } else {
+        // A file's failure follows the confirmation list, which goes to
+        // standard error too, where the question is asked.
         ASSERT_GE(lines.size(), 1u) << result.err;
+        reasonLine = lines.size() - 1;
     }
     const std::string& reason = lines[reasonLine];
     EXPECT_THAT(reason, StartsWith(c.reasonPath(scene))) << reason;
