@@ -163,7 +163,8 @@ TEST_P(CliFullPathTest, ARelativeFolderGivesFullPaths)
 
     const CliResult result = runCli(way, c.arguments);
 
-    const std::vector<std::string> lines = linesOf(result.out);
+    // The confirmation list goes where its question is asked, to standard error.
+    const std::vector<std::string> lines = linesOf(c.arguments[0] == "change" ? result.err : result.out);
     ASSERT_GE(lines.size(), 1u) << result.err;
     EXPECT_EQ(lines[0], full + "/folder/a.txt");
 }
