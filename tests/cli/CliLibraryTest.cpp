@@ -227,6 +227,7 @@ struct CommandCase {
     int exitCode;
     std::vector<std::string> out;       // "@" stands for the tree's root
     std::uint32_t hiddenAfter;          // a.txt's attributes afterwards (b.log keeps its own)
+    std::vector<std::string> err = {};  // the confirmation, where its question is asked
 };
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
@@ -262,7 +263,10 @@ TEST_P(CliCommandsTest, DoesWhatTheCommandSays)
     for (const std::string& line : c.out)
         expected.push_back(withRoot(line, tree.root()));
     EXPECT_EQ(linesOf(result.out), expected);
-    EXPECT_EQ(result.err, "");
+    std::vector<std::string> expectedErr;
+    for (const std::string& line : c.err)
+        expectedErr.push_back(withRoot(line, tree.root()));
+    EXPECT_EQ(linesOf(result.err), expectedErr);
     EXPECT_EQ(FileSystemService().getfile(a).Attributes() & AttributeBits::All, c.hiddenAfter);
     EXPECT_EQ(FileSystemService().getfile(b).Attributes() & AttributeBits::All, S);
 }
@@ -278,13 +282,15 @@ INSTANTIATE_TEST_SUITE_P(
             CommandCase{"ChangeSetAndClear",
                         {"change", "--ext", "txt", "--set", "H", "--clear", "A", "--yes", "@"},
                         0,
-                        {"@/a.txt", "ファイル数：1", Warning, "変更したファイル数：1", "失敗したファイル数：0"},
-                        H},
+                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        H,
+                        {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithoutKeep",
                         {"change", "--ext", "txt", "--set", "R", "--no-keep", "--yes", "@"},
                         0,
-                        {"@/a.txt", "ファイル数：1", Warning, "変更したファイル数：1", "失敗したファイル数：0"},
-                        R},
+                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        R,
+                        {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithNoTarget", {"change", "--ext", "none", "--set", "H", "--yes", "@"}, 0,
                         {"ファイルが選択されていません！"}, A}),
         testing::Values(CliWay::InProcess, CliWay::Program)),
