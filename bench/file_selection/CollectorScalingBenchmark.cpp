@@ -138,6 +138,14 @@ void BM_CollectHiddenInTurn(benchmark::State& state)
     runCollector(state, "", AttributeBits::Hidden, 1, bench::sizedTreeShape(static_cast<int>(state.range(0))).hiddenFiles);
 }
 
+// The filter on 100,000 files with a given number of reading threads, to
+// show how the reads scale with threads.
+void BM_CollectHiddenThreads(benchmark::State& state)
+{
+    runCollector(state, "", AttributeBits::Hidden, static_cast<unsigned>(state.range(1)),
+                 bench::sizedTreeShape(static_cast<int>(state.range(0))).hiddenFiles);
+}
+
 // Names only: no attribute is read.
 void BM_CollectTxt(benchmark::State& state)
 {
@@ -156,6 +164,11 @@ BENCHMARK(BM_FloorLstatGetxattr)->Apply(sizes);
 BENCHMARK(BM_CollectHidden)->Apply(sizes);
 BENCHMARK(BM_CollectHiddenInTurn)->Apply(sizes);
 BENCHMARK(BM_CollectTxt)->Apply(sizes);
+BENCHMARK(BM_CollectHiddenThreads)
+    ->ArgsProduct({{100000}, {1, 2, 4, 8, 16}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 std::string named(const char* function, int files)
 {
@@ -174,6 +187,9 @@ int main(int argc, char** argv)
         reporter.addRatio(named("BM_CollectHiddenInTurn", files), named("BM_FloorLstatGetxattr", files), 0);
         reporter.addRatio(named("BM_CollectTxt", files), named("BM_FindTxt", files), 0);
     }
+    for (const int threads : {2, 4, 8, 16})
+        reporter.addRatio("BM_CollectHiddenThreads/100000/" + std::to_string(threads),
+                          "BM_CollectHiddenThreads/100000/1", 0);
     // How each grows: the time at ten times the files over the time before.
     for (const char* function :
          {"BM_FindTxt", "BM_FloorLstatGetxattr", "BM_CollectHidden", "BM_CollectHiddenInTurn", "BM_CollectTxt"}) {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "file_selection/AttributeReadPool.h"
+#include "file_selection/ParallelFolderScan.h"
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
@@ -70,7 +70,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         const auto passesExtension = [&](const std::string& name) {
             return !filterByExtension || TextCase::toUpper(GetExtension(name)) == upperFilter;
         };
-        const unsigned readers = attributeReaders == 0 ? AttributeReadPool::machineThreads() : attributeReaders;
+        const unsigned readers = attributeReaders == 0 ? ParallelFolderScan::machineThreads() : attributeReaders;
 
         const std::int32_t lastFolder = FolderCount;
         if (!readAttributes || readers <= 1) {
@@ -91,41 +91,24 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
             return true;
         }
 
-        // The same scan with the attribute reads on worker threads: this
-        // thread lists the folders and keeps the files that pass the
-        // extension test; the pool reads them; each file is then stored in
-        // the order of the scan above, and the first failure in that order,
-        // a read or a listing, ends the collection with what came before it.
-        AttributeReadPool pool(readers);
-        const auto storeRead = [&](const AttributeReadPool::Entry& entry) {
-            if (entry.error)
-                std::rethrow_exception(entry.error);
-            if (!attributesSelected(entry.attributes, FilterMask, ExactMatch))
-                return;
+        // The same scan on worker threads, listing folders and reading
+        // attributes at once; each selected file is stored in the order of
+        // the scan above, and the first failure in that order, a listing or
+        // a read, ends the collection with what came before it.
+        ParallelFolderScan scan(readers, lastFolder, [&](std::int32_t i) {
+            std::vector<File> files = fileSystem.getfolder(FolderList.at(static_cast<std::size_t>(i))).Files();
+            std::erase_if(files, [&](const File& file) { return !passesExtension(file.Name()); });
+            return files;
+        });
+        while (const ParallelFolderScan::Entry* entry = scan.next()) {
+            if (entry->error)
+                std::rethrow_exception(entry->error);
+            if (!attributesSelected(entry->attributes, FilterMask, ExactMatch))
+                continue;
             entryAt(TargetFiles, FileCount) =
-                NativePath::join(FolderList[static_cast<std::size_t>(entry.folder)], entry.file.Name());
+                NativePath::join(FolderList[static_cast<std::size_t>(entry->folder)], entry->file->Name());
             ++FileCount;
-        };
-        std::exception_ptr listingFailure;
-        for (std::int32_t i = 0; i <= lastFolder && !listingFailure; ++i) {
-            std::vector<File> files;
-            try {
-                files = fileSystem.getfolder(FolderList.at(static_cast<std::size_t>(i))).Files();
-            } catch (...) {
-                listingFailure = std::current_exception();
-                break;
-            }
-            for (File& file : files) {
-                if (passesExtension(file.Name()))
-                    pool.add(i, std::move(file));
-            }
-            while (const AttributeReadPool::Entry* entry = pool.next(false))
-                storeRead(*entry);
         }
-        while (const AttributeReadPool::Entry* entry = pool.next(true))
-            storeRead(*entry);
-        if (listingFailure)
-            std::rethrow_exception(listingFailure);
         Failure = {};
         return true;
     } catch (const std::exception& error) {

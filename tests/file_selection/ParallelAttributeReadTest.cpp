@@ -24,8 +24,8 @@ namespace {
 
 using test::TempTree;
 
-// Files per folder of the test tree, in pre-order; enough for many batches
-// of reads, with batches that span folders, an empty folder and a small one.
+// Files per folder of the test tree, in pre-order: folders of several
+// batches of reads, a small one and an empty one.
 struct FolderSpec {
     const char* relative;
     int txt;
