@@ -135,9 +135,9 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 DestinationCreated = false;
 
             if (NativePath::endsWithSeparator(request.folder))
-                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder);
+                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy);
             else
-                fileSystem.copyfolder(request.folder, result.DestinationFolder);
+                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);
         }

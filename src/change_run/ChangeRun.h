@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "change_run/ChangeRunMessage.h"
 #include "change_run/ChangeRunRequest.h"
@@ -30,6 +31,9 @@ struct ChangeRunResult {
     int count = 0;
     // Copy mode: the folder that received the copy ("" otherwise).
     std::string DestinationFolder;
+    // Copy mode: the entries of the folder that the copy left out (FIFOs,
+    // devices, sockets), by their source paths.
+    std::vector<std::string> leftOutOfCopy;
 };
 
 // The whole job of a change run, from the targets to the clean-up. It writes

@@ -28,6 +28,8 @@ namespace nerika::cli {
 
 namespace {
 
+constexpr const char* LeftOutOfCopy = "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）";
+
 constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
 
 std::string reasonOf(const std::exception& error)
@@ -231,11 +233,17 @@ int CliCommands::change(const CliOptions& options)
 
     m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
                   << "失敗したファイル数：" << host.failures().size() << '\n';
-    if (options.copyMode)
+    if (options.copyMode) {
         m_console.out << "コピー先：" << result.DestinationFolder << '\n';
+        if (!result.leftOutOfCopy.empty())
+            m_console.out << "コピーしなかったファイル数：" << result.leftOutOfCopy.size() << '\n';
+    }
     const int exitCode = finishOutput(host.failures().empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
+    // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
+    for (const std::string& path : result.leftOutOfCopy)
+        m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << LeftOutOfCopy << '\n';
     m_console.err.flush();
     return exitCode;
 }

@@ -6,6 +6,10 @@
 #include <functional>
 #include <ostream>
 #include <regex>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -180,6 +184,34 @@ TEST(CliCopyToFailureTest, ReportsEachCopyThatFailedAndGoesOn)
 #else
     GTEST_SKIP() << "needs user.DOSATTRIB";
 #endif
+}
+
+// What the copy cannot copy (a FIFO, a socket) is named in the report; the
+// rest is copied and changed as usual.
+TEST(CliCopyToLeftOutTest, NamesTheEntriesThatTheCopyLeavesOut)
+{
+    CopyTree t;
+    const std::string fifo = t.tree.path("folder/sub/pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = t.tree.path("folder/sock");
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socketFd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    socketPath.copy(address.sun_path, socketPath.size());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    const CliResult result = test::runProgram(
+        NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", t.tree.path("dest"), t.tree.path("folder")});
+    ::close(socketFd);
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3\n"));
+    EXPECT_THAT(result.out, HasSubstr("コピーしなかったファイル数：2\n"));
+    EXPECT_THAT(result.err, HasSubstr("\n" + fifo + ": "));
+    EXPECT_THAT(result.err, HasSubstr("\n" + socketPath + ": "));
+    EXPECT_TRUE(test::attributesOf(t.tree.path("dest/folder/sub/c.txt")) & AttributeBits::Hidden);
 }
 
 } // namespace
