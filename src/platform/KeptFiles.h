@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/NativeFileSystem.h"
+
+namespace nerika {
+
+// The files of an existing folder that a copy into it is about to replace,
+// kept aside until the caller knows how its run ended. A kept file is moved
+// (renamed, never copied) into a hidden holding folder of mode 0700 on the
+// same volume, made inside the folder itself (or inside the folder of a
+// mount below it), so that putting it back is a rename too and brings back
+// its content, mode, records and times exactly.
+//
+// Every folder is reached from the kept folder one component at a time,
+// refusing symbolic links, and only a bounded number of descriptors is open
+// at once, however deep the tree. Folders are never kept aside; those that
+// were looked at have their mode, record and times noted, and restoreAll()
+// sets them back as well.
+//
+// An object that goes without restoreAll() or discardAll() having been called
+// puts back what it still keeps.
+class KeptFiles {
+public:
+    // A kept file that could not be put back (or, for discardAll(), removed):
+    // it stays where it is now, never deleted.
+    struct Problem {
+        // Where the file was, in the kept folder's tree.
+        std::string path;
+        // Where it is now.
+        std::string keptAt;
+        // Why it could not be moved.
+        std::string reason;
+    };
+
+    // `folder`: an existing real folder (not a link), in folder-list form.
+    // Throws FileSystemError when it cannot be opened.
+    explicit KeptFiles(const std::string& folder);
+    ~KeptFiles();
+    KeptFiles(const KeptFiles&) = delete;
+    KeptFiles& operator=(const KeptFiles&) = delete;
+
+    // Keeps aside every entry of the folder's tree that copyfolder of
+    // `source` with `scope` into the folder would replace: an entry that is
+    // not a folder, at a place where the source has a file or a link. Only
+    // folders that exist on both sides are gone into. Throws FileSystemError
+    // (with what was kept so far still kept).
+    void keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope);
+
+    // Keeps aside one entry (not a folder), given relative to the folder with
+    // the native separator. Throws FileSystemError.
+    void moveAside(const std::string& relativePath);
+
+    // The number of entries kept now.
+    std::size_t size() const noexcept;
+
+    // Puts every kept entry back at its place (replacing what the copy wrote
+    // there) and the noted folders' mode, record and times, then removes the
+    // holding folders that are empty.
+    std::vector<Problem> restoreAll();
+
+    // Removes every kept entry and the holding folders.
+    std::vector<Problem> discardAll();
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace nerika

@@ -1,0 +1,679 @@
+#include "platform/KeptFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <system_error>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "platform/FileSystemError.h"
+#include "platform/NativePath.h"
+
+namespace nerika {
+
+namespace {
+
+constexpr const char* KeepOperation = "cannot keep aside";
+constexpr const char* RestoreOperation = "cannot put back";
+constexpr const char* RemoveOperation = "cannot remove the kept file";
+constexpr const char* RecordName = "user.DOSATTRIB";
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// Folders of a walk whose descriptors stay open; deeper ones are closed on
+// the way down and reached again through ".." on the way up.
+constexpr std::size_t OpenLevels = 16;
+
+std::string errorText(int error)
+{
+    return std::system_category().message(error);
+}
+
+[[noreturn]] void fail(const char* operation, const std::string& path, int error)
+{
+    throw FileSystemError(operation, path, error, errorText(error));
+}
+
+[[noreturn]] void failBecause(const char* operation, const std::string& path, const char* reason)
+{
+    throw FileSystemError(operation, path, 0, reason);
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) noexcept : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        if (this != &other) {
+            reset();
+            m_fd = std::exchange(other.m_fd, -1);
+        }
+        return *this;
+    }
+    ~Descriptor() { reset(); }
+    int get() const noexcept { return m_fd; }
+    bool valid() const noexcept { return m_fd >= 0; }
+    void reset() noexcept
+    {
+        if (m_fd >= 0) {
+            const int saved = errno;
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = -1;
+    }
+
+private:
+    int m_fd;
+};
+
+bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
+{
+    return S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode;
+}
+
+enum class EntryKind { Folder, FileOrLink, Other };
+
+// The entries of the open folder `fd` but "." and "..", with their kinds
+// (from d_type, or fstatat where the file system leaves it out).
+std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, const std::string& path)
+{
+    const int streamFd = ::dup(fd);
+    if (streamFd < 0)
+        fail(KeepOperation, path, errno);
+    DIR* dir = ::fdopendir(streamFd);
+    if (!dir) {
+        const int error = errno;
+        ::close(streamFd);
+        fail(KeepOperation, path, error);
+    }
+    struct Closer {
+        DIR* dir;
+        ~Closer() { ::closedir(dir); }
+    } closer{dir};
+    ::rewinddir(dir);
+    std::vector<std::pair<std::string, EntryKind>> entries;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0)
+                fail(KeepOperation, path, errno);
+            return entries;
+        }
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // gone meanwhile
+            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
+        }
+        const EntryKind kind = type == DT_DIR                      ? EntryKind::Folder
+                               : (type == DT_REG || type == DT_LNK) ? EntryKind::FileOrLink
+                                                                    : EntryKind::Other;
+        entries.emplace_back(name, kind);
+    }
+}
+
+// The attribute record of an open folder: false when the file system has none.
+bool readRecord(int fd, std::string& value, bool& present)
+{
+    value.resize(256);
+    ssize_t length = ::fgetxattr(fd, RecordName, value.data(), value.size());
+    while (length < 0 && errno == ERANGE) {
+        const ssize_t needed = ::fgetxattr(fd, RecordName, nullptr, 0);
+        if (needed < 0)
+            break;
+        value.resize(static_cast<std::size_t>(needed) + 64);
+        length = ::fgetxattr(fd, RecordName, value.data(), value.size());
+    }
+    if (length < 0) {
+        value.clear();
+        present = false;
+        return errno == ENODATA;
+    }
+    value.resize(static_cast<std::size_t>(length));
+    present = true;
+    return true;
+}
+
+} // namespace
+
+class KeptFiles::Impl {
+public:
+    explicit Impl(const std::string& folder);
+
+    void keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope);
+    void moveAside(const std::string& relativePath);
+    std::size_t size() const noexcept { return m_keptNow; }
+    // True once restoreAll() or discardAll() was called.
+    bool settled = false;
+    std::vector<Problem> restoreAll();
+    std::vector<Problem> discardAll();
+
+private:
+    // A folder of the kept folder's tree that was looked at, as it was found.
+    struct Node {
+        int parent;
+        std::string name;
+        dev_t device;
+        ino_t inode;
+        mode_t mode;
+        timespec times[2];
+        bool recordKnown;
+        bool recordPresent;
+        std::string record;
+    };
+    struct Kept {
+        int node;
+        std::string name;
+        int holder;
+        std::string heldName;
+        bool kept;
+    };
+    struct Holder {
+        int node;
+        std::string name;
+        Descriptor fd;
+    };
+
+    std::string pathOf(int node) const;
+    std::string pathOf(int node, const std::string& name) const { return NativePath::join(pathOf(node), name); }
+    std::string keptPathOf(const Kept& kept) const;
+    int addNode(int parent, const std::string& name, int fd);
+    int childNode(int parent, const std::string& name, int parentFd, const char* operation);
+    // The open folder of `node`, borrowed until the next call. With `repair`,
+    // folders that the owner cannot read, enter or write get those rights on
+    // the way (what they had is set back afterwards).
+    int openNode(int node, const char* operation, bool repair);
+    void keep(int node, int folderFd, const std::string& name);
+    int makeHolder(int node, int folderFd);
+    void giveOwnerRights(int node, int fd);
+    void removeHolders(std::vector<Problem>& problems);
+
+    std::string m_root;
+    std::vector<Node> m_nodes;
+    std::map<std::pair<int, std::string>, int> m_children;
+    std::vector<Kept> m_kept;
+    std::size_t m_keptNow = 0;
+    std::vector<Holder> m_holders;
+    std::unordered_map<dev_t, int> m_holderOnDevice;
+    // Folders whose owner rights were lifted, with the mode they had then.
+    std::vector<std::pair<int, mode_t>> m_lifted;
+    int m_cursorNode = -1;
+    Descriptor m_cursor;
+    std::mt19937_64 m_random{std::random_device{}()};
+};
+
+KeptFiles::Impl::Impl(const std::string& folder)
+    : m_root(folder)
+{
+    Descriptor fd(::open(folder.c_str(), FolderFlags));
+    if (!fd.valid())
+        fail(KeepOperation, folder, errno);
+    addNode(-1, {}, fd.get());
+}
+
+std::string KeptFiles::Impl::pathOf(int node) const
+{
+    std::vector<int> chain;
+    for (int n = node; n > 0; n = m_nodes[static_cast<std::size_t>(n)].parent)
+        chain.push_back(n);
+    std::string path = m_root;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        path = NativePath::join(path, m_nodes[static_cast<std::size_t>(*it)].name);
+    return path;
+}
+
+std::string KeptFiles::Impl::keptPathOf(const Kept& kept) const
+{
+    const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
+    return NativePath::join(pathOf(holder.node, holder.name), kept.heldName);
+}
+
+int KeptFiles::Impl::addNode(int parent, const std::string& name, int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        fail(KeepOperation, parent < 0 ? m_root : pathOf(parent, name), errno);
+    Node node{parent, name, st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & 07777), {st.st_atim, st.st_mtim},
+              false, false, {}};
+    node.recordKnown = readRecord(fd, node.record, node.recordPresent);
+    m_nodes.push_back(std::move(node));
+    const int index = static_cast<int>(m_nodes.size() - 1);
+    if (parent >= 0)
+        m_children.emplace(std::make_pair(parent, name), index);
+    return index;
+}
+
+int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd, const char* operation)
+{
+    Descriptor fd(::openat(parentFd, name.c_str(), FolderFlags));
+    if (!fd.valid())
+        fail(operation, pathOf(parent, name), errno == ELOOP ? ENOTDIR : errno);
+    const auto found = m_children.find({parent, name});
+    if (found != m_children.end()) {
+        struct stat st;
+        const Node& known = m_nodes[static_cast<std::size_t>(found->second)];
+        if (::fstat(fd.get(), &st) != 0 || !sameFolder(st, known.device, known.inode))
+            failBecause(operation, pathOf(parent, name), "is no longer the folder that was looked at");
+        return found->second;
+    }
+    return addNode(parent, name, fd.get());
+}
+
+void KeptFiles::Impl::giveOwnerRights(int node, int fd)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IRWXU) == S_IRWXU)
+        return;
+    if (::fchmod(fd, (st.st_mode & 07777) | S_IRWXU) == 0)
+        m_lifted.emplace_back(node, static_cast<mode_t>(st.st_mode & 07777));
+}
+
+int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
+{
+    std::vector<int> chain;
+    for (int n = node; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].parent)
+        chain.push_back(n);
+    std::reverse(chain.begin(), chain.end());
+
+    // Up from where the last call left off, as far as the two paths share,
+    // each step checked to arrive where it should.
+    std::size_t start = 0;
+    if (m_cursor.valid()) {
+        std::vector<int> from;
+        for (int n = m_cursorNode; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].parent)
+            from.push_back(n);
+        std::reverse(from.begin(), from.end());
+        std::size_t common = 0;
+        while (common < from.size() && common < chain.size() && from[common] == chain[common])
+            ++common;
+        for (std::size_t level = from.size(); level > common && m_cursor.valid(); --level) {
+            Descriptor up(::openat(m_cursor.get(), "..", FolderFlags));
+            const Node& expected = m_nodes[static_cast<std::size_t>(from[level - 2])];
+            struct stat st;
+            if (up.valid() && ::fstat(up.get(), &st) == 0 && sameFolder(st, expected.device, expected.inode))
+                m_cursor = std::move(up);
+            else
+                m_cursor.reset();
+        }
+        if (m_cursor.valid())
+            start = common;
+    }
+    if (!m_cursor.valid()) {
+        m_cursor = Descriptor(::open(m_root.c_str(), FolderFlags));
+        struct stat st;
+        if (!m_cursor.valid())
+            fail(operation, m_root, errno);
+        if (::fstat(m_cursor.get(), &st) != 0 || !sameFolder(st, m_nodes[0].device, m_nodes[0].inode)) {
+            m_cursor.reset();
+            failBecause(operation, m_root, "is no longer the folder that was looked at");
+        }
+        if (repair)
+            giveOwnerRights(0, m_cursor.get());
+        start = 1;
+    }
+    m_cursorNode = chain[start - 1];
+
+    for (std::size_t level = start; level < chain.size(); ++level) {
+        const Node& next = m_nodes[static_cast<std::size_t>(chain[level])];
+        Descriptor down(::openat(m_cursor.get(), next.name.c_str(), FolderFlags));
+        if (!down.valid()) {
+            const int error = errno == ELOOP ? ENOTDIR : errno;
+            m_cursor.reset();
+            fail(operation, pathOf(chain[level]), error);
+        }
+        struct stat st;
+        if (::fstat(down.get(), &st) != 0 || !sameFolder(st, next.device, next.inode)) {
+            m_cursor.reset();
+            failBecause(operation, pathOf(chain[level]), "is no longer the folder that was looked at");
+        }
+        if (repair)
+            giveOwnerRights(chain[level], down.get());
+        m_cursor = std::move(down);
+        m_cursorNode = chain[level];
+    }
+    return m_cursor.get();
+}
+
+int KeptFiles::Impl::makeHolder(int node, int folderFd)
+{
+    for (int attempt = 0;; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".nerika-kept-%016llx", static_cast<unsigned long long>(m_random()));
+        if (::mkdirat(folderFd, name, 0700) != 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            fail(KeepOperation, pathOf(node, name), errno);
+        }
+        Descriptor fd(::openat(folderFd, name, FolderFlags));
+        if (!fd.valid())
+            fail(KeepOperation, pathOf(node, name), errno);
+        struct stat st;
+        if (::fstat(fd.get(), &st) != 0)
+            fail(KeepOperation, pathOf(node, name), errno);
+        m_holders.push_back({node, name, std::move(fd)});
+        const int index = static_cast<int>(m_holders.size() - 1);
+        m_holderOnDevice[st.st_dev] = index;
+        return index;
+    }
+}
+
+void KeptFiles::Impl::keep(int node, int folderFd, const std::string& name)
+{
+    struct stat st;
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(KeepOperation, pathOf(node, name), errno);
+    if (S_ISDIR(st.st_mode))
+        failBecause(KeepOperation, pathOf(node, name), "is a folder");
+
+    const auto onDevice = m_holderOnDevice.find(m_nodes[static_cast<std::size_t>(node)].device);
+    int holder = onDevice != m_holderOnDevice.end() ? onDevice->second : makeHolder(node, folderFd);
+    const std::string heldName = std::to_string(m_kept.size());
+    bool lifted = false;
+    for (;;) {
+        if (::renameat(folderFd, name.c_str(), m_holders[static_cast<std::size_t>(holder)].fd.get(),
+                       heldName.c_str())
+            == 0)
+            break;
+        if (errno == EXDEV && m_holders[static_cast<std::size_t>(holder)].node != node) {
+            // A mount below the folder: it gets a holding folder of its own.
+            holder = makeHolder(node, folderFd);
+            continue;
+        }
+        if (errno == EACCES && !lifted) {
+            // A folder that the owner made read-only: the copy would lift
+            // that too; its mode is set back when the run is undone.
+            lifted = true;
+            giveOwnerRights(node, folderFd);
+            continue;
+        }
+        fail(KeepOperation, pathOf(node, name), errno);
+    }
+    m_kept.push_back({node, name, holder, heldName, true});
+    ++m_keptNow;
+}
+
+void KeptFiles::Impl::moveAside(const std::string& relativePath)
+{
+    std::vector<std::string> parts;
+    std::string::size_type from = 0;
+    while (from <= relativePath.size()) {
+        const auto to = relativePath.find(NativePath::Separator, from);
+        const std::string part = relativePath.substr(from, to == std::string::npos ? std::string::npos : to - from);
+        if (!part.empty() && part != ".")
+            parts.push_back(part);
+        if (to == std::string::npos)
+            break;
+        from = to + 1;
+    }
+    if (parts.empty())
+        failBecause(KeepOperation, NativePath::join(m_root, relativePath), "is the kept folder itself");
+    for (const std::string& part : parts) {
+        if (part == "..")
+            failBecause(KeepOperation, NativePath::join(m_root, relativePath), "leads out of the kept folder");
+    }
+    int node = 0;
+    int fd = openNode(0, KeepOperation, false);
+    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+        node = childNode(node, parts[i], fd, KeepOperation);
+        fd = openNode(node, KeepOperation, false);
+    }
+    keep(node, fd, parts.back());
+}
+
+void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
+{
+    struct Frame {
+        int node;
+        Descriptor source;
+        Descriptor destination;
+        dev_t sourceDevice;
+        ino_t sourceInode;
+        std::string sourcePath;
+        std::vector<std::string> folders;
+        std::size_t next = 0;
+    };
+
+    Descriptor sourceRoot(::open(source.c_str(), FolderFlags));
+    if (!sourceRoot.valid())
+        fail(KeepOperation, source, errno);
+    struct stat st;
+    if (::fstat(sourceRoot.get(), &st) != 0)
+        fail(KeepOperation, source, errno);
+    Descriptor destinationRoot(::dup(openNode(0, KeepOperation, false)));
+    if (!destinationRoot.valid())
+        fail(KeepOperation, m_root, errno);
+    const dev_t rootDevice = m_nodes[0].device;
+    const ino_t rootInode = m_nodes[0].inode;
+    if (st.st_dev == rootDevice && st.st_ino == rootInode)
+        failBecause(KeepOperation, m_root, "source and destination are the same folder");
+
+    std::vector<Frame> stack;
+    stack.push_back({0, std::move(sourceRoot), std::move(destinationRoot), st.st_dev, st.st_ino, source, {}, 0});
+    bool fresh = true;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (fresh) {
+            fresh = false;
+            std::unordered_map<std::string, EntryKind> present;
+            for (auto& [name, kind] : entriesOf(frame.destination.get(), pathOf(frame.node)))
+                present.emplace(std::move(name), kind);
+            const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
+            for (const auto& [name, kind] : entriesOf(frame.source.get(), frame.sourcePath)) {
+                const auto there = present.find(name);
+                if (there == present.end())
+                    continue;
+                if (kind == EntryKind::Folder) {
+                    if (there->second == EntryKind::Folder)
+                        frame.folders.push_back(name);
+                } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
+                    keep(frame.node, frame.destination.get(), name);
+                }
+            }
+        }
+        if (frame.next == frame.folders.size()) {
+            // Back up to the parent, reopening it through ".." when its
+            // descriptors were closed on the way down.
+            Frame done = std::move(stack.back());
+            stack.pop_back();
+            if (stack.empty())
+                break;
+            Frame& parent = stack.back();
+            if (!parent.source.valid()) {
+                parent.source = Descriptor(::openat(done.source.get(), "..", FolderFlags));
+                parent.destination = Descriptor(::openat(done.destination.get(), "..", FolderFlags));
+                struct stat up;
+                const Node& expected = m_nodes[static_cast<std::size_t>(parent.node)];
+                if (!parent.source.valid() || ::fstat(parent.source.get(), &up) != 0
+                    || !sameFolder(up, parent.sourceDevice, parent.sourceInode))
+                    failBecause(KeepOperation, parent.sourcePath, "was moved while it was read");
+                if (!parent.destination.valid() || ::fstat(parent.destination.get(), &up) != 0
+                    || !sameFolder(up, expected.device, expected.inode))
+                    failBecause(KeepOperation, pathOf(parent.node), "was moved while it was read");
+            }
+            continue;
+        }
+        const std::string name = frame.folders[frame.next++];
+        const std::string sourcePath = NativePath::join(frame.sourcePath, name);
+        Descriptor childSource(::openat(frame.source.get(), name.c_str(), FolderFlags));
+        if (!childSource.valid())
+            fail(KeepOperation, sourcePath, errno == ELOOP ? ENOTDIR : errno);
+        struct stat childStatus;
+        if (::fstat(childSource.get(), &childStatus) != 0)
+            fail(KeepOperation, sourcePath, errno);
+        // The copy does not copy the destination into itself.
+        if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
+            continue;
+        Descriptor childDestination(::openat(frame.destination.get(), name.c_str(), FolderFlags));
+        if (!childDestination.valid())
+            fail(KeepOperation, pathOf(frame.node, name), errno == ELOOP ? ENOTDIR : errno);
+        const int node = addNode(frame.node, name, childDestination.get());
+        if (stack.size() > OpenLevels) {
+            frame.source.reset();
+            frame.destination.reset();
+        }
+        stack.push_back({node, std::move(childSource), std::move(childDestination), childStatus.st_dev,
+                         childStatus.st_ino, sourcePath, {}, 0});
+        fresh = true;
+    }
+}
+
+void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
+{
+    for (Holder& holder : m_holders) {
+        if (!holder.fd.valid())
+            continue;
+        holder.fd.reset();
+        try {
+            const int parent = openNode(holder.node, RemoveOperation, true);
+            if (::unlinkat(parent, holder.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST)
+                problems.push_back({pathOf(holder.node, holder.name), pathOf(holder.node, holder.name),
+                                    errorText(errno)});
+        } catch (const FileSystemError& error) {
+            problems.push_back({pathOf(holder.node, holder.name), pathOf(holder.node, holder.name), error.what()});
+        }
+    }
+    m_holders.clear();
+    m_holderOnDevice.clear();
+}
+
+std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll()
+{
+    settled = true;
+    std::vector<Problem> problems;
+    for (Kept& kept : m_kept) {
+        if (!kept.kept)
+            continue;
+        const std::string path = pathOf(kept.node, kept.name);
+        try {
+            const int folder = openNode(kept.node, RestoreOperation, true);
+            const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
+            if (::renameat(holder.fd.get(), kept.heldName.c_str(), folder, kept.name.c_str()) != 0)
+                fail(RestoreOperation, path, errno);
+            kept.kept = false;
+            --m_keptNow;
+        } catch (const FileSystemError& error) {
+            problems.push_back({path, keptPathOf(kept), error.path() == path ? error.reason() : error.what()});
+        }
+    }
+    if (m_keptNow == 0)
+        removeHolders(problems);
+
+    // The folders as they were found, deepest first (a child's times are set
+    // before its parent's would change again).
+    for (std::size_t i = m_nodes.size(); i-- > 0;) {
+        const Node& node = m_nodes[i];
+        const int index = static_cast<int>(i);
+        try {
+            const int fd = openNode(index, RestoreOperation, false);
+            if (node.recordKnown) {
+                std::string now;
+                bool nowPresent = false;
+                readRecord(fd, now, nowPresent);
+                if (node.recordPresent && (!nowPresent || now != node.record)) {
+                    if (::fsetxattr(fd, RecordName, node.record.data(), node.record.size(), 0) != 0)
+                        fail(RestoreOperation, pathOf(index), errno);
+                } else if (!node.recordPresent && nowPresent && ::fremovexattr(fd, RecordName) != 0) {
+                    fail(RestoreOperation, pathOf(index), errno);
+                }
+            }
+            if (::fchmod(fd, node.mode) != 0 || ::futimens(fd, node.times) != 0)
+                fail(RestoreOperation, pathOf(index), errno);
+        } catch (const FileSystemError& error) {
+            problems.push_back({pathOf(index), pathOf(index), error.reason()});
+        }
+    }
+    m_lifted.clear();
+    m_cursor.reset();
+    return problems;
+}
+
+std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll()
+{
+    // What the copy did to the folders stays; only rights lifted from here on go back.
+    m_lifted.clear();
+    settled = true;
+    std::vector<Problem> problems;
+    for (Kept& kept : m_kept) {
+        if (!kept.kept)
+            continue;
+        const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
+        if (::unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
+            problems.push_back({pathOf(kept.node, kept.name), keptPathOf(kept), errorText(errno)});
+            continue;
+        }
+        kept.kept = false;
+        --m_keptNow;
+    }
+    removeHolders(problems);
+    // Rights lifted on the way go back to what the copy left.
+    for (auto it = m_lifted.rbegin(); it != m_lifted.rend(); ++it) {
+        try {
+            if (::fchmod(openNode(it->first, RemoveOperation, false), it->second) != 0)
+                fail(RemoveOperation, pathOf(it->first), errno);
+        } catch (const FileSystemError& error) {
+            problems.push_back({pathOf(it->first), pathOf(it->first), error.reason()});
+        }
+    }
+    m_lifted.clear();
+    m_cursor.reset();
+    return problems;
+}
+
+// ---------------------------------------------------------------------------
+
+KeptFiles::KeptFiles(const std::string& folder)
+    : m_impl(std::make_unique<Impl>(folder))
+{
+}
+
+KeptFiles::~KeptFiles()
+{
+    // A run that ended without saying how: nothing is lost.
+    if (m_impl && !m_impl->settled && m_impl->size() > 0)
+        m_impl->restoreAll();
+}
+
+void KeptFiles::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
+{
+    m_impl->keepWhatACopyReplaces(source, scope);
+}
+
+void KeptFiles::moveAside(const std::string& relativePath)
+{
+    m_impl->moveAside(relativePath);
+}
+
+std::size_t KeptFiles::size() const noexcept
+{
+    return m_impl->size();
+}
+
+std::vector<KeptFiles::Problem> KeptFiles::restoreAll()
+{
+    return m_impl->restoreAll();
+}
+
+std::vector<KeptFiles::Problem> KeptFiles::discardAll()
+{
+    return m_impl->discardAll();
+}
+
+} // namespace nerika
