@@ -11,6 +11,7 @@
 #include "change_run/ChangeRunHost.h"
 #include "change_run/GetFolderName.h"
 #include "platform/FileSystemService.h"
+#include "platform/KeptFiles.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -100,6 +101,8 @@ ChangeRun::ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& Fol
 {
 }
 
+ChangeRun::~ChangeRun() = default;
+
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 {
     const FileSystemService fileSystem;
@@ -129,12 +132,20 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             refuseCopyIntoItself(request.folder, result.DestinationFolder);
             requireTargetsInside(request.folder);
 
-            if (!fileSystem.folderexists(result.DestinationFolder))
+            const bool root = NativePath::endsWithSeparator(request.folder);
+            if (!fileSystem.folderexists(result.DestinationFolder)) {
                 fileSystem.createfolder(result.DestinationFolder);
-            else
+            } else {
                 DestinationCreated = false;
+                // What the copy would replace there is moved aside until the
+                // run's end says whether it goes or comes back.
+                m_kept = std::make_unique<KeptFiles>(result.DestinationFolder);
+                m_kept->keepWhatACopyReplaces(request.folder, root ? NativeFileSystem::CopyScope::FoldersOnly
+                                                                   : NativeFileSystem::CopyScope::WholeContent);
+                result.keptAside = m_kept->size();
+            }
 
-            if (NativePath::endsWithSeparator(request.folder))
+            if (root)
                 fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy);
             else
                 fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy);
@@ -166,6 +177,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                     m_host.targetChanged(target, changed, failure);
                 }
                 m_host.setProgressVisible(false);
+                settleKeptFiles(result, false);
                 result.outcome = ChangeRunOutcome::Changed;
                 return result;
             }
@@ -173,7 +185,9 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             result.outcome = ChangeRunOutcome::Cancelled;
         }
 
-        // No target, or cancelled: take back a copy that this run made.
+        // No target, or cancelled: take back a copy that this run made, and
+        // what it replaced in a folder that was there.
+        settleKeptFiles(result, true);
         if (request.copyDestination) {
             if (DestinationCreated)
                 fileSystem.deletefolder(result.DestinationFolder);
@@ -187,7 +201,29 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
         result.reason = FailureReason::of(error);
     }
     m_host.setProgressVisible(false);
+    settleKeptFiles(result, true);
     return stop(std::move(result), ChangeRunOutcome::Failed, ChangeRunMessage::Kind::Failure);
+}
+
+void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
+{
+    if (!m_kept)
+        return;
+    const std::unique_ptr<KeptFiles> kept = std::move(m_kept);
+    result.keptAside = kept->size();
+    std::vector<KeptFiles::Problem> problems;
+    try {
+        problems = restore ? kept->restoreAll() : kept->discardAll();
+    } catch (const std::exception& error) {
+        // Out of memory on the way: what is still kept stays in the holding folder.
+        problems.push_back({result.DestinationFolder, result.DestinationFolder, error.what()});
+    }
+    for (const KeptFiles::Problem& problem : problems) {
+        FailureReason reason{problem.path, restore ? "cannot put back" : "cannot remove the kept file",
+                             problem.reason + " (it is kept at " + problem.keptAt + ")"};
+        m_host.keptFileLeft(problem.keptAt, reason);
+        result.keptLeft.push_back(std::move(reason));
+    }
 }
 
 ChangeRunResult ChangeRun::stop(ChangeRunResult result, ChangeRunOutcome outcome, ChangeRunMessage::Kind message)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace nerika {
 
 class ChangeRunHost;
 class GetSelectedFileModule;
+class KeptFiles;
 
 enum class ChangeRunOutcome {
     Changed,            // confirmed, and every listed target went through the change
@@ -34,6 +36,11 @@ struct ChangeRunResult {
     // Copy mode: the entries of the folder that the copy left out (FIFOs,
     // devices, sockets), by their source paths.
     std::vector<std::string> leftOutOfCopy;
+    // Copy mode into an existing folder: the files of it that the copy
+    // replaced, kept aside until the run ended.
+    std::size_t keptAside = 0;
+    // Those that could not be put back or removed (each also told to the host).
+    std::vector<FailureReason> keptLeft;
 };
 
 // The whole job of a change run, from the targets to the clean-up. It writes
@@ -44,6 +51,10 @@ class ChangeRun {
 public:
     ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& FolderList, GetSelectedFileModule& collector);
 
+    ~ChangeRun();
+    ChangeRun(const ChangeRun&) = delete;
+    ChangeRun& operator=(const ChangeRun&) = delete;
+
     ChangeRunResult run(const ChangeRunRequest& request);
 
 private:
@@ -53,11 +64,15 @@ private:
     void requireTargetsInside(const std::string& folder) const;
     void moveTargetsOntoCopy(const std::string& folder, const std::string& DestinationFolder);
     ChangeRunResult stop(ChangeRunResult result, ChangeRunOutcome outcome, ChangeRunMessage::Kind message);
+    // Ends the keeping aside of the destination's replaced files: puts them
+    // back (`restore`) or removes them, telling the host of each that stays.
+    void settleKeptFiles(ChangeRunResult& result, bool restore);
 
     ChangeRunHost& m_host;
     PathArray& m_targetFiles;
     PathArray& m_folderList;
     GetSelectedFileModule& m_collector;
+    std::unique_ptr<KeptFiles> m_kept;
 };
 
 } // namespace nerika

@@ -44,6 +44,16 @@ public:
         (void)changed;
         (void)failure;
     }
+
+    // A file of an existing copy destination that the run kept aside while it
+    // went on and could not put back (when the run was undone) or remove
+    // (after a confirmed change). It is not lost: it stays at `keptAt`, and
+    // `reason` names its own path and why. By default nothing happens.
+    virtual void keptFileLeft(const std::string& keptAt, const FailureReason& reason)
+    {
+        (void)keptAt;
+        (void)reason;
+    }
 };
 
 } // namespace nerika

@@ -115,4 +115,11 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
     m_failures.push_back(std::move(reason));
 }
 
+void CliChangeRunHost::keptFileLeft(const std::string&, const FailureReason& reason)
+{
+    m_console.out.flush();
+    m_console.err << reason.text() << '\n';
+    m_console.err.flush();
+}
+
 } // namespace nerika::cli

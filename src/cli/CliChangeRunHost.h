@@ -29,6 +29,7 @@ public:
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void keptFileLeft(const std::string& keptAt, const FailureReason& reason) override;
 
     std::size_t changedCount() const noexcept { return m_changed; }
     // Why the change of each target that failed failed, in the order of the list.

@@ -238,7 +238,7 @@ int CliCommands::change(const CliOptions& options)
         if (!result.leftOutOfCopy.empty())
             m_console.out << "コピーしなかったファイル数：" << result.leftOutOfCopy.size() << '\n';
     }
-    const int exitCode = finishOutput(host.failures().empty() ? ExitSuccess : ExitFailure);
+    const int exitCode = finishOutput(host.failures().empty() && result.keptLeft.empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.

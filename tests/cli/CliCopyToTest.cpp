@@ -17,9 +17,12 @@
 #include "CliProcess.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "support/ExactTree.h"
 #include "support/TempTree.h"
 
 #ifdef __linux__
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #endif
 
@@ -213,6 +216,76 @@ TEST(CliCopyToLeftOutTest, NamesTheEntriesThatTheCopyLeavesOut)
     EXPECT_THAT(result.err, HasSubstr("\n" + socketPath + ": "));
     EXPECT_TRUE(test::attributesOf(t.tree.path("dest/folder/sub/c.txt")) & AttributeBits::Hidden);
 }
+
+// An existing dest/folder with the user's own files: a.txt and sub/c.txt
+// have namesakes in folder/, mine.txt has none.
+struct KeptCase {
+    const char* name;
+    std::vector<std::string> extra;
+    CliInput input;
+    std::string typed;
+    bool breakCopy;
+    int exitCode;
+    std::vector<std::string> errContains;
+    bool replaced;
+
+    friend void PrintTo(const KeptCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliCopyToExistingTest : public testing::TestWithParam<KeptCase> {};
+
+TEST_P(CliCopyToExistingTest, LosesNothingThatWasThere)
+{
+    const KeptCase& c = GetParam();
+    CopyTree t;
+    t.tree.addFile("dest/folder/a.txt", "the user's a");
+    t.tree.addFile("dest/folder/sub/c.txt", "the user's c");
+    t.tree.addFile("dest/folder/mine.txt", "the user's own");
+    const std::string mineA = t.tree.path("dest/folder/a.txt");
+    ASSERT_EQ(::lsetxattr(mineA.c_str(), "user.origin", "mine", 4, 0), 0);
+    ::chmod(mineA.c_str(), 0600);
+    const timespec old[2] = {{1'300'000'000, 7}, {1'300'000'000, 7}};
+    ::utimensat(AT_FDCWD, mineA.c_str(), old, 0);
+    if (c.breakCopy) {
+        // A folder of the source where the destination has a file: the copy stops there.
+        t.tree.addFile("folder/zz/z.txt", "zulu");
+        t.tree.addFile("dest/folder/zz", "the user's zz");
+    }
+    const test::ExactTree before = test::snapshotExactly(t.tree.root());
+    std::vector<std::string> arguments = {"change", "--ext", "txt", "--set", "H"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    arguments.insert(arguments.end(), {"--copy-to", t.tree.path("dest"), t.tree.path("folder")});
+
+    const CliResult result = test::runProgram(NERIKA_CLI_PATH, arguments, c.input, c.typed);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    for (const std::string& text : c.errContains)
+        EXPECT_THAT(result.err, HasSubstr(text));
+    test::ExactTree after = test::snapshotExactly(t.tree.root());
+    for (const auto& [path, description] : after)
+        EXPECT_EQ(path.find(".nerika-kept-"), std::string::npos) << path;
+    for (const char* path : {"folder", "folder/a.txt", "folder/sub/c.txt", "dest/folder/mine.txt"})
+        EXPECT_EQ(after.at(path), before.at(path)) << path;
+    if (c.replaced) {
+        EXPECT_TRUE(test::attributesOf(mineA) & AttributeBits::Hidden);
+        EXPECT_THAT(after.at("dest/folder/a.txt"), HasSubstr("content 616c706861")); // "alpha"
+        return;
+    }
+    // Every entry that was there is back as it was; only the copy's new files stay.
+    for (const auto& [path, description] : before) {
+        EXPECT_EQ(after[path], description) << path;
+        after.erase(path);
+    }
+    for (const auto& [path, description] : after)
+        EXPECT_EQ(path.rfind("dest/folder/", 0), 0u) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliCopyToExistingTest,
+    testing::Values(KeptCase{"AnsweredNo", {}, CliInput::Terminal, "n\n", false, 1, {CancelledText, CopyKeptText}, false},
+                    KeptCase{"AnsweredYes", {}, CliInput::Terminal, "y\n", false, 0, {}, true},
+                    KeptCase{"FailingHalfWay", {"--yes"}, CliInput::Pipe, "", true, 1, {FailureText}, false}),
+    [](const testing::TestParamInfo<KeptCase>& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace nerika
