@@ -498,27 +498,4 @@ void Form1::closeEvent(QCloseEvent* event)
         QCoreApplication::exit(0);
 }
 
-// A drag over the file list or the extension box is taken as the window
-// takes it; the window's drop hands its data on to the file list's drop.
-bool Form1::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool dropArea = watched == ui.List1->viewport() || (ui.Combo1 && watched == ui.Combo1->lineEdit());
-    if (dropArea) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-            dragEnterEvent(static_cast<QDragEnterEvent*>(event));
-            return true;
-        case QEvent::DragMove:
-            dragMoveEvent(static_cast<QDragMoveEvent*>(event));
-            return true;
-        case QEvent::Drop:
-            dropEvent(static_cast<QDropEvent*>(event));
-            return true;
-        default:
-            break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 } // namespace nerika

@@ -112,6 +112,7 @@ private:
     // OnMask and OffMask from the switches; the change run's first step.
     void ComputeAttributeMasks();
     void showMessage(const QString& text, const QString& informativeText = QString());
+    bool isDropSurface(const QPoint& position) const;
 
     Form1Controls ui;
     // Selections made from code raise no click of List1; nested code

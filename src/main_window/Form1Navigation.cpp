@@ -2,10 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QGroupBox>
+#include <QLabel>
 #include <QMimeData>
 #include <QUrl>
 
@@ -128,21 +133,73 @@ void Form1::Form_DragDrop(const QMimeData* dropped)
     List1_DragDrop(dropped);
 }
 
+// The window takes drops on its own surface: where no control is, on its
+// frames and on its labels. The controls pass what reaches them up to the
+// window; a drop on a button, a check box, an option button, the drive or
+// folder list, the extension box or Text1 is refused there. (List1 takes its
+// own drops, through the event filter.)
+bool Form1::isDropSurface(const QPoint& position) const
+{
+    const QWidget* under = childAt(position);
+    return under == nullptr || qobject_cast<const QGroupBox*>(under) != nullptr
+           || (qobject_cast<const QLabel*>(under) != nullptr && under->parentWidget() != nullptr
+               && (under->parentWidget() == this || qobject_cast<const QGroupBox*>(under->parentWidget())));
+}
+
+// The file list takes a dragged file list wherever it is dropped on it. The
+// extension box's edit field takes no drops at all: neither text into the
+// filter nor files.
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    const bool fileList = watched == ui.List1->viewport();
+    const bool extensionBox = ui.Combo1 && watched == ui.Combo1->lineEdit();
+    if (fileList || extensionBox) {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (extensionBox) {
+                drop->ignore();
+                return true;
+            }
+            takeFileListDrag(drop);
+            if (event->type() == QEvent::Drop && drop->isAccepted())
+                List1_DragDrop(drop->mimeData());
+            return true;
+        }
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form1::dragEnterEvent(QDragEnterEvent* event)
 {
+    // Refused on a control; the window system asks again as the drag moves on.
     takeFileListDrag(event);
+    if (event->isAccepted() && !isDropSurface(event->position().toPoint()))
+        event->ignore();
 }
 
 void Form1::dragMoveEvent(QDragMoveEvent* event)
 {
     takeFileListDrag(event);
+    if (event->isAccepted() && !isDropSurface(event->position().toPoint()))
+        event->ignore();
 }
 
 void Form1::dropEvent(QDropEvent* event)
 {
     takeFileListDrag(event);
-    if (event->isAccepted())
-        Form_DragDrop(event->mimeData());
+    if (!event->isAccepted())
+        return;
+    if (!isDropSurface(event->position().toPoint())) {
+        event->ignore();
+        return;
+    }
+    Form_DragDrop(event->mimeData());
 }
 
 // Click of "*バージョン情報*": the about box, without waiting for it. It is

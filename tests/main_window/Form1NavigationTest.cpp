@@ -108,12 +108,18 @@ protected:
     // copy mode on: a drop or a change of folder has something to undo.
     void setEveryFilter()
     {
+        // Copy mode first: its own cascade clears the attribute filter and
+        // selects partial match, which would leave a drop nothing to reset.
+        ui().Check2->setChecked(true);
         ui().Check6[0]->setChecked(true);
         ui().Check6[2]->setChecked(true);
         form->selectOption1(0);
         ui().Combo1->setEditText(QStringLiteral("TXT"));
-        ui().Check2->setChecked(true);
         ASSERT_TRUE(ui().Check5->isChecked());
+        ASSERT_TRUE(ui().Check2->isChecked());
+        ASSERT_EQ(form->filterMask(), 33);
+        ASSERT_TRUE(form->exactMatch());
+        ASSERT_EQ(form->extensionFilter(), "TXT");
     }
 
     WindowState state() const
@@ -301,10 +307,7 @@ TEST_F(Form1NavigationTest, DragsOfFileListsAreTakenAsCopiesAndOthersAreRefused)
     QWidget* listArea = ui().List1->viewport();
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 
-    // The extension box's edit field is no drop target of its own: a file
-    // list dropped there is the window's, and text is refused there too.
-    QWidget* extensionBox = ui().Combo1->lineEdit();
-    for (QWidget* target : {static_cast<QWidget*>(form.get()), listArea, extensionBox}) {
+    for (QWidget* target : {static_cast<QWidget*>(form.get()), listArea}) {
         // Shift held: the source proposes a move.
         QDragEnterEvent enterWithFiles(QPoint(5, 5), offered, files.get(), Qt::LeftButton, Qt::ShiftModifier);
         ASSERT_EQ(enterWithFiles.proposedAction(), Qt::MoveAction);
@@ -315,6 +318,13 @@ TEST_F(Form1NavigationTest, DragsOfFileListsAreTakenAsCopiesAndOthersAreRefused)
         QDragEnterEvent enterWithText(QPoint(5, 5), offered, text.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enterWithText);
         EXPECT_FALSE(enterWithText.isAccepted()) << target->objectName().toStdString();
+    }
+
+    // The extension box's edit field takes neither files nor text into the filter.
+    for (const QMimeData* data : {static_cast<const QMimeData*>(files.get()), static_cast<const QMimeData*>(text.get())}) {
+        QDragEnterEvent enter(QPoint(5, 5), offered, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(ui().Combo1->lineEdit(), &enter);
+        EXPECT_FALSE(enter.isAccepted());
     }
 
     QDragEnterEvent moveOnly(QPoint(5, 5), Qt::MoveAction, files.get(), Qt::LeftButton, Qt::NoModifier);
@@ -330,8 +340,7 @@ TEST_F(Form1NavigationTest, DropEventsOnTheWindowAndOnTheFileListBothListTheDrop
     files->setText(QString::fromStdString(dropped.front()));
     const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
 
-    for (QWidget* target : {static_cast<QWidget*>(form.get()), ui().List1->viewport(),
-                            static_cast<QWidget*>(ui().Combo1->lineEdit())}) {
+    for (QWidget* target : {static_cast<QWidget*>(form.get()), ui().List1->viewport()}) {
         openFolder(shown);
         QDragEnterEvent enter(QPoint(5, 5), offered, files.get(), Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &enter);
@@ -344,6 +353,78 @@ TEST_F(Form1NavigationTest, DropEventsOnTheWindowAndOnTheFileListBothListTheDrop
         EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     }
 }
+
+// Delivers a drag of `data` that ends at `position` of the window to the
+// control under the point, as the window system does (the application hands
+// it on to the nearest parent that takes drops). True when it was taken.
+bool dropAt(QWidget* window, const QPoint& position, const QMimeData* data)
+{
+    QWidget* target = window->childAt(position);
+    if (!target)
+        target = window;
+    const QPoint local = target->mapFrom(window, position);
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(local, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(local, offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(local), offered, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+struct DropPlaceCase {
+    const char* name;
+    const char* control; // "" for the window's own surface in its bottom right corner
+    bool taken;
+    bool nearBottomLeft = false; // a frame's own surface, below its controls
+};
+
+class Form1DropPlaceTest : public Form1NavigationTest, public ::testing::WithParamInterface<DropPlaceCase> {};
+
+// Only the window's surface (its frames and labels with it) and List1 take a
+// dropped file list; on any other control the drop is refused and nothing
+// changes. A taken drop resets every filter.
+TEST_P(Form1DropPlaceTest, OnlyTheWindowSurfaceAndTheFileListTakeDrops)
+{
+    const DropPlaceCase& c = GetParam();
+    form->show();
+    QApplication::processEvents();
+    setEveryFilter();
+    const WindowState before = state();
+    const std::vector<std::string> dropped = {tree.path("other/x.dat")};
+    const auto files = fileList(dropped);
+
+    QPoint position(form->width() - 2, form->height() - 2);
+    if (*c.control != '\0') {
+        auto* control = form->findChild<QWidget*>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr) << c.control;
+        const QPoint at = c.nearBottomLeft ? control->rect().bottomLeft() + QPoint(3, -3) : control->rect().center();
+        position = control->mapTo(form.get(), at);
+    }
+    const bool taken = dropAt(form.get(), position, files.get());
+
+    EXPECT_EQ(taken, c.taken);
+    EXPECT_EQ(state(), c.taken ? afterDrop(other, dropped) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, Form1DropPlaceTest,
+    ::testing::Values(DropPlaceCase{"WindowSurface", "", true}, DropPlaceCase{"FileList", "List1", true},
+                      DropPlaceCase{"Label1", "Label1", true}, DropPlaceCase{"Frame2", "Frame2", true, true},
+                      DropPlaceCase{"Desktop", "Command2_0", false}, DropPlaceCase{"ReLoad", "Command2_2", false},
+                      DropPlaceCase{"ChangeButton", "Command1", false},
+                      DropPlaceCase{"DestinationButton", "Command3", false},
+                      DropPlaceCase{"FilterBox", "Check6_1", false}, DropPlaceCase{"Option", "Option1_0", false},
+                      DropPlaceCase{"WholeTree", "Check5", false}, DropPlaceCase{"CopyMode", "Check2", false},
+                      DropPlaceCase{"ClearSwitch", "Check1_4", false}, DropPlaceCase{"FolderList", "Dir1", false},
+                      DropPlaceCase{"DriveList", "Drive1", false}, DropPlaceCase{"Text1", "Text1", false},
+                      DropPlaceCase{"ExtensionBox", "Combo1", false}),
+    test::CaseName());
 
 // --- the three buttons -----------------------------------------------------
 
