@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <system_error>
 
@@ -41,28 +42,71 @@ const char* kindReason(NativeFileSystem::Kind kind)
 
 namespace {
 
-// A chain keeps the descriptors of the first levels, of every 64th level
-// below them and of the folder reached last; the levels between are opened
-// again from the nearest kept one when a walk goes back up. A tree 5,000
-// levels deep thus holds about 95 descriptors per purpose.
+// A chain keeps the descriptors of the first levels and of the folder
+// reached last, and above that folder ever fewer: at a distance of 1 every
+// level, from 2 to 3 every second, from 4 to 7 every fourth, and so on. A
+// walk back up finds a kept folder close by and opens the levels between
+// again. A tree 5,000 levels deep thus holds about 40 descriptors per purpose.
 constexpr std::size_t FirstLevelsKept = 16;
-constexpr std::size_t KeptEvery = 64;
 
 bool keptLevel(std::size_t level, std::size_t depth)
 {
-    return level <= FirstLevelsKept || level % KeptEvery == 0 || level == depth;
+    if (level <= FirstLevelsKept || level >= depth)
+        return true;
+    const std::size_t distance = depth - level;
+    std::size_t stride = 1;
+    while (stride * 2 <= distance)
+        stride *= 2;
+    return level % stride == 0;
 }
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Chain {
+    // The path of the folder reached last, as it was asked for (absolute
+    // paths only); empty when that is not known.
+    std::string reached;
     Descriptor base;
     std::vector<std::string> names;
     // folders[i]: the folder reached through names[0..i]; invalid where not kept.
     std::vector<Descriptor> folders;
+    // The indices past FirstLevelsKept whose folder is open, in order.
+    std::vector<std::size_t> deepOpen;
+
+    void truncate(std::size_t depth) noexcept
+    {
+        folders.resize(depth);
+        names.resize(depth);
+        while (!deepOpen.empty() && deepOpen.back() >= depth)
+            deepOpen.pop_back();
+    }
+    void setFolder(std::size_t index, Descriptor folder)
+    {
+        folders[index] = std::move(folder);
+        if (index >= FirstLevelsKept)
+            deepOpen.push_back(index);
+    }
+    void drop(std::size_t index) noexcept
+    {
+        folders[index].reset();
+        std::erase(deepOpen, index);
+    }
+    // Closes what the rule no longer keeps for a chain of this depth.
+    void sweep() noexcept
+    {
+        const std::size_t depth = folders.size();
+        std::erase_if(deepOpen, [&](std::size_t index) {
+            if (keptLevel(index + 1, depth))
+                return false;
+            folders[index].reset();
+            return true;
+        });
+    }
 
     void clear() noexcept
     {
+        reached.clear();
+        deepOpen.clear();
         folders.clear();
         names.clear();
         base.reset();
@@ -102,6 +146,9 @@ void dropKept() noexcept
     for (Chain& chain : walks.chains) {
         for (std::size_t i = 0; i + 1 < chain.folders.size(); ++i)
             chain.folders[i].reset();
+        chain.deepOpen.clear();
+        if (chain.folders.size() > FirstLevelsKept)
+            chain.deepOpen.push_back(chain.folders.size() - 1);
     }
 }
 
@@ -158,16 +205,22 @@ int openStep(int current, const std::string& name, bool repair, const char* oper
     fail(operation, std::string(pathSoFar), error);
 }
 
-int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Components& parts,
-           const char* operation, std::size_t repairFrom)
+Chain& chainFor(Purpose purpose)
 {
     const int family = familyOf(purpose);
-    Chain& chain = walks.chains[static_cast<std::size_t>(purpose)];
     if (walks.lastFamily != family) {
         for (Chain& other : walks.chains)
             other.clear();
         walks.lastFamily = family;
     }
+    return walks.chains[static_cast<std::size_t>(purpose)];
+}
+
+int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Components& parts,
+           const char* operation, std::size_t repairFrom)
+{
+    Chain& chain = chainFor(purpose);
+    chain.reached.clear();
     if (!parts.absolute) {
         // The working folder may change between calls: relative paths are
         // walked from it each time.
@@ -186,10 +239,7 @@ int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Comp
     std::size_t common = 0;
     while (common < chain.names.size() && common < count && chain.names[common] == parts.names[common])
         ++common;
-    chain.folders.resize(common);
-    chain.names.resize(common);
-    if (common > 0 && common < count && !keptLevel(common, count))
-        chain.folders[common - 1].reset();
+    chain.truncate(common);
 
     std::size_t start = common;
     while (start > 0 && !chain.folders[start - 1].valid())
@@ -202,14 +252,20 @@ int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Comp
         }
         Descriptor next(openStep(current, chain.names[i], i + 1 >= repairFrom, operation,
                                   path.substr(0, parts.ends[i])));
-        chain.folders[i] = std::move(next);
+        chain.setFolder(i, std::move(next));
         current = chain.folders[i].get();
-        if (i > 0 && !keptLevel(i, count))
-            chain.folders[i - 1].reset();
+        // A long walk down keeps no more than the rule allows on its way.
+        if (i > 0 && i - 1 >= start && !keptLevel(i, count))
+            chain.drop(i - 1);
     }
+    chain.sweep();
     return current;
 }
 
+} // namespace
+
+namespace {
+int walkFolder(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom);
 } // namespace
 
 int openWithRoom(int dirFd, const char* name, int flags, mode_t mode)
@@ -222,12 +278,51 @@ int openWithRoom(int dirFd, const char* name, int flags, mode_t mode)
     return fd;
 }
 
+namespace {
+
+// The walk to a folder, with two short cuts for the common case of a walk
+// that goes where the last one went or one folder further down: no path is
+// taken apart then, however deep it lies.
+int walkFolder(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom)
+{
+    Chain& chain = chainFor(purpose);
+    if (!chain.reached.empty() && chain.base.valid()) {
+        const int leaf = chain.folders.empty() ? chain.base.get() : chain.folders.back().get();
+        if (path == chain.reached)
+            return leaf;
+        if (path.size() > chain.reached.size() && path.starts_with(chain.reached)) {
+            std::string_view rest = path.substr(chain.reached.size());
+            const bool separated = chain.reached.back() == '/' || rest.front() == '/';
+            if (chain.reached.back() != '/')
+                rest.remove_prefix(1);
+            if (separated && !rest.empty() && rest.find('/') == std::string_view::npos && rest != "."
+                && rest != "..") {
+                const std::size_t depth = chain.names.size() + 1;
+                std::string name(rest);
+                Descriptor next(openStep(leaf, name, depth >= repairFrom, operation, path));
+                chain.names.push_back(std::move(name));
+                chain.folders.emplace_back();
+                chain.setFolder(depth - 1, std::move(next));
+                chain.sweep();
+                chain.reached.assign(path);
+                return chain.folders.back().get();
+            }
+        }
+    }
+    const Components parts = split(path);
+    const int folder = walkTo(purpose, path, parts.names.size(), parts, operation, repairFrom);
+    if (parts.absolute)
+        chain.reached.assign(path);
+    return folder;
+}
+
+} // namespace
+
 int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom)
 {
     if (path.empty())
         fail(operation, std::string(path), ENOENT);
-    const Components parts = split(path);
-    return walkTo(purpose, path, parts.names.size(), parts, operation, repairFrom);
+    return walkFolder(purpose, path, operation, repairFrom);
 }
 
 std::size_t depthOf(std::string_view path)
@@ -239,6 +334,17 @@ Place placeOf(Purpose purpose, std::string_view path, const char* operation)
 {
     if (path.empty())
         fail(operation, std::string(path), ENOENT);
+    std::string_view trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.remove_suffix(1);
+    const std::size_t slash = trimmed.rfind('/');
+    if (slash != std::string_view::npos) {
+        const std::string_view name = trimmed.substr(slash + 1);
+        if (!name.empty() && name != "." && name != "..") {
+            const std::string_view parent = trimmed.substr(0, slash == 0 ? 1 : slash);
+            return {walkFolder(purpose, parent, operation, NoRepair), std::string(name)};
+        }
+    }
     const Components parts = split(path);
     if (parts.names.empty())
         return {walkTo(purpose, path, 0, parts, operation, NoRepair), std::string()};
