@@ -97,10 +97,10 @@ bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::str
         writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure);
         return false;
     }
-    targets.clear();
-    targets.reserve(static_cast<std::size_t>(collector.FileCount));
-    for (std::int32_t i = 0; i < collector.FileCount; ++i)
-        targets.push_back(std::move(TargetFiles[static_cast<std::size_t>(i)]));
+    // The table itself becomes the list: a second table of a million paths
+    // would cost as much again as the first.
+    TargetFiles.resize(static_cast<std::size_t>(collector.FileCount));
+    targets = std::move(TargetFiles);
     return true;
 }
 
