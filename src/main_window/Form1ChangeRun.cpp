@@ -33,7 +33,11 @@ void Form1::Command1_Click()
     }
 
     Form1ChangeRunHost host(this, ui.ProgressBar1);
-    ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
+    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
+    // A run in which some files could not be changed must not look like one
+    // in which all were.
+    if (result.outcome == ChangeRunOutcome::Changed)
+        host.reportFailures();
 }
 
 // OnMask and OffMask from the attribute switches as they stand.

@@ -3,13 +3,23 @@
 #include <QApplication>
 #include <QProgressBar>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <algorithm>
 
 #include "dialogs/Dialog.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/NativeString.h"
 
 namespace nerika {
+
+namespace {
+
+// A longer list would only make the box slow to open; the count says the rest.
+constexpr std::size_t MostFailuresListed = 1000;
+
+} // namespace
 
 Form1ChangeRunHost::Form1ChangeRunHost(QWidget* window, QProgressBar* progressBar)
     : m_window(window)
@@ -47,6 +57,11 @@ ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(std::span<const std::st
 void Form1ChangeRunHost::setProgressVisible(bool visible)
 {
     m_progressBar->setVisible(visible);
+    // The confirmation is gone from the screen before the first file changes.
+    if (visible)
+        m_busy.begin();
+    else
+        m_busy.end();
 }
 
 void Form1ChangeRunHost::setProgressMaximum(int maximum)
@@ -57,6 +72,35 @@ void Form1ChangeRunHost::setProgressMaximum(int maximum)
 void Form1ChangeRunHost::setProgressValue(int value)
 {
     m_progressBar->setValue(value);
+    m_busy.tick();
+}
+
+void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+{
+    if (changed)
+        ++m_changed;
+    else
+        m_failures.emplace_back(path, failure);
+}
+
+void Form1ChangeRunHost::reportFailures()
+{
+    if (m_failures.empty())
+        return;
+    const QString counts = QStringLiteral("変更したファイル：%1 件　変更できなかったファイル：%2 件")
+                               .arg(m_changed)
+                               .arg(m_failures.size());
+    QStringList lines;
+    const std::size_t shown = std::min<std::size_t>(m_failures.size(), MostFailuresListed);
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& [path, reason] = m_failures[i];
+        // The reason begins with its path when it has one.
+        lines.append(fromNative(reason.path.empty() ? path + ": " + reason.text() : reason.text()));
+    }
+    if (shown < m_failures.size())
+        lines.append(QStringLiteral("ほか %1 件").arg(m_failures.size() - shown));
+    nerika::showMessage(m_window, QStringLiteral("変更できなかったファイルがあります。"), counts,
+                        lines.join(QLatin1Char('\n')));
 }
 
 void Form1ChangeRunHost::setPointer(Pointer pointer)

@@ -2,8 +2,11 @@
 
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "change_run/ChangeRunHost.h"
+#include "toolkit/BusyWindows.h"
 
 class QProgressBar;
 class QWidget;
@@ -16,6 +19,9 @@ class Dialog;
 // program's message as the text, the reason as the informative text), the
 // confirmation Dialog shown modally, ProgressBar1, and the application-wide
 // pointer. Lives for one run; the pointer is the arrow again when it goes.
+// While the progress bar shows, the windows stay painted and the user's input
+// has no effect (BusyWindows); the host keeps each target's outcome, and
+// reportFailures() says at the end which files could not be changed.
 class Form1ChangeRunHost : public ChangeRunHost {
 public:
     Form1ChangeRunHost(QWidget* window, QProgressBar* progressBar);
@@ -29,6 +35,14 @@ public:
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
+    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+
+    int changedCount() const noexcept { return m_changed; }
+    const std::vector<std::pair<std::string, FailureReason>>& failures() const noexcept { return m_failures; }
+    // After a run that went through the change: when some files could not be
+    // changed, a message with how many were changed and how many failed, and
+    // each failed path with its reason. Says nothing when every file changed.
+    void reportFailures();
 
     // The window's confirmation dialog, made on first use and kept hidden
     // between runs.
@@ -38,6 +52,9 @@ private:
     QWidget* m_window;
     QProgressBar* m_progressBar;
     bool m_hourglass = false;
+    BusyWindows m_busy;
+    int m_changed = 0;
+    std::vector<std::pair<std::string, FailureReason>> m_failures;
 };
 
 } // namespace nerika

@@ -11,12 +11,14 @@ QString programTitle()
     return QStringLiteral("ネリカ");
 }
 
-void showMessage(QWidget* parent, const QString& text, const QString& informativeText)
+void showMessage(QWidget* parent, const QString& text, const QString& informativeText, const QString& detailedText)
 {
     QMessageBox box(QMessageBox::NoIcon, programTitle(), text, QMessageBox::Ok, parent);
     box.setFont(captionFont());
     if (!informativeText.isEmpty())
         box.setInformativeText(informativeText);
+    if (!detailedText.isEmpty())
+        box.setDetailedText(detailedText);
     box.exec();
 }
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <sys/xattr.h>
 #include <filesystem>
 #include <set>
 #include <ostream>
@@ -189,6 +190,42 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"WholeTreeCloseBox", true, {}, Answer::CloseBox, WholeTree, {}, {Cancelled}},
         ScopeCase{"NothingSelected", false, {}, Answer::Ok, {}, {}, {NoTarget}}),
     test::CaseName());
+
+// A file whose attribute record cannot be read is not changed; the run says
+// so at its end, with the counts and the file's path and reason, while the
+// other files are changed.
+TEST_F(Form1ChangeRunTest, FilesThatCouldNotBeChangedAreNamedAtTheEndOfTheRun)
+{
+    for (const char* file : {"src/a.txt", "src/b.txt", "src/c.txt"})
+        tree.addFile(file, file);
+    const std::string broken = tree.path("src/b.txt");
+    ASSERT_EQ(::setxattr(broken.c_str(), "user.DOSATTRIB", "hidden", 6, 0), 0);
+    openFolder("src");
+    selectNames({"a.txt", "b.txt", "c.txt"});
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    EXPECT_TRUE(attributesOf(tree.path("src/a.txt")) & AttributeBits::Hidden);
+    EXPECT_TRUE(attributesOf(tree.path("src/c.txt")) & AttributeBits::Hidden);
+    char record[16] = {};
+    EXPECT_EQ(::getxattr(broken.c_str(), "user.DOSATTRIB", record, sizeof record), 6);
+    EXPECT_STREQ(record, "hidden");
+    ASSERT_EQ(answerer.messages().size(), 1u);
+    const ModalAnswerer::Message& message = answerer.messages().front();
+    EXPECT_EQ(message.title, QStringLiteral("ネリカ"));
+    EXPECT_EQ(message.buttons, QMessageBox::Ok);
+    EXPECT_EQ(message.text, QStringLiteral("変更できなかったファイルがあります。"));
+    EXPECT_EQ(message.informativeText, QStringLiteral("変更したファイル：2 件　変更できなかったファイル：1 件"));
+    const QStringList lines = message.detailedText.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 1) << message.detailedText.toStdString();
+    EXPECT_TRUE(lines.front().startsWith(fromNative(broken) + QStringLiteral(": "))) << lines.front().toStdString();
+    EXPECT_GT(lines.front().size(), fromNative(broken).size() + 2);
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    expectIdle();
+}
 
 // Chooses `folder` in the destination chooser, as the user does with "･･･".
 void chooseDestination(Form1& form, const std::string& folder)

@@ -28,6 +28,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QString informativeText;
+        QString detailedText;
     };
 
     ModalAnswerer()
@@ -61,7 +62,8 @@ private:
         if (!modal || !modal->isVisible())
             return;
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            m_messages.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->informativeText()});
+            m_messages.push_back({box->windowTitle(), box->text(), box->standardButtons(), box->informativeText(),
+                                  box->detailedText()});
             const auto buttons = box->buttons();
             if (!buttons.isEmpty())
                 buttons.front()->click();
