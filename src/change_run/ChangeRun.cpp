@@ -6,8 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
-#include "attribute_change/FileAttributesChangeModule.h"
 #include "file_selection/GetSelectedFileModule.h"
+#include "change_run/ChangePool.h"
 #include "change_run/ChangeRunHost.h"
 #include "change_run/GetFolderName.h"
 #include "platform/FileSystemService.h"
@@ -168,13 +168,14 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 m_host.setProgressVisible(true);
                 m_host.setProgressMaximum(result.count);
                 m_host.setProgressValue(0);
+                // The files are changed on worker threads; every host call
+                // stays on this thread, file after file in the list's order.
+                ChangePool pool(listed, request.masks.OnMask, request.masks.OffMask, request.keepOriginal,
+                                request.changeThreads);
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
-                    const std::string& target = m_targetFiles[static_cast<std::size_t>(n)];
-                    FailureReason failure;
-                    const bool changed = ChangeFileAttributes(target, request.masks.OnMask, request.masks.OffMask,
-                                                              request.keepOriginal, failure);
-                    m_host.targetChanged(target, changed, failure);
+                    const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
+                    m_host.targetChanged(listed[static_cast<std::size_t>(n)], outcome.changed, outcome.failure);
                 }
                 m_host.setProgressVisible(false);
                 settleKeptFiles(result, false);

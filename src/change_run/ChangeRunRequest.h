@@ -39,6 +39,10 @@ struct ChangeRunRequest {
     // the targets are changed instead. An empty text is a copy mode whose
     // destination was never chosen.
     std::optional<std::string> copyDestination;
+    // Threads that change the targets: 0 for as many as the machine runs at
+    // once (at most 16), 1 for the calling thread alone. The outcomes reach
+    // the host in the order of the list either way.
+    unsigned changeThreads = 0;
 };
 
 } // namespace nerika

@@ -1,5 +1,6 @@
 #include "platform/FileStateStore.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -154,8 +155,9 @@ private:
     {
         const int base = m_start >= 0 ? m_start : AT_FDCWD;
 #if defined(__linux__) && defined(SYS_openat2)
-        static bool kernelHasIt = true;
-        if (kernelHasIt) {
+        // Threads may ask at once: the answer is kept in an atomic.
+        static std::atomic<bool> kernelHasIt{true};
+        if (kernelHasIt.load(std::memory_order_relaxed)) {
             open_how how{};
             how.flags = static_cast<unsigned long long>(flags);
             how.resolve = RESOLVE_NO_SYMLINKS | (m_start >= 0 ? RESOLVE_BENEATH : 0);
@@ -163,7 +165,7 @@ private:
             if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG))
                 return static_cast<int>(fd);
             if (errno == ENOSYS)
-                kernelHasIt = false;
+                kernelHasIt.store(false, std::memory_order_relaxed);
         }
 #endif
         return ::openat(base, path.c_str(), flags);

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/FailureReason.h"
+
+namespace nerika {
+
+// Changes the attributes of every file of a list with ChangeFileAttributes on
+// a pool of worker threads, and hands the outcomes back in the order of the
+// list. Each file is changed exactly as one call of ChangeFileAttributes
+// changes it, whichever thread does it; two paths of one file (hard links)
+// are changed one after the other, as the per-file change holds the file
+// locked while it reads and writes it.
+//
+// The workers run ahead of the outcomes taken by at most a bounded number of
+// batches, so that an abandoned pool leaves few files changed that nobody was
+// told of, and the memory of the outcomes stays small whatever the list's
+// length. When the pool goes, no file is begun any more; files in hand are
+// finished.
+//
+// One thread (the caller's) takes the outcomes. When no worker could be
+// started, or the list is short, the caller's thread changes each file when
+// its outcome is asked for, one at a time, as a plain loop would.
+class ChangePool {
+public:
+    struct Outcome {
+        bool changed = false;
+        // Why the change failed; empty when it went through.
+        FailureReason failure;
+        // Anything else that the change let through, for the caller's thread.
+        std::exception_ptr error;
+    };
+
+    // Files are handed to the workers in batches of this many.
+    static constexpr std::size_t BatchSize = 64;
+
+    // `threads` workers at most (0: as many as the machine runs at once, at
+    // most 16; 1: every file in the caller's thread). A list of at most two
+    // batches is changed in the caller's thread.
+    ChangePool(std::span<const std::string> targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+               unsigned threads);
+    ~ChangePool();
+    ChangePool(const ChangePool&) = delete;
+    ChangePool& operator=(const ChangePool&) = delete;
+
+    // The outcome of target `n`, once its change is done. `n` goes up by one
+    // from 0 with every call; the outcome stays valid until the next call.
+    const Outcome& outcome(std::size_t n);
+
+private:
+    struct Slot {
+        // The batch whose outcomes the slot holds, and whether they are all in.
+        std::size_t batch = 0;
+        bool done = false;
+        std::vector<Outcome> outcomes;
+    };
+
+    void startWorkers(unsigned threads);
+    void work();
+    // Changes the files of `batch` into its slot.
+    void change(std::size_t batch, Slot& slot);
+    std::size_t batchCount() const noexcept;
+
+    const std::span<const std::string> m_targets;
+    const std::int16_t m_onMask;
+    const std::int16_t m_offMask;
+    const bool m_keepOriginal;
+
+    // The outcome of the one file in hand when there are no workers.
+    Outcome m_single;
+    // Ring of slots: batch b lives in slot b % size while it is in flight.
+    std::vector<Slot> m_slots;
+
+    std::mutex m_mutex;
+    std::condition_variable m_workWaiting;
+    std::condition_variable m_batchDone;
+    // The next batch that nobody has taken yet.
+    std::size_t m_nextBatch = 0;
+    // The batch whose outcomes the caller is taking; batches from it on to
+    // one below it plus the ring's size may be in flight.
+    std::size_t m_takingBatch = 0;
+    std::atomic<bool> m_stopping{false};
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace nerika
