@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The change of a whole tree by nerika-cli against the same work done by the
+# system's own tools, as whole programs, in one hyperfine run per tree size:
+#
+#   hidden:    nerika-cli change --tree --set H --yes   vs
+#              find TREE -type f -exec setfattr -n user.DOSATTRIB -v '"0x2"' {} +
+#   read-only: nerika-cli change --tree --set R --yes   vs   chmod -R a-w TREE
+#
+#   bash bench/compare-change.sh [BUILD_FOLDER [FILES...]]
+#
+# BUILD_FOLDER (default build/release) must hold src/cli/nerika-cli and
+# bench/file_selection/nerika-bench-tree (cmake --preset release && cmake
+# --build --preset release). FILES: tree sizes (default 10000 100000); each
+# tree has 100 files a folder, one in ten *.txt, one in ten hidden. Trees are
+# made once under ${NERIKA_CHANGE_TREES:-/tmp/nerika-change-trees}/FILES and
+# kept for the next run (a 1,000,000-file tree takes minutes to make).
+#
+# Every timed run writes every file: the commands of one attribute share one
+# switch, so that each run sets the bit when the last run of either command
+# cleared it and clears it otherwise (--clear H / -v '"0x0"', --clear R /
+# chmod -R u+w). RUNS (default 5) runs of each command per size. After the
+# runs, untimed, the tree is checked: every file carries the bit the last run
+# left, read back through nerika-cli.
+set -euo pipefail
+
+cd "$(dirname "$0")/.."
+build=${1:-build/release}
+shift || true
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(10000 100000)
+cli=$(pwd)/$build/src/cli/nerika-cli
+generator=$(pwd)/$build/bench/file_selection/nerika-bench-tree
+for program in "$cli" "$generator"; do
+  [ -x "$program" ] || { echo "missing $program: build the release preset first (or pass the build folder)" >&2; exit 2; }
+done
+for tool in hyperfine setfattr; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing (bash scripts/install-deps.sh)" >&2; exit 2; }
+done
+
+trees=${NERIKA_CHANGE_TREES:-/tmp/nerika-change-trees}
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-change.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$trees"
+
+summary=$scratch/summary
+for files in "${sizes[@]}"; do
+  tree=$trees/$files
+  # The mark lies beside the tree (as change_scaling_benchmark, which uses the same trees, keeps it).
+  if [ ! -e "$trees/$files.complete" ] || [ ! -d "$tree" ]; then
+    rm -rf "$tree"
+    mkdir -p "$tree"
+    echo "building the tree of $files files in $tree" >&2
+    "$generator" "$tree" "$files"
+    touch "$trees/$files.complete"
+  fi
+  # Start from a writable, not hidden tree.
+  "$cli" change --tree --clear RH --yes "$tree" > /dev/null 2>&1
+  state=$scratch/state-$files
+  mkdir -p "$state"
+  flip() { # flip NAME SET_COMMAND CLEAR_COMMAND
+    echo "if [ -e '$state/$1' ]; then rm '$state/$1'; $3; else touch '$state/$1'; $2; fi"
+  }
+  quiet='> /dev/null 2>&1'
+  csv=$scratch/times-$files.csv
+  hyperfine --warmup 1 --runs "${RUNS:-5}" --export-csv "$csv" \
+    --command-name "find -exec setfattr" \
+    "$(flip hidden "find '$tree' -type f -exec setfattr -n user.DOSATTRIB -v '\"0x2\"' {} +" \
+                   "find '$tree' -type f -exec setfattr -n user.DOSATTRIB -v '\"0x0\"' {} +")" \
+    --command-name "change --set H" \
+    "$(flip hidden "'$cli' change --tree --set H --yes '$tree' $quiet" "'$cli' change --tree --clear H --yes '$tree' $quiet")" \
+    --command-name "chmod -R a-w" \
+    "$(flip readonly "chmod -R a-w '$tree'" "chmod -R u+w '$tree'")" \
+    --command-name "change --set R" \
+    "$(flip readonly "'$cli' change --tree --set R --yes '$tree' $quiet" "'$cli' change --tree --clear R --yes '$tree' $quiet")"
+
+  # What the last runs left: each bit as its switch says, on every file.
+  total=$(find "$tree" -type f | wc -l)
+  want_h=$([ -e "$state/hidden" ] && echo H || echo -)
+  want_r=$([ -e "$state/readonly" ] && echo R || echo -)
+  good=$(find "$tree" -type f -print0 | xargs -0 "$cli" show |
+         awk -v h="$want_h" -v r="$want_r" 'substr($0, 1, 1) == r && substr($0, 2, 1) == h' | wc -l)
+  if [ "$good" -ne "$total" ]; then
+    echo "after the runs only $good of $total files read ${want_r}${want_h} as the last runs left them" >&2
+    exit 1
+  fi
+  chmod -R u+w "$tree"
+
+  awk -F, -v files="$files" 'NR == 1 { next }
+       { median[$1] = $4 }
+       END { printf "%s %s %s %s %s\n", files, median["find -exec setfattr"], median["change --set H"],
+                    median["chmod -R a-w"], median["change --set R"] }' "$csv" >> "$summary"
+done
+
+echo
+echo "Median seconds and ratios (same hyperfine run per size); growth is the time per file against the smallest tree:"
+awk 'NR == 1 { f0 = $1; h0 = $3 / $1; r0 = $5 / $1 }
+     { printf "  %8d files: set H %.3f s = %.2fx find -exec setfattr (%.3f s)   set R %.3f s = %.2fx chmod -R a-w (%.3f s)   per-file time x%.2f (H) x%.2f (R)\n",
+              $1, $3, $3 / $2, $2, $5, $5 / $4, $4, ($3 / $1) / h0, ($5 / $1) / r0 }' "$summary"
