@@ -14,6 +14,7 @@ packages=(
   dpkg-dev man-db
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64
+  ntfs-3g samba smbclient python3-samba attr
 )
 
 missing=()

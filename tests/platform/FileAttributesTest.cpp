@@ -67,12 +67,13 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SetReadOnlyRemovesAllWriteBits", 0666, None, 0, Bits::ReadOnly, 0444, "0x1", Bits::ReadOnly},
         WriteCase{"OwnerWithoutWriteReadsReadOnly", 0444, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
                   Bits::ReadOnly},
-        WriteCase{"GroupWriteAloneStillReadOnly", 0464, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
+        // Read-only that does not change leaves the permission alone.
+        WriteCase{"GroupWriteAloneStillReadOnly", 0464, None, Bits::ReadOnly, Bits::ReadOnly, 0464, "0x1",
                   Bits::ReadOnly},
         WriteCase{"ClearReadOnlyGivesOwnerWriteOnly", 0444, None, Bits::ReadOnly, 0, 0644, None, 0},
         WriteCase{"ClearReadOnlyClearsTheRecordBit", 0440, "0x21", 0x21, Bits::Archive, 0640, "0x20", Bits::Archive},
         WriteCase{"ClearLeavesExistingWriteBitsAlone", 0620, None, 0, 0, 0620, None, 0},
-        WriteCase{"RecordBitAloneReadsReadOnly", 0644, "0x1", Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
+        WriteCase{"RecordBitAloneReadsReadOnly", 0644, "0x1", Bits::ReadOnly, Bits::ReadOnly, 0644, "0x1",
                   Bits::ReadOnly},
         // The record's forms.
         WriteCase{"NoRecordGetsLowerCaseText", 0644, None, 0, Bits::Hidden | Bits::System | Bits::Archive, 0644,
@@ -82,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"UnchangedWordIsNotRewritten", 0644, std::string("0x22\0", 5), 0x22, 0x22, 0644,
                   std::string("0x22\0", 5), 0x22},
         WriteCase{"TextKeepsBitsOutsideTheFour", 0644, "0x8A", 0x8a, Bits::Hidden | Bits::Archive, 0644, "0xaa", 0xaa},
-        WriteCase{"BinaryKeepsItsForm", 0644, test::Samba5HiddenSystem, 6, Bits::Archive | Bits::ReadOnly, 0444,
+        // Samba's record keeps read-only alone: the permission stays.
+        WriteCase{"BinaryKeepsItsForm", 0644, test::Samba5HiddenSystem, 6, Bits::Archive | Bits::ReadOnly, 0644,
                   [] {
                       std::string r = test::Samba5HiddenSystem;
                       r[12] = 0x21;

@@ -81,7 +81,8 @@ TEST(FileStateStore, ReadsTheFourBitsAndThePermission)
 
     const FileState state = FileStateStore::read(path);
 
-    EXPECT_EQ(state.attributes, AttributeBits::ReadOnly | AttributeBits::Hidden | AttributeBits::System);
+    // Samba's record holds read-only alone: the permission does not add it.
+    EXPECT_EQ(state.attributes, AttributeBits::Hidden | AttributeBits::System);
     EXPECT_EQ(state.permissions, 0444u);
     ASSERT_EQ(state.records.size(), 1u);
     EXPECT_EQ(state.records[0].name, "user.DOSATTRIB");

@@ -1,5 +1,7 @@
-// Reading and writing a file's attribute word: the user.DOSATTRIB record
-// and, for read-only, the owner's write permission.
+// Reading and writing a file's attribute word in its volume's store (see
+// AttributeStore.h): the user.DOSATTRIB record and, for read-only, the write
+// permission on most volumes; the volume's own word on NTFS, FAT and SMB
+// mounts.
 
 #include <atomic>
 #include <optional>
@@ -11,6 +13,7 @@
 #include "platform/DosAttributeRecord.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
+#include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -19,7 +22,6 @@ using namespace posix;
 
 namespace {
 
-constexpr mode_t AllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 constexpr const char* ReadOperation = "cannot read the attributes of";
 constexpr const char* ChangeOperation = "cannot change the attributes of";
 
@@ -92,10 +94,7 @@ mode_t writableMode(mode_t original)
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode)
 {
-    std::uint32_t attributes = read.record ? read.record->attributes() : 0;
-    if ((mode & S_IWUSR) == 0)
-        attributes |= AttributeBits::ReadOnly;
-    return attributes;
+    return dosRecordWord(read.record, mode);
 }
 
 // A regular file opened below its folder: for reading where its rights allow
@@ -147,12 +146,20 @@ ssize_t readRecordOf(const OpenedFile& file, std::string& stored)
 // getxattrat is asked until the kernel says it has none.
 std::atomic<bool> kernelHasGetxattrat{true};
 
+StoreFile storeFileOf(const OpenedFile& file)
+{
+    return {file.fd.get(), file.pathOnly ? file.procPath.c_str() : nullptr, file.status.st_dev};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 
 struct FileAttributeHandle::State {
     OpenedFile file;
+    StoreKind kind = StoreKind::DosRecord;
+    // The volume's own word, for the stores that have one.
+    std::uint32_t volumeWord = 0;
     bool known = false;
     RecordRead record;
     std::string stored;
@@ -186,6 +193,7 @@ FileAttributeHandle::FileAttributeHandle(const std::string& path)
         failBecause(ChangeOperation, path, "is a folder");
     m_state->file = openRegularFile(place, ChangeOperation, path);
     m_state->mode = m_state->file.status.st_mode & 07777;
+    m_state->kind = storeKindOf(storeFileOf(m_state->file));
     if (!m_state->file.pathOnly) {
         // Other runs that change this file wait here until this handle is
         // closed. Where the file system has no locks, the change goes on.
@@ -204,6 +212,12 @@ FileAttributeHandle::~FileAttributeHandle() = default;
 std::uint32_t FileAttributeHandle::read()
 {
     State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord) {
+        if (!s.known)
+            s.volumeWord = readVolumeWord(s.kind, storeFileOf(s.file), ChangeOperation, m_path);
+        s.known = true;
+        return s.volumeWord;
+    }
     if (!s.known) {
         const ssize_t length = readRecordOf(s.file, s.stored);
         s.record = interpretRecord(length, errno, s.stored, ChangeOperation, m_path);
@@ -216,23 +230,30 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 {
     read();
     State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord) {
+        // One write of the whole word, every other bit as read; read-only
+        // is the word's bit (the volume or the server keeps the permission).
+        const std::uint32_t word = withFourBits(s.volumeWord, attributes);
+        if (word != s.volumeWord)
+            writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        s.volumeWord = word;
+        return;
+    }
     const RecordRead& read = s.record;
 
-    const std::uint32_t before = read.record ? read.record->attributes() : 0;
-    DosAttributeRecord updated = read.record ? *read.record : DosAttributeRecord::textRecord(0);
-    updated.replaceAttributeBits(attributes);
-    bool writeRecord = updated.attributes() != before;
-    if (read.state == RecordState::Unsupported) {
-        // Without a record only read-only can be kept, as the permission.
-        if ((updated.attributes() & ~AttributeBits::ReadOnly) != (before & ~AttributeBits::ReadOnly))
-            fail(ChangeOperation, m_path, ENOTSUP);
-        writeRecord = false;
-    }
+    DosRecordChange change
+        = planDosRecordChange(read.record, read.state != RecordState::Unsupported, s.mode, attributes);
+    // A bit that the volume cannot keep: nothing of the change is made.
+    if (change.refusal)
+        throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
+    const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
-    const mode_t wanted = (attributes & AttributeBits::ReadOnly) ? (original & ~AllWrite) : writableMode(original);
+    const mode_t wanted = modeAfter(change.permission, original,
+                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original)
+                                                                                         : original);
     mode_t current = original;
-    const std::string bytes = writeRecord ? updated.serialize() : std::string();
+    const std::string bytes = writeRecord ? change.record->serialize() : std::string();
 
     if (writeRecord && s.setRecord(bytes) != 0) {
         int error = errno;
@@ -268,7 +289,7 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     s.mode = wanted;
     if (writeRecord) {
         s.stored = bytes;
-        s.record = {RecordState::Present, std::move(updated)};
+        s.record = {RecordState::Present, std::move(change.record)};
     }
 }
 
@@ -284,6 +305,27 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
         fail(ReadOperation, path, errno);
     if (!S_ISREG(st.st_mode))
         failBecause(ReadOperation, path, kindReason(kindOfMode(st.st_mode)));
+
+    // The folder stands for its volume in finding the store (and in the
+    // probe of the volume's own attribute).
+    const StoreKind kind = storeKindOf(StoreFile{place.folder, nullptr, st.st_dev});
+    if (kind != StoreKind::DosRecord) {
+        if (const char* name = volumeWordName(kind); name && kernelHasGetxattrat.load(std::memory_order_relaxed)) {
+            // The word relative to the folder, without opening the file.
+            unsigned char bytes[4];
+            const ssize_t length = systemCalls().getxattrat(place.folder, place.name.c_str(), name, bytes, sizeof bytes);
+            if (length == 4)
+                return volumeWordOf(kind, bytes);
+            if (length >= 0)
+                fail(ReadOperation, path, EIO);
+            if (errno != ENOSYS && errno != EPERM)
+                fail(ReadOperation, path, errno);
+            if (errno == ENOSYS)
+                kernelHasGetxattrat.store(false, std::memory_order_relaxed);
+        }
+        const OpenedFile file = openRegularFile(place, ReadOperation, path);
+        return readVolumeWord(kind, storeFileOf(file), ReadOperation, path);
+    }
 
     std::string stored;
     if (kernelHasGetxattrat.load(std::memory_order_relaxed)) {

@@ -4,8 +4,10 @@
 
 #include <unistd.h>
 
+#include "platform/AttributeBits.h"
 #include "platform/FileSystemError.h"
 #include "platform/NativePath.h"
+#include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -79,6 +81,21 @@ void copyRecord(int in, int out, const std::string& sourcePath, const std::strin
     }
     if (systemCalls().fsetxattr(out, RecordName, value.data(), value.size(), 0) != 0)
         fail(CopyOperation, destinationPath, errno);
+}
+
+// The stores of both sides of a copy, from their open descriptors.
+struct Stores {
+    StoreKind from;
+    StoreKind to;
+    bool same() const noexcept { return from == StoreKind::DosRecord && to == StoreKind::DosRecord; }
+};
+
+Stores storesOf(int in, dev_t inDevice, int out, const std::string& destinationPath)
+{
+    struct stat st;
+    if (systemCalls().fstat(out, &st) != 0)
+        fail(CopyOperation, destinationPath, errno);
+    return {storeKindOf(StoreFile{in, nullptr, inDevice}), storeKindOf(StoreFile{out, nullptr, st.st_dev})};
 }
 
 void TreeCopier::copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope)
@@ -202,9 +219,25 @@ void TreeCopier::copyFile(const std::string& name, std::string& source, std::str
 
     try {
         copyData(in.get(), out.get(), st.st_size, source);
-        copyRecord(in.get(), out.get(), source, destination);
-        if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
-            fail(CopyOperation, destination, errno);
+        const Stores stores = storesOf(in.get(), st.st_dev, out.get(), destination);
+        if (stores.same()) {
+            // Record to record, byte for byte (Samba's fields included).
+            copyRecord(in.get(), out.get(), source, destination);
+            if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
+                fail(CopyOperation, destination, errno);
+        } else {
+            // Across stores: the original's four bits, in the destination's own place.
+            const std::uint32_t bits = readFileWord(stores.from, StoreFile{in.get(), nullptr, st.st_dev},
+                                                    st.st_mode, CopyOperation, source)
+                & AttributeBits::All;
+            if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
+                fail(CopyOperation, destination, errno);
+            struct stat copied;
+            if (systemCalls().fstat(out.get(), &copied) != 0)
+                fail(CopyOperation, destination, errno);
+            writeFileBits(stores.to, StoreFile{out.get(), nullptr, copied.st_dev}, copied.st_mode & 07777, bits,
+                          CopyOperation, destination);
+        }
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (systemCalls().futimens(out.get(), times) != 0)
             fail(CopyOperation, destination, errno);
@@ -306,7 +339,13 @@ void TreeCopier::copyFolder(const std::string& name, std::string& source, std::s
             fail(CopyOperation, destination, errno);
     }
 
-    copyRecord(folderAt(Purpose::CopySource, source, CopyOperation), out, source, destination);
+    {
+        // A folder's record goes only where folders keep records too: a
+        // user.DOSATTRIB on NTFS would be a named stream that Windows ignores.
+        const int in = folderAt(Purpose::CopySource, source, CopyOperation);
+        if (storesOf(in, st.st_dev, out, destination).same())
+            copyRecord(in, out, source, destination);
+    }
     copyContent(source, destination, NativeFileSystem::CopyScope::WholeContent);
     // Permissions and times last: the content had to be written first, and
     // writing it changed the folder's times.

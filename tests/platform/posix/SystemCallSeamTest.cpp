@@ -166,6 +166,9 @@ struct FaultCase {
     // The failing path, relative to the tree.
     const char* path;
     std::function<void(Fixture&)> check;
+    // The failure's reason where it is the program's own, not the system's
+    // text for `error`.
+    const char* reason = nullptr;
 };
 
 void expectCopyLeftNoPart(Fixture& f)
@@ -200,7 +203,8 @@ const FaultCase FaultCases[] = {
      [] { return swapCall(&SystemCalls::fgetxattr, unsupportedFgetxattr); },
      [](Fixture& f) { FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::Hidden | Bits::System); },
      ENOTSUP, "cannot change the attributes of", "src/sub/f.txt",
-     [](Fixture& f) { EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2"); }},
+     [](Fixture& f) { EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2"); },
+     "this file system cannot keep the hidden attribute"},
     {"NoRecordsOnTheVolumeStillKeepsReadOnly",
      [] { return swapCall(&SystemCalls::fgetxattr, unsupportedFgetxattr); },
      [](Fixture& f) { FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly); }, 0, "", "",
@@ -269,7 +273,7 @@ TEST_P(SystemCallFault, FailsWithItsReasonAndLosesNothing)
                 ADD_FAILURE() << "no failure";
             } catch (const FileSystemError& error) {
                 EXPECT_EQ(error.errorCode(), c.error);
-                EXPECT_EQ(error.reason(), std::strerror(c.error));
+                EXPECT_EQ(error.reason(), c.reason ? c.reason : std::strerror(c.error));
                 EXPECT_EQ(error.operation(), c.operation);
                 const std::string expectedPath = *c.path ? fixture.tree.path(c.path) : std::string();
                 EXPECT_EQ(error.path(), expectedPath);

@@ -1,0 +1,398 @@
+#include "platform/posix/AttributeStore.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include <sys/stat.h>
+#ifdef __linux__
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/vfs.h>
+#endif
+
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemError.h"
+#include "platform/posix/PosixFileSystem.h"
+
+namespace nerika::posix {
+
+namespace {
+
+// statfs types (linux/magic.h has not all of them everywhere).
+constexpr unsigned long MsdosMagic = 0x4d44;
+constexpr unsigned long ExfatMagic = 0x2011bab0;
+constexpr unsigned long NtfsMagic = 0x5346544e; // ntfs3 and the old ntfs driver
+constexpr unsigned long FuseMagic = 0x65735546; // fuse and fuseblk
+constexpr unsigned long CifsMagic = 0xff534d42;
+constexpr unsigned long Smb2Magic = 0xfe534d42;
+
+struct Known {
+    unsigned long type;
+    StoreKind kind;
+};
+
+std::mutex knownLock;
+std::atomic<unsigned> forgetGeneration{1};
+std::unordered_map<dev_t, Known>& knownDevices()
+{
+    static std::unordered_map<dev_t, Known> devices;
+    return devices;
+}
+
+StoreKind detect(unsigned long type, const StoreProbes& probes)
+{
+    switch (type) {
+    case MsdosMagic:
+        return StoreKind::Fat;
+    case ExfatMagic:
+        return probes.answersFatIoctl && probes.answersFatIoctl() ? StoreKind::Fat : StoreKind::DosRecord;
+    case NtfsMagic:
+        return StoreKind::Ntfs;
+    case FuseMagic:
+        return probes.hasNtfsWord && probes.hasNtfsWord() ? StoreKind::Ntfs : StoreKind::DosRecord;
+    case CifsMagic:
+    case Smb2Magic:
+        return StoreKind::SmbMount;
+    default:
+        return StoreKind::DosRecord;
+    }
+}
+
+StoreKind lookUp(dev_t device, unsigned long type, const StoreProbes& probes)
+{
+    {
+        const std::lock_guard<std::mutex> guard(knownLock);
+        const auto found = knownDevices().find(device);
+        // A device number is given again to the next volume mounted after
+        // one goes: a different type is a different volume.
+        if (found != knownDevices().end() && found->second.type == type)
+            return found->second.kind;
+    }
+    const StoreKind kind = detect(type, probes);
+    const std::lock_guard<std::mutex> guard(knownLock);
+    knownDevices()[device] = {type, kind};
+    return kind;
+}
+
+} // namespace
+
+StoreKind storeKindOf(dev_t device, unsigned long type, const StoreProbes& probes)
+{
+    // The collection's workers ask for one volume after another: the last
+    // answer of each thread is kept without the lock. A forget clears it.
+    thread_local Known last{0, StoreKind::DosRecord};
+    thread_local dev_t lastDevice = 0;
+    thread_local unsigned lastGeneration = 0;
+    const unsigned generation = forgetGeneration.load(std::memory_order_acquire);
+    if (last.type == type && lastDevice == device && lastGeneration == generation && type != 0)
+        return last.kind;
+    const StoreKind kind = lookUp(device, type, probes);
+    last = {type, kind};
+    lastDevice = device;
+    lastGeneration = generation;
+    return kind;
+}
+
+void forgetStoreKinds() noexcept
+{
+    const std::lock_guard<std::mutex> guard(knownLock);
+    knownDevices().clear();
+    forgetGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+namespace {
+
+// The 4-byte word `name` of the file, or -1 with errno set.
+ssize_t getWord(const StoreFile& file, const char* name, unsigned char (&bytes)[4])
+{
+    return file.procPath ? systemCalls().getxattr(file.procPath, name, bytes, sizeof bytes)
+                         : systemCalls().fgetxattr(file.fd, name, bytes, sizeof bytes);
+}
+
+int setWord(const StoreFile& file, const char* name, const unsigned char (&bytes)[4])
+{
+    return file.procPath ? systemCalls().setxattr(file.procPath, name, bytes, sizeof bytes, 0)
+                         : systemCalls().fsetxattr(file.fd, name, bytes, sizeof bytes, 0);
+}
+
+std::uint32_t littleEndian(const unsigned char (&bytes)[4])
+{
+    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8
+        | static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
+
+void toLittleEndian(std::uint32_t word, unsigned char (&bytes)[4])
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[i] = static_cast<unsigned char>(word >> (8 * i));
+}
+
+} // namespace
+
+StoreKind storeKindOf(const StoreFile& file)
+{
+#ifdef __linux__
+    struct statfs fs;
+    if (systemCalls().fstatfs(file.fd, &fs) != 0)
+        return StoreKind::DosRecord;
+    const StoreProbes probes{
+        [&] {
+            unsigned char bytes[4];
+            return getWord(file, NtfsWordName, bytes) == 4;
+        },
+        [&] {
+            std::uint32_t attributes = 0;
+            return !file.procPath && systemCalls().ioctl(file.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
+        }};
+    return storeKindOf(file.device, static_cast<unsigned long>(fs.f_type), probes);
+#else
+    (void)file;
+    return StoreKind::DosRecord;
+#endif
+}
+
+const char* volumeWordName(StoreKind kind) noexcept
+{
+    switch (kind) {
+    case StoreKind::Ntfs:
+        return NtfsWordName;
+    case StoreKind::SmbMount:
+        return SmbWordName;
+    default:
+        return nullptr;
+    }
+}
+
+std::uint32_t volumeWordOf(StoreKind kind, const unsigned char (&bytes)[4]) noexcept
+{
+    if (kind == StoreKind::SmbMount)
+        return littleEndian(bytes);
+    // Native byte order: ntfs-3g and ntfs3 hand over the in-memory word.
+    std::uint32_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word & ~NtfsNormal;
+}
+
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path)
+{
+    unsigned char bytes[4] = {};
+    switch (kind) {
+    case StoreKind::Ntfs:
+    case StoreKind::SmbMount: {
+        const ssize_t length = getWord(file, volumeWordName(kind), bytes);
+        if (length != 4)
+            fail(operation, path, length < 0 ? errno : EIO);
+        return volumeWordOf(kind, bytes);
+    }
+    case StoreKind::Fat: {
+#ifdef __linux__
+        if (file.procPath)
+            fail(operation, path, EACCES);
+        std::uint32_t attributes = 0;
+        if (systemCalls().ioctl(file.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) != 0)
+            fail(operation, path, errno);
+        return attributes;
+#else
+        fail(operation, path, ENOTSUP);
+#endif
+    }
+    case StoreKind::DosRecord:
+        break;
+    }
+    fail(operation, path, EINVAL);
+}
+
+void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, const char* operation,
+                     const std::string& path)
+{
+    unsigned char bytes[4] = {};
+    switch (kind) {
+    case StoreKind::Ntfs:
+        std::memcpy(bytes, &word, sizeof word);
+        if (setWord(file, NtfsWordName, bytes) != 0)
+            fail(operation, path, errno);
+        return;
+    case StoreKind::SmbMount:
+        toLittleEndian(word, bytes);
+        if (setWord(file, SmbWordName, bytes) != 0)
+            fail(operation, path, errno);
+        return;
+    case StoreKind::Fat: {
+#ifdef __linux__
+        if (file.procPath)
+            fail(operation, path, EACCES);
+        std::uint32_t attributes = word;
+        if (systemCalls().ioctl(file.fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes) != 0)
+            fail(operation, path, errno);
+        return;
+#else
+        fail(operation, path, ENOTSUP);
+#endif
+    }
+    case StoreKind::DosRecord:
+        break;
+    }
+    fail(operation, path, EINVAL);
+}
+
+namespace {
+
+// The record of a readable file; `kept` false on a volume without user
+// extended attributes.
+std::optional<DosAttributeRecord> recordOfFile(const StoreFile& file, bool& kept, const char* operation,
+                                               const std::string& path)
+{
+    std::string stored;
+    const ssize_t length = readGrowingValue(
+        [&](void* buffer, std::size_t size) {
+            return file.procPath ? systemCalls().getxattr(file.procPath, RecordName, buffer, size)
+                                 : systemCalls().fgetxattr(file.fd, RecordName, buffer, size);
+        },
+        stored);
+    kept = true;
+    if (length < 0) {
+        if (errno == ENODATA)
+            return std::nullopt;
+        if (errno == ENOTSUP) {
+            kept = false;
+            return std::nullopt;
+        }
+        fail(operation, path, errno);
+    }
+    std::optional<DosAttributeRecord> record = DosAttributeRecord::parse(stored);
+    if (!record)
+        failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+    return record;
+}
+
+constexpr mode_t AllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+} // namespace
+
+std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, const char* operation,
+                           const std::string& path)
+{
+    if (kind != StoreKind::DosRecord)
+        return readVolumeWord(kind, file, operation, path);
+    bool kept = true;
+    return dosRecordWord(recordOfFile(file, kept, operation, path), mode);
+}
+
+void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
+                   const std::string& path)
+{
+    if (kind != StoreKind::DosRecord) {
+        const std::uint32_t word = readVolumeWord(kind, file, operation, path);
+        if (withFourBits(word, bits) != word)
+            writeVolumeWord(kind, file, withFourBits(word, bits), operation, path);
+        return;
+    }
+    bool kept = true;
+    const std::optional<DosAttributeRecord> record = recordOfFile(file, kept, operation, path);
+    const DosRecordChange change = planDosRecordChange(record, kept, mode, bits);
+    if (change.refusal)
+        throw FileSystemError(operation, path, ENOTSUP, change.refusal);
+    if (change.record) {
+        const std::string bytes = change.record->serialize();
+        const int result = file.procPath
+            ? systemCalls().setxattr(file.procPath, RecordName, bytes.data(), bytes.size(), 0)
+            : systemCalls().fsetxattr(file.fd, RecordName, bytes.data(), bytes.size(), 0);
+        if (result != 0)
+            fail(operation, path, errno);
+    }
+    const mode_t wanted = modeAfter(change.permission, mode, mode | S_IWUSR);
+    if (wanted != mode && systemCalls().fchmod(file.fd, wanted) != 0)
+        fail(operation, path, errno);
+}
+
+mode_t modeAfter(PermissionChange change, mode_t original, mode_t writable) noexcept
+{
+    switch (change) {
+    case PermissionChange::None:
+        break;
+    case PermissionChange::RemoveWrite:
+        return original & ~AllWrite;
+    case PermissionChange::GiveWriteBack:
+        return writable;
+    case PermissionChange::GiveOwnerWrite:
+        return original | S_IWUSR;
+    }
+    return original;
+}
+
+std::uint32_t withFourBits(std::uint32_t word, std::uint32_t bits) noexcept
+{
+    return (word & ~AttributeBits::All) | (bits & AttributeBits::All);
+}
+
+const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept
+{
+    const std::uint32_t lost = (before ^ after) & AttributeBits::All & ~keepable;
+    if (lost & AttributeBits::ReadOnly)
+        return "this file system cannot keep the read-only attribute";
+    if (lost & AttributeBits::Hidden)
+        return "this file system cannot keep the hidden attribute";
+    if (lost & AttributeBits::System)
+        return "this file system cannot keep the system attribute";
+    if (lost & AttributeBits::Archive)
+        return "this file system cannot keep the archive attribute";
+    return nullptr;
+}
+
+namespace {
+
+bool managedBySamba(const std::optional<DosAttributeRecord>& record) noexcept
+{
+    return record && record->form() == DosAttributeRecord::Form::Binary;
+}
+
+} // namespace
+
+std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept
+{
+    if (managedBySamba(record) && record->hasAttributes())
+        return record->attributes();
+    std::uint32_t word = record ? record->attributes() : 0;
+    if ((mode & S_IWUSR) == 0)
+        word |= AttributeBits::ReadOnly;
+    return word;
+}
+
+DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
+                                    std::uint32_t requested)
+{
+    DosRecordChange change;
+    const std::uint32_t before = dosRecordWord(record, mode);
+    const bool readOnlyBefore = (before & AttributeBits::ReadOnly) != 0;
+    const bool readOnlyAfter = (requested & AttributeBits::ReadOnly) != 0;
+    const PermissionChange ownRule = readOnlyBefore == readOnlyAfter
+        ? PermissionChange::None
+        : (readOnlyAfter ? PermissionChange::RemoveWrite : PermissionChange::GiveWriteBack);
+
+    if (!recordsKept) {
+        // Read-only alone can be kept, as the permission.
+        change.refusal = cannotKeepReason(before, withFourBits(before, requested), AttributeBits::ReadOnly);
+        if (!change.refusal)
+            change.permission = ownRule;
+        return change;
+    }
+
+    DosAttributeRecord updated = record ? *record : DosAttributeRecord::textRecord(0);
+    updated.replaceAttributeBits(requested);
+    const std::uint32_t stored = record ? record->attributes() : 0;
+    if (updated.attributes() != stored)
+        change.record = std::move(updated);
+
+    if (managedBySamba(record)) {
+        if (readOnlyBefore && !readOnlyAfter && (mode & S_IWUSR) == 0)
+            change.permission = PermissionChange::GiveOwnerWrite;
+    } else {
+        change.permission = ownRule;
+    }
+    return change;
+}
+
+} // namespace nerika::posix

@@ -1,0 +1,146 @@
+#pragma once
+
+// Where a volume keeps the four attribute bits, and the rules of each place.
+// Every volume has one store, found from its file system type (statfs) and,
+// where the type alone does not tell (ntfs-3g and other FUSE file systems,
+// exFAT), from a probe of the volume's own attribute; found once per device.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <sys/types.h>
+
+#include "platform/DosAttributeRecord.h"
+
+namespace nerika::posix {
+
+enum class StoreKind {
+    // user.DOSATTRIB and, for read-only, the write permission (ext4, xfs,
+    // btrfs, tmpfs and every other file system). A volume without user
+    // extended attributes keeps read-only alone, as the permission.
+    DosRecord,
+    // The volume's own attribute word, system.ntfs_attrib (ntfs-3g, ntfs3).
+    Ntfs,
+    // The directory entry's attribute byte, through FAT_IOCTL_GET_ATTRIBUTES
+    // and FAT_IOCTL_SET_ATTRIBUTES (vfat, msdos, and exFAT where its driver
+    // offers them).
+    Fat,
+    // The server's attribute word through user.cifs.dosattrib (cifs, smb3).
+    SmbMount,
+};
+
+// The attribute word of a file on NTFS, native byte order, 4 bytes.
+inline constexpr const char* NtfsWordName = "system.ntfs_attrib";
+// The attribute word of a file on an SMB mount, little-endian u32.
+inline constexpr const char* SmbWordName = "user.cifs.dosattrib";
+
+// What the store of a device is asked to find out when its type does not
+// tell: whether a file of it carries system.ntfs_attrib (FUSE), and whether
+// it answers FAT_IOCTL_GET_ATTRIBUTES (exFAT).
+struct StoreProbes {
+    std::function<bool()> hasNtfsWord;
+    std::function<bool()> answersFatIoctl;
+};
+
+// The store of the volume on `device` with the statfs type `type`. The
+// probes are called only the first time a device is seen with that type.
+StoreKind storeKindOf(dev_t device, unsigned long type, const StoreProbes& probes);
+
+// Forgets every device's store (for tests that mount and unmount volumes).
+void forgetStoreKinds() noexcept;
+
+// One open regular file as the stores reach it: through a readable
+// descriptor, or through /proc/self/fd/N for a path-only one (which takes no
+// f*xattr calls and no ioctl).
+struct StoreFile {
+    int fd = -1;
+    // Set for a path-only descriptor.
+    const char* procPath = nullptr;
+    dev_t device = 0;
+};
+
+// The store of the volume that holds the file.
+StoreKind storeKindOf(const StoreFile& file);
+
+// The attribute word that a volume of the Ntfs, Fat or SmbMount store keeps
+// for the file (NTFS's "normal" dropped), and storing one. Failures throw
+// FileSystemError with `operation` and `path`.
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path);
+// The extended attribute that holds the word of the Ntfs and SmbMount
+// stores (nullptr for the others), and the word its 4 bytes stand for.
+const char* volumeWordName(StoreKind kind) noexcept;
+std::uint32_t volumeWordOf(StoreKind kind, const unsigned char (&bytes)[4]) noexcept;
+void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, const char* operation,
+                     const std::string& path);
+
+// `word` with the four bits of AttributeBits::All taken from `bits`; every
+// other bit stays as read.
+std::uint32_t withFourBits(std::uint32_t word, std::uint32_t bits) noexcept;
+
+// NTFS's FILE_ATTRIBUTE_NORMAL stands for "no other bit" and is no bit of
+// the file's own: dropped when read; the volume sets it again when a word
+// with no other bit is written.
+inline constexpr std::uint32_t NtfsNormal = 0x80;
+
+// The reason that a change from `before` to `after` cannot be kept by a
+// volume that keeps only `keepable` of the four bits: "this file system
+// cannot keep the hidden attribute" for the first bit (read-only, hidden,
+// system, archive) that would change and cannot be kept; nothing when the
+// volume keeps every bit that changes.
+const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept;
+
+// The attribute word of an open regular file with the permission `mode` in
+// the store `kind`, and storing the four bits of `bits` there, for a file
+// that this process just made (copy mode across stores): no lifting of
+// permissions, nothing to put back.
+std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, const char* operation,
+                           const std::string& path);
+void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
+                   const std::string& path);
+
+// ---------------------------------------------------------------------------
+// The rules of the DosRecord store.
+//
+// A file whose record is Samba's binary record is a file that Samba manages:
+// its read-only lives in the record alone, as Samba keeps it (setting it
+// leaves the permission alone, so that SMB clients can still change the
+// file's attributes; clearing it gives the owner write permission back where
+// the owner lacks it). A file with a text record or none has read-only in the
+// record and the write permission, as Wine keeps it. On any file the
+// permission changes only when read-only itself changes.
+
+// The attribute word that a file with `record` (or none) and the permission
+// `mode` has.
+std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
+
+enum class PermissionChange {
+    None,
+    // Every write permission taken away.
+    RemoveWrite,
+    // Write given back as a newly created file would have it.
+    GiveWriteBack,
+    // Write given back to the owner alone.
+    GiveOwnerWrite,
+};
+
+struct DosRecordChange {
+    // The record to store; nothing when the stored one stays.
+    std::optional<DosAttributeRecord> record;
+    PermissionChange permission = PermissionChange::None;
+    // Why the change cannot be made (nothing is to be written then).
+    const char* refusal = nullptr;
+};
+
+// What storing the four bits of `requested` takes on a file with `record`
+// (or none) and the permission `mode`; `recordsKept` is false on a volume
+// without user extended attributes.
+DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
+                                    std::uint32_t requested);
+
+// The mode that a permission change gives a file of mode `original`.
+// `writable` is the mode for GiveWriteBack.
+mode_t modeAfter(PermissionChange change, mode_t original, mode_t writable) noexcept;
+
+} // namespace nerika::posix
