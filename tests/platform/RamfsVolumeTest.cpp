@@ -37,7 +37,12 @@ public:
             return;
         // The folders that this thread's walks keep open would hold it.
         posix::forgetFolders();
-        if (::umount(m_mountPoint.c_str()) != 0) {
+        int result = ::umount(m_mountPoint.c_str());
+        for (int attempt = 0; result != 0 && errno == EBUSY && attempt < 40; ++attempt) {
+            ::usleep(50000);
+            result = ::umount(m_mountPoint.c_str());
+        }
+        if (result != 0) {
             ADD_FAILURE() << "umount " << m_mountPoint << ": " << std::strerror(errno);
             ::umount2(m_mountPoint.c_str(), MNT_DETACH);
         }

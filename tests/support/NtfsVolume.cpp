@@ -97,7 +97,13 @@ void NtfsVolume::unmount()
         return;
     // The folders that this thread's walks keep open would hold the volume.
     posix::forgetFolders();
-    const CommandResult result = runCommand({"umount", m_mountPoint});
+    // Another program looking through the temporary folder at that moment
+    // (tests run side by side) holds it for a moment: try again a while.
+    CommandResult result = runCommand({"umount", m_mountPoint});
+    for (int attempt = 0; result.exitCode != 0 && attempt < 40; ++attempt) {
+        ::usleep(50000);
+        result = runCommand({"umount", m_mountPoint});
+    }
     if (result.exitCode != 0) {
         // Something still holds the volume: detach it lazily so that it goes
         // as soon as it is free, and say so.
