@@ -12,6 +12,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <QMouseEvent>
 
 #include <cstdio>
 #include <sys/xattr.h>
@@ -224,6 +226,59 @@ TEST_F(Form1ChangeRunTest, FilesThatCouldNotBeChangedAreNamedAtTheEndOfTheRun)
     EXPECT_TRUE(lines.front().startsWith(fromNative(broken) + QStringLiteral(": "))) << lines.front().toStdString();
     EXPECT_GT(lines.front().size(), fromNative(broken).size() + 2);
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    expectIdle();
+}
+
+// A run of many files, changed on the worker threads: the bar moves on the
+// window's own thread, file after file, and a click that comes in half-way
+// is not acted on, during the run or after it.
+TEST_F(Form1ChangeRunTest, ManyFilesChangeOnWorkersWhileTheWindowTakesNoInput)
+{
+    constexpr int Count = 2000;
+    tree.addFolder("many");
+    for (int i = 0; i < Count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "many/f%04d.txt", i);
+        tree.addFile(name, "x");
+    }
+    openFolder("many");
+    ui().Check5->click();
+    ASSERT_TRUE(ui().Check5->isChecked());
+    std::vector<int> values;
+    bool offTheWindowsThread = false;
+    QCheckBox* wholeTree = ui().Check5;
+    QObject::connect(ui().ProgressBar1, &QProgressBar::valueChanged, form.get(), [&](int value) {
+        values.push_back(value);
+        offTheWindowsThread = offTheWindowsThread || QThread::currentThread() != form->thread();
+        if (value == Count / 2) {
+            // A click on the whole-tree box, as the user would make it.
+            const QPoint centre = wholeTree->rect().center();
+            QCoreApplication::postEvent(wholeTree, new QMouseEvent(QEvent::MouseButtonPress, centre,
+                                                                    wholeTree->mapToGlobal(centre), Qt::LeftButton,
+                                                                    Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(wholeTree, new QMouseEvent(QEvent::MouseButtonRelease, centre,
+                                                                    wholeTree->mapToGlobal(centre), Qt::LeftButton,
+                                                                    Qt::NoButton, Qt::NoModifier));
+        }
+    });
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+    QApplication::processEvents();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(answerer.messageTexts(), QStringList{});
+    EXPECT_EQ(hiddenFiles("many").size(), static_cast<std::size_t>(Count));
+    EXPECT_FALSE(offTheWindowsThread);
+    // The bar counted the files done, one by one (after its reset to 0).
+    if (!values.empty() && values.front() == 0)
+        values.erase(values.begin());
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(Count - 1));
+    for (int n = 1; n < Count; ++n)
+        ASSERT_EQ(values[static_cast<std::size_t>(n - 1)], n);
+    EXPECT_TRUE(ui().Check5->isChecked()) << "the click made during the run was acted on";
     expectIdle();
 }
 
