@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libattr1-dev
   fonts-ipafont-gothic
-  xvfb xauth
+  xvfb xauth openbox x11-utils xdotool
   hyperfine
   desktop-file-utils
   dpkg-dev man-db

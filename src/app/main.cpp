@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "main_window/Form1.h"
-#include "toolkit/ProgramIcon.h"
+#include "toolkit/ProgramApplication.h"
 
 namespace {
 
@@ -37,10 +37,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("nerika"));
-    QApplication::setApplicationDisplayName(QStringLiteral("ネリカ"));
-    QApplication::setWindowIcon(nerika::programIcon());
-    QApplication::setQuitOnLastWindowClosed(true);
+    nerika::setUpProgramApplication();
     nerika::Form1 form;
     form.show();
     return QApplication::exec();

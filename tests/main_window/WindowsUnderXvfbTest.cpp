@@ -1,0 +1,242 @@
+// The program's windows on a real X server with a window manager: the title
+// bars show exactly the windows' captions, and during a change run the
+// windows stay painted while the user's clicks have no effect.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dialogs/Dialog.h"
+#include "dialogs/Dialog1.h"
+#include "dialogs/DirSelectForm.h"
+#include "main_window/FileListModel.h"
+#include "main_window/Form1.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+#include "toolkit/DirListBox.h"
+#include "toolkit/ProgramApplication.h"
+#include "support/ModalAnswerer.h"
+#include "support/NamedChild.h"
+#include "support/ScopedUserFolders.h"
+#include "support/TempTree.h"
+#include "support/XvfbSession.h"
+
+namespace nerika {
+namespace {
+
+using test::ModalAnswerer;
+using test::XvfbSession;
+
+std::string windowId(const QWidget* window)
+{
+    return std::to_string(static_cast<unsigned long long>(window->window()->winId()));
+}
+
+// The title that the window manager shows: the window's _NET_WM_NAME.
+QString titleBarText(const QWidget* window)
+{
+    const std::string line = XvfbSession::output("LC_ALL=C.UTF-8 xprop -id " + windowId(window) + " _NET_WM_NAME");
+    const auto first = line.find('"');
+    const auto last = line.rfind('"');
+    if (first == std::string::npos || last == first)
+        return QStringLiteral("<no _NET_WM_NAME: %1>").arg(QString::fromStdString(line));
+    return QString::fromUtf8(line.substr(first + 1, last - first - 1));
+}
+
+bool isMappedOnServer(const QWidget* window)
+{
+    return XvfbSession::output("xwininfo -id " + windowId(window)).find("IsViewable") != std::string::npos;
+}
+
+void showAndWait(QWidget& window)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+}
+
+TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
+{
+    test::TempTree tree;
+    tree.addFile("a.txt");
+    Form1 form;
+    ASSERT_TRUE(form.controls().Dir1->setPath(tree.root()));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    EXPECT_EQ(titleBarText(&form), QStringLiteral("ネリカ"));
+
+    form.Label3_Click();
+    auto* about = form.findChild<Dialog1*>();
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    EXPECT_EQ(titleBarText(about), QStringLiteral("バージョン情報"));
+    about->close();
+
+    QString chooserTitle;
+    QString confirmationTitle;
+    ModalAnswerer answerer;
+    answerer
+        .then([&chooserTitle](QWidget* window) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            chooserTitle = titleBarText(window);
+            test::clickButton(window, QStringLiteral("Command1_1"));
+        })
+        .then([&confirmationTitle](QWidget* window) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            confirmationTitle = titleBarText(window);
+            test::clickButton(window, QStringLiteral("CancelButton"));
+        });
+    form.Command3_Click();
+    form.controls().List1->selectAll();
+    form.Command1_Click();
+
+    EXPECT_EQ(chooserTitle, QStringLiteral("ファイルコピー先選択"));
+    EXPECT_EQ(confirmationTitle, QStringLiteral("属性変換ファイルの一覧と確認"));
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+}
+
+// Records when each widget of one window was painted.
+class PaintRecorder : public QObject {
+public:
+    explicit PaintRecorder(QWidget* window) : m_window(window)
+    {
+        m_clock.start();
+        QApplication::instance()->installEventFilter(this);
+    }
+    ~PaintRecorder() override { QApplication::instance()->removeEventFilter(this); }
+
+    struct Paint {
+        qint64 at;
+        QObject* widget;
+    };
+    qint64 now() const { return m_clock.elapsed(); }
+    const std::vector<Paint>& paints() const { return m_paints; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window)
+            m_paints.push_back({m_clock.elapsed(), watched});
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* m_window;
+    QElapsedTimer m_clock;
+    std::vector<Paint> m_paints;
+};
+
+// A change of many files: the confirmation is off the screen when the first
+// file changes; a window that covered the main window and goes away during
+// the run leaves it painted again before the run ends; the progress bar is
+// painted as it goes; and a click on "Desktop" during the run does nothing,
+// neither then nor afterwards.
+TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
+{
+    constexpr int FileCount = 20000;
+    test::TempTree tree;
+    tree.addFolder("desk");
+    for (int i = 0; i < FileCount; ++i)
+        tree.addFile("many/f" + std::to_string(i) + ".txt");
+    test::ScopedUserFolders folders(tree.root());
+    folders.writeUserDirs("$HOME/desk", "");
+
+    Form1 form;
+    const Form1Controls& ui = form.controls();
+    ASSERT_TRUE(ui.Dir1->setPath(tree.path("many")));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    ui.Check5->click();
+    ui.Check1[1]->click(); // set hidden
+
+    QWidget cover;
+    cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    cover.setGeometry(form.geometry());
+    ASSERT_NO_FATAL_FAILURE(showAndWait(cover));
+
+    PaintRecorder recorder(&form);
+    qint64 firstFileAt = -1;
+    qint64 coverGoneAt = -1;
+    qint64 clickedAt = -1;
+    bool confirmationOnScreenAtFirstFile = true;
+    QObject::connect(ui.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+        if (value == 1) {
+            firstFileAt = recorder.now();
+            confirmationOnScreenAtFirstFile = isMappedOnServer(form.findChild<Dialog*>());
+            cover.hide();
+            coverGoneAt = recorder.now();
+        } else if (clickedAt < 0 && coverGoneAt >= 0 && recorder.now() - coverGoneAt > 150) {
+            const QPoint at = ui.Command2[0]->mapToGlobal(ui.Command2[0]->rect().center());
+            XvfbSession::output("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y())
+                                + " click 1");
+            clickedAt = recorder.now();
+        }
+    });
+    ModalAnswerer answerer;
+    answerer.then([](QWidget* window) { test::clickButton(window, QStringLiteral("OKButton")); });
+
+    form.Command1_Click();
+    const qint64 runEndedAt = recorder.now();
+    QTest::qWait(300); // whatever was left queued would be handled now
+
+    ASSERT_GE(clickedAt, 0) << "the run ended before the click: make it longer";
+    EXPECT_FALSE(confirmationOnScreenAtFirstFile);
+    int barPaints = 0;
+    int paintsAfterTheCover = 0;
+    for (const PaintRecorder::Paint& paint : recorder.paints()) {
+        if (paint.at < firstFileAt || paint.at > runEndedAt)
+            continue;
+        // The bar repaints itself and what lies under it at once; the file
+        // selection frame is painted again only when its expose is handled.
+        auto* widget = static_cast<QWidget*>(paint.widget);
+        if (widget == ui.ProgressBar1)
+            ++barPaints;
+        else if (paint.at > coverGoneAt && (widget == ui.Frame5 || ui.Frame5->isAncestorOf(widget)))
+            ++paintsAfterTheCover;
+    }
+    EXPECT_GE(barPaints, 3) << "the progress bar was not painted during the run";
+    EXPECT_GT(paintsAfterTheCover, 0) << "what the cover had hidden was not painted again during the run";
+    EXPECT_EQ(ui.Dir1->path(), tree.path("many")) << "the click on Desktop was acted on";
+    EXPECT_TRUE(ui.Check5->isChecked());
+    EXPECT_TRUE(FileSystemService().getfile(tree.path("many/f0.txt")).Attributes() & AttributeBits::Hidden);
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    EXPECT_TRUE(answerer.messages().empty());
+}
+
+} // namespace
+} // namespace nerika
+
+int main(int argc, char** argv)
+{
+    // Listing the cases needs no server.
+    bool listing = false;
+    for (int i = 1; i < argc; ++i)
+        listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
+    std::optional<nerika::test::XvfbSession> session;
+    if (!listing) {
+        session.emplace();
+        if (!session->ready()) {
+            std::fprintf(stderr, "%s\n", session->error().c_str());
+            return 1;
+        }
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    nerika::setUpProgramApplication();
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
