@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QPixmap>
+#include <QScreen>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGroupBox>
@@ -213,6 +216,47 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(FileSystemService().getfile(tree.path("many/f0.txt")).Attributes() & AttributeBits::Hidden);
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
     EXPECT_TRUE(answerer.messages().empty());
+}
+
+// Pictures of the real windows as the window manager frames them, from the
+// X server's screen, under <build>/screenshots (docs/form1.png and
+// docs/dialog-50000.png are these): the main window on a small folder, and
+// the confirmation of 50,000 files with its count whole.
+TEST(WindowsUnderXvfb, PicturesOfTheFramedWindowsComeFromTheScreen)
+{
+    const QString folder = QStringLiteral(NERIKA_BUILD_DIR "/screenshots");
+    QDir().mkpath(folder);
+    test::TempTree tree;
+    for (const char* name : {"readme.txt", "report.doc", "photo.jpg", "setup.exe", "memo.txt"})
+        tree.addFile(std::string("docs/") + name);
+    tree.addFolder("docs/2024");
+    tree.addFolder("docs/old");
+
+    auto grabFramed = [&folder](QWidget& window, const QString& file) {
+        QTest::qWait(300); // the window manager's frame is drawn
+        QScreen* screen = window.screen();
+        const QRect frame = window.frameGeometry();
+        const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        EXPECT_EQ(shot.size(), frame.size());
+        EXPECT_GT(frame.height(), window.height()) << "no title bar around " << file.toStdString();
+        EXPECT_TRUE(shot.save(folder + QLatin1Char('/') + file));
+    };
+
+    Form1 form;
+    ASSERT_TRUE(form.controls().Dir1->setPath(tree.path("docs")));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    grabFramed(form, QStringLiteral("form1-framed.png"));
+
+    Dialog dialog(&form);
+    std::vector<std::string> paths;
+    paths.reserve(50000);
+    for (int i = 0; i < 50000; ++i)
+        paths.push_back(tree.path("docs") + "/写真/2024/IMG_" + std::to_string(10000 + i) + ".jpg");
+    dialog.setEntries(paths);
+    dialog.setCountCaption(QStringLiteral(" 50000"));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(dialog));
+    grabFramed(dialog, QStringLiteral("dialog-50000.png"));
+    dialog.hide();
 }
 
 } // namespace
