@@ -35,6 +35,7 @@
 #include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
+#include "support/ManyFiles.h"
 #include "support/TempTree.h"
 
 namespace fs = std::filesystem;
@@ -411,6 +412,30 @@ TEST_F(Form1ChangeRunTest, ConfirmationListsMoreThanThirtyTwoThousandSevenHundre
     EXPECT_EQ(hiddenFiles("many").size(), static_cast<std::size_t>(Count));
     EXPECT_EQ(ui().ProgressBar1->maximum(), Count);
     EXPECT_EQ(ui().ProgressBar1->value(), Count - 1);
+    expectIdle();
+}
+
+// No table limits the run: every one of 200,000 files in one folder is listed
+// and changed.
+TEST_F(Form1ChangeRunTest, TwoHundredThousandFilesInOneFolderAreAllChanged)
+{
+    constexpr int Count = 200000;
+    const std::vector<std::string> names = addEmptyFiles(tree.addFolder("many"), "f", Count, ".txt");
+    openFolder("many");
+    ui().Check5->click();
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_TRUE(answerer.messages().empty());
+    EXPECT_EQ(shown.countCaption, QStringLiteral(" 200000"));
+    ASSERT_EQ(shown.entries.size(), Count);
+    EXPECT_EQ(shown.entries.back(), fromNative(tree.path("many/" + names.back())));
+    EXPECT_EQ(hiddenFiles("many").size(), static_cast<std::size_t>(Count));
+    EXPECT_EQ(ui().ProgressBar1->maximum(), Count);
     expectIdle();
 }
 
