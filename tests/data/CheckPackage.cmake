@@ -152,10 +152,11 @@ if(MODE STREQUAL "build")
     endif()
   endforeach()
 
-  # apt resolves its dependencies on this machine (a simulation, as any user).
-  execute_process(COMMAND apt-get install --simulate --no-install-recommends "${package}"
+  # apt resolves its dependencies on this machine (a simulation, as any user;
+  # --reinstall so that a nerika the machine already has is simulated too).
+  execute_process(COMMAND apt-get install --simulate --reinstall --no-install-recommends "${package}"
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "Inst nerika \\(${VERSION} ")
+  if(NOT result EQUAL 0 OR NOT output MATCHES "Inst nerika (\\[[^]]*\\] )?\\(${VERSION} ")
     fail("apt-get install --simulate ${package} (${result}):\n${output}${error}")
   endif()
 
