@@ -1,12 +1,15 @@
-// ChangeFileAttributes over 32,700 files against a baseline that makes only
-// the reads and writes that the change needs, on the same files' File
-// objects, in the same run. What each benchmark should have left on the
+// ChangeFileAttributes over 32,700 files against the floor of what the change
+// must do, written here in plain C calls on whole paths: lgetxattr of the
+// record (and lstat where the read-only bit is asked) and lsetxattr where the
+// bit changes, in the same run. The change reaches each file by descriptors
+// from the root, locks it and reads it once; the ratio is what that costs. What each benchmark should have left on the
 // files is read back from the disk with the timer paused: every file after
 // the first and the last iteration, every 100th after the others.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,9 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"
+
+#include <sys/stat.h>
+#include <sys/xattr.h>
 
 namespace {
 
@@ -77,22 +83,40 @@ bool readBackSample(benchmark::State& state, std::int64_t iteration, std::uint32
     return noneWrong(state, wrong);
 }
 
+// The floor's record: the text form "0x.." that the change writes too.
+constexpr const char* RecordName = "user.DOSATTRIB";
+
+std::uint32_t floorRead(const std::string& path)
+{
+    char value[64];
+    const ssize_t length = ::lgetxattr(path.c_str(), RecordName, value, sizeof value - 1);
+    if (length <= 0)
+        return 0;
+    value[length] = '\0';
+    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 16));
+}
+
+void floorWrite(const std::string& path, std::uint32_t word)
+{
+    char value[16];
+    const int length = std::snprintf(value, sizeof value, "0x%x", word);
+    benchmark::DoNotOptimize(::lsetxattr(path.c_str(), RecordName, value, static_cast<std::size_t>(length), 0));
+}
+
 // Each iteration sets hidden on every file, the next clears it again, so that
-// every iteration changes one bit of every file: two reads and one write each.
-void BM_BaselineToggleHidden(benchmark::State& state)
+// every iteration changes one bit of every file: one read and one write each.
+void BM_FloorToggleHidden(benchmark::State& state)
 {
     resetFiles();
     bool set = true;
     std::int64_t iteration = 0;
     for (auto _ : state) {
-        for (const File& file : files) {
-            if (set) {
-                if ((file.Attributes() & Hidden) == 0)
-                    file.setAttributes(file.Attributes() | Hidden);
-            } else {
-                if ((file.Attributes() & Hidden) != 0)
-                    file.setAttributes(file.Attributes() & ~Hidden);
-            }
+        for (const std::string& path : paths) {
+            const std::uint32_t word = floorRead(path);
+            if (set && (word & Hidden) == 0)
+                floorWrite(path, word | Hidden);
+            else if (!set && (word & Hidden) != 0)
+                floorWrite(path, word & ~Hidden);
         }
         if (!readBackSample(state, iteration++, Hidden, set ? Hidden : 0))
             return;
@@ -124,7 +148,9 @@ void BM_ChangeToggleHidden(benchmark::State& state)
 // SampleStride-th file again: the write must take them away.
 constexpr std::uint32_t SeededWord = Hidden | AttributeBits::Archive;
 
-void BM_BaselineWriteZero(benchmark::State& state)
+// The floor reads the record first, as a file already without attributes is
+// not written.
+void BM_FloorWriteZero(benchmark::State& state)
 {
     seedFiles(SeededWord, 1);
     std::int64_t iteration = 0;
@@ -132,27 +158,10 @@ void BM_BaselineWriteZero(benchmark::State& state)
         state.PauseTiming();
         seedFiles(SeededWord);
         state.ResumeTiming();
-        for (const File& file : files)
-            file.setAttributes(0);
-        if (!readBackSample(state, iteration++, AttributeBits::All, 0))
-            return;
-    }
-    readBack(state, paths, AttributeBits::All, 0);
-}
-
-// The same writes after a getfile of each path, as the change itself makes:
-// the part of the change's time that is not the getfile.
-void BM_BaselineGetfileWriteZero(benchmark::State& state)
-{
-    seedFiles(SeededWord, 1);
-    std::int64_t iteration = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        seedFiles(SeededWord);
-        state.ResumeTiming();
-        const FileSystemService fileSystem;
-        for (const std::string& path : paths)
-            fileSystem.getfile(path).setAttributes(0);
+        for (const std::string& path : paths) {
+            if (floorRead(path) != 0)
+                floorWrite(path, 0);
+        }
         if (!readBackSample(state, iteration++, AttributeBits::All, 0))
             return;
     }
@@ -177,13 +186,17 @@ void BM_ChangeWriteZero(benchmark::State& state)
     readBack(state, paths, AttributeBits::All, 0);
 }
 
-// Clear read-only, keeping the rest, on files that are not read-only: one read per file.
-void BM_BaselineNothingToClear(benchmark::State& state)
+// Clear read-only, keeping the rest, on files that are not read-only: the
+// word read once (the permission and the record), nothing written.
+void BM_FloorNothingToClear(benchmark::State& state)
 {
     resetFiles();
     for (auto _ : state) {
-        for (const File& file : files)
-            benchmark::DoNotOptimize(file.Attributes() & AttributeBits::ReadOnly);
+        for (const std::string& path : paths) {
+            struct stat st;
+            benchmark::DoNotOptimize(::lstat(path.c_str(), &st));
+            benchmark::DoNotOptimize(floorRead(path));
+        }
     }
 }
 
@@ -207,12 +220,11 @@ void BM_ChangeNothingToClear(benchmark::State& state)
         readBack(state, others, AttributeBits::All, 0);
 }
 
-BENCHMARK(BM_BaselineToggleHidden)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FloorToggleHidden)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ChangeToggleHidden)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BaselineWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BaselineGetfileWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FloorWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ChangeWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_BaselineNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_FloorNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 BENCHMARK(BM_ChangeNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 bool makeFiles()
@@ -232,12 +244,9 @@ bool makeFiles()
 int main(int argc, char** argv)
 {
     bench::RatioReporter reporter;
-    reporter.addRatio("BM_ChangeToggleHidden", "BM_BaselineToggleHidden", 1.3);
-    reporter.addRatio("BM_ChangeWriteZero", "BM_BaselineWriteZero", 1.3);
-    reporter.addRatio("BM_ChangeNothingToClear", "BM_BaselineNothingToClear", 1.3);
-    // No goal: the getfile that every change starts with, taken out.
-    reporter.addRatio("BM_ChangeWriteZero", "BM_BaselineGetfileWriteZero", 0);
-    reporter.addRatio("BM_BaselineGetfileWriteZero", "BM_BaselineWriteZero", 0);
+    reporter.addRatio("BM_ChangeToggleHidden", "BM_FloorToggleHidden", 1.3);
+    reporter.addRatio("BM_ChangeWriteZero", "BM_FloorWriteZero", 1.3);
+    reporter.addRatio("BM_ChangeNothingToClear", "BM_FloorNothingToClear", 1.3);
     const int result = bench::runWithRatios(argc, argv, reporter, makeFiles);
     files.clear();
     scratch.reset();

@@ -1,5 +1,6 @@
 #include "platform/posix/SystemCalls.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -58,8 +59,23 @@ ssize_t realGetxattrat(int dirFd, const char* name, const char* attribute, void*
 #endif
 }
 
+// chmod without following a link at the end of the name. The kernel's
+// fchmodat2 (Linux 6.6) does it in one call; the C library's fchmodat with
+// AT_SYMLINK_NOFOLLOW may go through an O_PATH descriptor and /proc.
 int realFchmodat(int dirFd, const char* name, mode_t mode, int flags)
 {
+#ifdef __linux__
+    constexpr long Fchmodat2 = 452; // the same number on every architecture
+    static std::atomic<bool> kernelHasIt{true};
+    if ((flags & AT_SYMLINK_NOFOLLOW) != 0 && kernelHasIt.load(std::memory_order_relaxed)) {
+        if (::syscall(Fchmodat2, dirFd, name, mode, flags) == 0)
+            return 0;
+        if (errno == ENOSYS)
+            kernelHasIt.store(false, std::memory_order_relaxed);
+        else if (errno != EPERM) // EPERM may also come from a filter on new calls
+            return -1;
+    }
+#endif
     return ::fchmodat(dirFd, name, mode, flags);
 }
 
