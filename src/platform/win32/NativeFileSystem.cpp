@@ -141,9 +141,37 @@ NativeFileSystem::Status statusOf(const std::wstring& path, DWORD* attributesOut
     return {NativeFileSystem::Kind::RegularFile, 0};
 }
 
+// Refuses a symbolic link or junction anywhere on the way to the path's last
+// component (that one is its caller's to judge): a folder of the tree that
+// was swapped for a link is never gone through.
+void refuseLinksOnTheWay(const char* operation, const std::string& path)
+{
+    std::size_t start = 0;
+    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
+        start = 3;
+    } else if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') {
+        // A network path: the server and the share are not folders to check.
+        start = path.find('\\', 2);
+        start = start == std::string::npos ? path.size() : path.find('\\', start + 1);
+        start = start == std::string::npos ? path.size() : start + 1;
+    }
+    for (std::size_t at = path.find('\\', start); at != std::string::npos && at + 1 < path.size();
+         at = path.find('\\', at + 1)) {
+        if (at == 0 || path[at - 1] == '\\')
+            continue;
+        const std::string folder = path.substr(0, at);
+        const std::wstring wide = toWide(operation, folder);
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
+            && isLinkTag(reparseTag(wide)))
+            failBecause(operation, folder, "is a symbolic link");
+    }
+}
+
 // The attribute word of a regular file, failing for anything else.
 DWORD regularFileAttributes(const char* operation, const std::string& path, const std::wstring& wide)
 {
+    refuseLinksOnTheWay(operation, path);
     DWORD attributes = 0;
     const NativeFileSystem::Status status = statusOf(wide, &attributes);
     if (status.kind == NativeFileSystem::Kind::RegularFile)
@@ -313,8 +341,11 @@ void removeContent(const std::wstring& folder, const std::string& path)
 NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexcept
 {
     try {
+        refuseLinksOnTheWay("status", path);
         return statusOf(toWide("status", path));
     } catch (const FileSystemError& error) {
+        if (error.reason() == "is a symbolic link")
+            return {Kind::SymbolicLink, 0};
         return {Kind::Missing, error.errorCode()};
     }
 }
@@ -323,6 +354,7 @@ void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector
                                           std::vector<std::string>* folders)
 {
     constexpr const char* operation = "cannot list";
+    refuseLinksOnTheWay(operation, folder);
     forEachEntry(operation, folder, toWide(operation, folder), [&](const WIN32_FIND_DATAW& data) {
         if (isLinkEntry(data))
             return;
@@ -358,6 +390,7 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
 void NativeFileSystem::createFolder(const std::string& path)
 {
     constexpr const char* operation = "cannot create";
+    refuseLinksOnTheWay(operation, path);
     if (!::CreateDirectoryW(toWide(operation, path).c_str(), nullptr))
         fail(operation, path, ::GetLastError());
 }
@@ -367,6 +400,8 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
 {
     const std::wstring from = toWide(CopyOperation, source);
     const std::wstring to = toWide(CopyOperation, destination);
+    refuseLinksOnTheWay(CopyOperation, source);
+    refuseLinksOnTheWay(CopyOperation, destination);
     if (statusOf(from).kind != Kind::Folder)
         failBecause(CopyOperation, source, "is not a folder");
     if (statusOf(to).kind != Kind::Folder)
@@ -380,6 +415,7 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
 void NativeFileSystem::removeTree(const std::string& path)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
+    refuseLinksOnTheWay(RemoveOperation, path);
     if (statusOf(folder).kind != Kind::Folder)
         failBecause(RemoveOperation, path, "is not a folder");
     removeContent(folder, path);
