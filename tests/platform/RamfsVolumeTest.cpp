@@ -30,6 +30,8 @@ public:
     RamfsVolume() : m_mountPoint(m_folder.addFolder("ramfs"))
     {
         m_mounted = ::mount("none", m_mountPoint.c_str(), "ramfs", 0, "mode=0755") == 0;
+        if (!m_mounted)
+            m_error = errno;
     }
     ~RamfsVolume()
     {
@@ -48,6 +50,8 @@ public:
         }
     }
     bool mounted() const noexcept { return m_mounted; }
+    // errno of the failed mount.
+    int error() const noexcept { return m_error; }
     std::string addFile(const std::string& name, mode_t mode) const
     {
         const std::string path = m_mountPoint + "/" + name;
@@ -60,6 +64,7 @@ private:
     test::TempTree m_folder;
     std::string m_mountPoint;
     bool m_mounted = false;
+    int m_error = 0;
 };
 
 struct RamfsCase {
@@ -79,7 +84,10 @@ TEST_P(RamfsVolumeTable, KeepsReadOnlyAloneAndRefusesTheRestWhole)
     if (::geteuid() != 0)
         GTEST_SKIP() << "mounting a ramfs needs root";
     RamfsVolume volume;
-    ASSERT_TRUE(volume.mounted());
+    // Root without the right to mount (a container): nothing to test on.
+    if (!volume.mounted() && volume.error() == EPERM)
+        GTEST_SKIP() << "mounting a ramfs is not allowed here";
+    ASSERT_TRUE(volume.mounted()) << std::strerror(volume.error());
     const RamfsCase& c = GetParam();
     const std::string path = volume.addFile("f.txt", c.mode);
     const File file = FileSystemService().getfile(path);

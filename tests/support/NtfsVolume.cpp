@@ -37,6 +37,8 @@ std::string NtfsVolume::unavailableReason(Driver driver)
     for (const char* tool : {"mkntfs", "ntfs-3g", "ntfsinfo", "losetup", "getfattr", "setfattr", "mount", "umount"})
         if (findProgram(tool).empty())
             return std::string(tool) + " is not installed (scripts/install-deps.sh installs it)";
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+        return "no loop devices here (/dev/loop-control is missing)";
     if (driver == Driver::Ntfs3g && ::access("/dev/fuse", R_OK | W_OK) != 0)
         return "/dev/fuse is missing";
     if (driver == Driver::KernelNtfs3 && !kernelHas("ntfs3"))
