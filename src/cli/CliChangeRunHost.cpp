@@ -49,8 +49,18 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(std::span<const std::stri
 {
     m_console.out.flush();
     std::ostream& out = m_console.err;
-    for (const std::string& path : targets)
-        out << TerminalText::shown(path, m_console.errorIsTerminal) << '\n';
+    // Standard error writes at once what it is given: the list goes in
+    // pieces of many lines, not two writes a target.
+    std::string lines;
+    for (const std::string& path : targets) {
+        lines += TerminalText::shown(path, m_console.errorIsTerminal);
+        lines += '\n';
+        if (lines.size() >= 64 * 1024) {
+            out << lines;
+            lines.clear();
+        }
+    }
+    out << lines;
     out << "ファイル数：" << targets.size() << '\n' << Warning << '\n';
     out.flush();
 
