@@ -15,12 +15,11 @@
 # made once under ${NERIKA_CHANGE_TREES:-/tmp/nerika-change-trees}/FILES and
 # kept for the next run (a 1,000,000-file tree takes minutes to make).
 #
-# Every timed run writes every file: the commands of one attribute share one
-# switch, so that each run sets the bit when the last run of either command
-# cleared it and clears it otherwise (--clear H / -v '"0x0"', --clear R /
-# chmod -R u+w). RUNS (default 5) runs of each command per size. After the
-# runs, untimed, the tree is checked: every file carries the bit the last run
-# left, read back through nerika-cli.
+# Every timed run writes every file: before each run, untimed, the tree is
+# made not hidden (nerika-cli change --clear H) for the first two and
+# writable (chmod -R u+w) for the last two. RUNS (default 5) runs of each
+# command per size. After the runs, untimed, the tree is checked: every file
+# is read-only and hidden, read back through nerika-cli.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -55,32 +54,23 @@ for files in "${sizes[@]}"; do
   fi
   # Start from a writable, not hidden tree.
   "$cli" change --tree --clear RH --yes "$tree" > /dev/null 2>&1
-  state=$scratch/state-$files
-  mkdir -p "$state"
-  flip() { # flip NAME SET_COMMAND CLEAR_COMMAND
-    echo "if [ -e '$state/$1' ]; then rm '$state/$1'; $3; else touch '$state/$1'; $2; fi"
-  }
   quiet='> /dev/null 2>&1'
+  clear_hidden="'$cli' change --tree --clear H --yes '$tree' $quiet"
   csv=$scratch/times-$files.csv
   hyperfine --warmup 1 --runs "${RUNS:-5}" --export-csv "$csv" \
-    --command-name "find -exec setfattr" \
-    "$(flip hidden "find '$tree' -type f -exec setfattr -n user.DOSATTRIB -v '\"0x2\"' {} +" \
-                   "find '$tree' -type f -exec setfattr -n user.DOSATTRIB -v '\"0x0\"' {} +")" \
-    --command-name "change --set H" \
-    "$(flip hidden "'$cli' change --tree --set H --yes '$tree' $quiet" "'$cli' change --tree --clear H --yes '$tree' $quiet")" \
-    --command-name "chmod -R a-w" \
-    "$(flip readonly "chmod -R a-w '$tree'" "chmod -R u+w '$tree'")" \
-    --command-name "change --set R" \
-    "$(flip readonly "'$cli' change --tree --set R --yes '$tree' $quiet" "'$cli' change --tree --clear R --yes '$tree' $quiet")"
+    --prepare "$clear_hidden" --command-name "find -exec setfattr" \
+    "find '$tree' -type f -exec setfattr -n user.DOSATTRIB -v '\"0x2\"' {} +" \
+    --prepare "$clear_hidden" --command-name "change --set H" \
+    "'$cli' change --tree --set H --yes '$tree' $quiet" \
+    --prepare "chmod -R u+w '$tree'" --command-name "chmod -R a-w" "chmod -R a-w '$tree'" \
+    --prepare "chmod -R u+w '$tree'" --command-name "change --set R" \
+    "'$cli' change --tree --set R --yes '$tree' $quiet"
 
-  # What the last runs left: each bit as its switch says, on every file.
+  # What the last runs left: every file hidden and read-only.
   total=$(find "$tree" -type f | wc -l)
-  want_h=$([ -e "$state/hidden" ] && echo H || echo -)
-  want_r=$([ -e "$state/readonly" ] && echo R || echo -)
-  good=$(find "$tree" -type f -print0 | xargs -0 "$cli" show |
-         awk -v h="$want_h" -v r="$want_r" 'substr($0, 1, 1) == r && substr($0, 2, 1) == h' | wc -l)
+  good=$(find "$tree" -type f -print0 | xargs -0 "$cli" show | grep -c '^RH' || true)
   if [ "$good" -ne "$total" ]; then
-    echo "after the runs only $good of $total files read ${want_r}${want_h} as the last runs left them" >&2
+    echo "after the runs only $good of $total files are read-only and hidden" >&2
     exit 1
   fi
   chmod -R u+w "$tree"
@@ -92,7 +82,7 @@ for files in "${sizes[@]}"; do
 done
 
 echo
-echo "Median seconds and ratios (same hyperfine run per size); growth is the time per file against the smallest tree:"
+echo "Median seconds and ratios (same hyperfine run per size); growth is the time per file against the first tree:"
 awk 'NR == 1 { f0 = $1; h0 = $3 / $1; r0 = $5 / $1 }
      { printf "  %8d files: set H %.3f s = %.2fx find -exec setfattr (%.3f s)   set R %.3f s = %.2fx chmod -R a-w (%.3f s)   per-file time x%.2f (H) x%.2f (R)\n",
               $1, $3, $3 / $2, $2, $5, $5 / $4, $4, ($3 / $1) / h0, ($5 / $1) / r0 }' "$summary"

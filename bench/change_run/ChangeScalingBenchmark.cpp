@@ -16,7 +16,7 @@
 // bit is cleared again. The trees are made once under
 // ${NERIKA_CHANGE_TREES:-/tmp/nerika-change-trees} and kept (bench/compare-change.sh
 // uses the same ones); leave out the 1,000,000-file cases with
-// --benchmark_filter='/(10|100)000$'.
+// --benchmark_filter='/(10|100)000/'.
 
 #include <benchmark/benchmark.h>
 
