@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BenchTrees.h"
+#include "FloorCalls.h"
 #include "RatioReporter.h"
 #include "ReadBack.h"
 #include "attribute_change/FileAttributesChangeModule.h"
@@ -83,24 +84,11 @@ bool readBackSample(benchmark::State& state, std::int64_t iteration, std::uint32
     return noneWrong(state, wrong);
 }
 
-// The floor's record: the text form "0x.." that the change writes too.
-constexpr const char* RecordName = "user.DOSATTRIB";
-
-std::uint32_t floorRead(const std::string& path)
-{
-    char value[64];
-    const ssize_t length = ::lgetxattr(path.c_str(), RecordName, value, sizeof value - 1);
-    if (length <= 0)
-        return 0;
-    value[length] = '\0';
-    return static_cast<std::uint32_t>(std::strtoul(value, nullptr, 16));
-}
+using bench::floorRead;
 
 void floorWrite(const std::string& path, std::uint32_t word)
 {
-    char value[16];
-    const int length = std::snprintf(value, sizeof value, "0x%x", word);
-    benchmark::DoNotOptimize(::lsetxattr(path.c_str(), RecordName, value, static_cast<std::size_t>(length), 0));
+    benchmark::DoNotOptimize(bench::floorWrite(path, word));
 }
 
 // Each iteration sets hidden on every file, the next clears it again, so that

@@ -32,6 +32,7 @@
 #include <sys/xattr.h>
 
 #include "BenchTrees.h"
+#include "FloorCalls.h"
 #include "CollectionTables.h"
 #include "RatioReporter.h"
 #include "ReadBack.h"
@@ -40,7 +41,6 @@
 #include "change_run/ChangeRun.h"
 #include "change_run/ChangeRunHost.h"
 #include "platform/AttributeBits.h"
-#include "platform/DosAttributeRecord.h"
 
 namespace {
 
@@ -131,24 +131,16 @@ void checkAndReset(benchmark::State& state, const Tree& tree, std::uint32_t bit,
 }
 
 // The least a change of the record needs: read it, write it with the bit
-// flipped, by path, one file after the other.
+// flipped, by path, one file after the other (the change benchmark's floor).
 void BM_FloorRecord(benchmark::State& state)
 {
     const Tree& tree = treeOf(static_cast<int>(state.range(0)));
     std::int64_t k = 0;
-    std::string written;
     for (auto _ : state) {
         const bool set = k % 2 == 0;
         for (const std::string& path : tree.paths) {
-            char value[256];
-            const ssize_t length = ::lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
-            std::uint32_t word = 0;
-            if (length > 0)
-                if (auto record = DosAttributeRecord::parse(std::string_view(value, static_cast<std::size_t>(length))))
-                    word = record->attributes();
-            word = set ? (word | System) : (word & ~System);
-            written = DosAttributeRecord::textRecord(word).serialize();
-            if (::lsetxattr(path.c_str(), "user.DOSATTRIB", written.data(), written.size(), 0) != 0) {
+            const std::uint32_t word = bench::floorRead(path);
+            if (!bench::floorWrite(path, set ? (word | System) : (word & ~System))) {
                 state.SkipWithError("lsetxattr failed");
                 return;
             }
