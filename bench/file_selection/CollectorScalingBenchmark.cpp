@@ -1,10 +1,11 @@
 // How a whole-tree collection grows with the tree: 10,000, 100,000 and
 // 1,000,000 files (100 a folder, one in ten *.txt, one in ten hidden), each
 // against `find <tree> -type f -name '*.txt'` and against the least that an
-// attribute filter needs, a single-threaded loop of lstat + lgetxattr, in the
-// same run. The trees are built once and kept (see keptSizedTree), so only
+// attribute filter needs, a single-threaded loop of lstat + lgetxattr, and the
+// same loop with the calls relative to each folder's descriptor that the
+// platform makes (fstatat + getxattrat), all in the same run. The trees are built once and kept (see keptSizedTree), so only
 // the first run pays for them; leave out the 1,000,000-file cases with
-// --benchmark_filter='/(10|100)000$'.
+// --benchmark_filter='/(10|100)000/'.
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,12 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
@@ -109,6 +115,68 @@ void BM_FloorLstatGetxattr(benchmark::State& state)
     }
 }
 
+// The floor of the calls that the platform makes now, in one thread: each
+// folder opened once, and for each file fstatat and getxattrat relative to
+// the folder's descriptor (no path walked per file). Where the kernel has no
+// getxattrat, fgetxattr on an O_PATH descriptor is not the same floor, so the
+// benchmark says so and stops.
+long readRelative(int dirFd, const char* name, char* record, std::size_t size)
+{
+    struct {
+        unsigned long long value;
+        unsigned int size;
+        unsigned int flags;
+    } arguments{reinterpret_cast<unsigned long long>(record), static_cast<unsigned int>(size), 0};
+    return ::syscall(464, dirFd, name, AT_SYMLINK_NOFOLLOW, "user.DOSATTRIB", &arguments, sizeof arguments);
+}
+
+bool walkAndReadRelative(const std::string& folder, long& files)
+{
+    const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return true;
+    DIR* dir = ::fdopendir(dirFd);
+    std::vector<std::string> subfolders;
+    bool kernelHasIt = true;
+    while (const dirent* entry = ::readdir(dir)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        if (entry->d_type == DT_DIR) {
+            subfolders.push_back(folder + "/" + name);
+        } else if (entry->d_type == DT_REG) {
+            struct stat st;
+            char record[64];
+            if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+                if (readRelative(dirFd, name, record, sizeof record) < 0 && errno == ENOSYS)
+                    kernelHasIt = false;
+                ++files;
+            }
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& subfolder : subfolders)
+        kernelHasIt = walkAndReadRelative(subfolder, files) && kernelHasIt;
+    return kernelHasIt;
+}
+
+void BM_FloorAtFolder(benchmark::State& state)
+{
+    const int files = static_cast<int>(state.range(0));
+    const std::string& tree = treeOf(files);
+    for (auto _ : state) {
+        long found = 0;
+        if (!walkAndReadRelative(tree, found)) {
+            state.SkipWithError("this kernel has no getxattrat");
+            break;
+        }
+        if (found != files) {
+            state.SkipWithError("the walk found an unexpected number of files");
+            break;
+        }
+    }
+}
+
 void runCollector(benchmark::State& state, const std::string& extension, std::int16_t filterMask, unsigned readers,
                   int expected)
 {
@@ -161,6 +229,7 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(BM_FindTxt)->Apply(sizes);
 BENCHMARK(BM_FloorLstatGetxattr)->Apply(sizes);
+BENCHMARK(BM_FloorAtFolder)->Apply(sizes);
 BENCHMARK(BM_CollectHidden)->Apply(sizes);
 BENCHMARK(BM_CollectHiddenInTurn)->Apply(sizes);
 BENCHMARK(BM_CollectTxt)->Apply(sizes);
@@ -185,6 +254,8 @@ int main(int argc, char** argv)
         reporter.addRatio(named("BM_CollectHidden", files), named("BM_FindTxt", files), 1.5);
         reporter.addRatio(named("BM_CollectHidden", files), named("BM_FloorLstatGetxattr", files), 0);
         reporter.addRatio(named("BM_CollectHiddenInTurn", files), named("BM_FloorLstatGetxattr", files), 0);
+        reporter.addRatio(named("BM_CollectHiddenInTurn", files), named("BM_FloorAtFolder", files), 0);
+        reporter.addRatio(named("BM_CollectHidden", files), named("BM_FloorAtFolder", files), 0);
         reporter.addRatio(named("BM_CollectTxt", files), named("BM_FindTxt", files), 0);
     }
     for (const int threads : {2, 4, 8, 16})
@@ -192,7 +263,7 @@ int main(int argc, char** argv)
                           "BM_CollectHiddenThreads/100000/1", 0);
     // How each grows: the time at ten times the files over the time before.
     for (const char* function :
-         {"BM_FindTxt", "BM_FloorLstatGetxattr", "BM_CollectHidden", "BM_CollectHiddenInTurn", "BM_CollectTxt"}) {
+         {"BM_FindTxt", "BM_FloorLstatGetxattr", "BM_FloorAtFolder", "BM_CollectHidden", "BM_CollectHiddenInTurn", "BM_CollectTxt"}) {
         for (std::size_t i = 1; i < std::size(Sizes); ++i)
             reporter.addRatio(named(function, Sizes[i]), named(function, Sizes[i - 1]), 0);
     }
