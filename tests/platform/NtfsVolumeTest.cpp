@@ -48,6 +48,7 @@ std::int64_t ntfsWordFor(std::uint32_t bits)
 struct DriverCase {
     const char* name;
     NtfsVolume::Driver driver;
+    const char* options = "";
 };
 
 class NtfsVolumeTable : public testing::TestWithParam<DriverCase> {};
@@ -57,7 +58,7 @@ TEST_P(NtfsVolumeTable, SixteenCombinationsLiveInTheVolumesOwnWord)
     const std::string reason = NtfsVolume::unavailableReason(GetParam().driver);
     if (!reason.empty())
         GTEST_SKIP() << reason;
-    NtfsVolume volume(GetParam().driver);
+    NtfsVolume volume(GetParam().driver, GetParam().options);
     ASSERT_TRUE(volume.mounted());
     const FileSystemService fileSystem;
 
@@ -98,6 +99,9 @@ TEST_P(NtfsVolumeTable, SixteenCombinationsLiveInTheVolumesOwnWord)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, NtfsVolumeTable,
                          testing::Values(DriverCase{"Ntfs3g", NtfsVolume::Driver::Ntfs3g},
+                                         // No named streams: user.* attributes cannot be kept at all.
+                                         DriverCase{"Ntfs3gWithoutStreams", NtfsVolume::Driver::Ntfs3g,
+                                                    "streams_interface=none"},
                                          DriverCase{"KernelNtfs3", NtfsVolume::Driver::KernelNtfs3}),
                          test::CaseName());
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -46,8 +48,9 @@ std::string NtfsVolume::unavailableReason(Driver driver)
     return {};
 }
 
-NtfsVolume::NtfsVolume(Driver driver)
+NtfsVolume::NtfsVolume(Driver driver, std::string options)
     : m_driver(driver)
+    , m_options(std::move(options))
     , m_image(m_folder.path("volume.img"))
     , m_mountPoint(m_folder.addFolder("mnt"))
 {
@@ -83,9 +86,14 @@ void NtfsVolume::remount()
 {
     if (m_mounted)
         return;
-    const CommandResult mountedNow = m_driver == Driver::Ntfs3g
-        ? runCommand({"ntfs-3g", m_device, m_mountPoint})
-        : runCommand({"mount", "-t", "ntfs3", m_device, m_mountPoint});
+    std::vector<std::string> command = m_driver == Driver::Ntfs3g
+        ? std::vector<std::string>{"ntfs-3g", m_device, m_mountPoint}
+        : std::vector<std::string>{"mount", "-t", "ntfs3", m_device, m_mountPoint};
+    if (!m_options.empty()) {
+        command.push_back("-o");
+        command.push_back(m_options);
+    }
+    const CommandResult mountedNow = runCommand(command);
     if (mountedNow.exitCode != 0) {
         ADD_FAILURE() << "mounting " << m_device << ": " << mountedNow.output;
         return;

@@ -30,7 +30,8 @@ public:
 
     // Makes and mounts the volume; a failure on the way is a test failure
     // (ADD_FAILURE) and leaves mounted() false.
-    explicit NtfsVolume(Driver driver = Driver::Ntfs3g);
+    // `options`: mount options ("-o" of ntfs-3g or mount), none when empty.
+    explicit NtfsVolume(Driver driver = Driver::Ntfs3g, std::string options = {});
     ~NtfsVolume();
     NtfsVolume(const NtfsVolume&) = delete;
     NtfsVolume& operator=(const NtfsVolume&) = delete;
@@ -57,6 +58,7 @@ public:
 
 private:
     Driver m_driver;
+    std::string m_options;
     TempTree m_folder;
     std::string m_image;
     std::string m_mountPoint;
