@@ -111,6 +111,8 @@ ChangeJournal::ChangeJournal(const std::string& path)
         fail("cannot open the journal", path, error);
     }
 #endif
+    // Written out in large blocks; sync() decides when they reach the disk.
+    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
 }
 
 ChangeJournal::~ChangeJournal()
@@ -138,22 +140,32 @@ void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, st
 
 void ChangeJournal::append(const std::string& path, const FileState& before, std::uint32_t after)
 {
-    std::string line = "{\"path\": ";
+    std::string& line = m_line;
+    line.assign("{\"path\": ");
     JsonText::appendString(line, path);
-    line += ", \"attributes\": \"" + AttributeLetters::format(before.attributes) + "\", \"after\": \""
-        + AttributeLetters::format(after) + "\", \"permissions\": \"" + octal(before.permissions)
-        + "\", \"records\": [";
+    line += ", \"attributes\": \"";
+    line += AttributeLetters::format(before.attributes);
+    line += "\", \"after\": \"";
+    line += AttributeLetters::format(after);
+    line += "\", \"permissions\": \"";
+    line += octal(before.permissions);
+    line += "\", \"records\": [";
     for (std::size_t i = 0; i < before.records.size(); ++i) {
         if (i > 0)
             line += ", ";
         line += "{\"name\": ";
         JsonText::appendString(line, before.records[i].name);
-        line += ", \"bytes\": \"" + JsonText::hex(before.records[i].bytes) + "\"}";
+        line += ", \"bytes\": \"";
+        line += JsonText::hex(before.records[i].bytes);
+        line += "\"}";
     }
     line += "]}\n";
     write(line);
-    if (++m_unsynced >= FlushEvery)
-        sync();
+    if (++m_unflushed >= FlushEvery) {
+        if (std::fflush(m_file) != 0)
+            fail("cannot write the journal", m_path, errno);
+        m_unflushed = 0;
+    }
 }
 
 void ChangeJournal::sync()
@@ -166,8 +178,20 @@ void ChangeJournal::sync()
 #else
     if (::fsync(::fileno(m_file)) != 0)
         fail("cannot write the journal", m_path, errno);
+    if (!m_folderSynced) {
+        // A journal made by this run exists for sure only once its folder's
+        // entry is on disk too.
+        const std::string::size_type slash = m_path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : m_path.substr(0, slash);
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::fsync(fd);
+            ::close(fd);
+        }
+        m_folderSynced = true;
+    }
 #endif
-    m_unsynced = 0;
+    m_unflushed = 0;
 }
 
 std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)

@@ -21,8 +21,9 @@ namespace nerika::cli {
 //    "permissions": "0644", "records": [{"name": "user.DOSATTRIB", "bytes": "<hex>"}]}
 // "attributes" and "permissions" are the file's state before the change,
 // "records" its attribute records byte for byte (as lower-case hex), "after"
-// the four bits that the change gives it. The lines are flushed to disk at
-// least every 1,000 files and at the end of the list.
+// the four bits that the change gives it. The lines are written out every
+// 1,000 files; sync() puts them on disk (the change run calls it once the
+// whole list is written, before its first change).
 class ChangeJournal {
 public:
     struct Entry {
@@ -45,7 +46,7 @@ public:
 
     void beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
     // One file's state before its change; every FlushEvery entries the
-    // journal goes to disk.
+    // journal is handed to the system.
     void append(const std::string& path, const FileState& before, std::uint32_t after);
     // Writes out what is buffered and waits until it is on disk.
     void sync();
@@ -60,7 +61,10 @@ private:
 
     std::string m_path;
     std::FILE* m_file = nullptr;
-    std::size_t m_unsynced = 0;
+    std::size_t m_unflushed = 0;
+    bool m_folderSynced = false;
+    // The line being written, kept so that its buffer is reused.
+    std::string m_line;
 };
 
 } // namespace nerika::cli

@@ -1,5 +1,6 @@
 #include "cli/JournalingChangeRunHost.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
@@ -72,9 +73,13 @@ void JournalingChangeRunHost::journal(std::span<const std::string> targets)
         FileState before;
         try {
             before = FileStateStore::read(path, m_start);
-        } catch (const FileSystemError&) {
-            // Its change will fail the same way and is reported then.
-            continue;
+        } catch (const FileSystemError& error) {
+            // A file that went away since it was listed: its change fails the
+            // same way and is reported then. Any other state that cannot be
+            // read would make a change that cannot be undone: the run stops.
+            if (error.errorCode() == ENOENT)
+                continue;
+            throw;
         }
         const std::uint32_t after = AttributeChangeRule::attributesAfter(before.attributes, OnMask, OffMask, m_keepOriginal);
         if (after == before.attributes)

@@ -19,8 +19,10 @@
 #endif
 
 #include "platform/AttributeBits.h"
+#include "platform/DosAttributeRecord.h"
 #include "platform/FileSystemError.h"
 #include "platform/NativeFileSystem.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
 
@@ -83,15 +85,27 @@ public:
     bool onFuse() const noexcept
     {
 #ifdef __linux__
+        // One volume after another: the answer for the last device is kept.
+        thread_local dev_t lastDevice = 0;
+        thread_local bool lastAnswer = false;
+        thread_local bool known = false;
+        if (known && lastDevice == m_status.st_dev)
+            return lastAnswer;
         struct statfs fs;
-        return ::fstatfs(m_fd, &fs) == 0 && static_cast<unsigned long>(fs.f_type) == FuseMagic;
+        if (::fstatfs(m_fd, &fs) != 0)
+            return false;
+        lastDevice = m_status.st_dev;
+        lastAnswer = static_cast<unsigned long>(fs.f_type) == FuseMagic;
+        known = true;
+        return lastAnswer;
 #else
         return false;
 #endif
     }
 
-    // The record's bytes; nothing when the file has none or the volume keeps none.
-    std::optional<std::string> get(const char* operation, const char* name) const
+    // The record's bytes; nothing when the file has none or the volume keeps
+    // none (then `unsupported`, when given, is set).
+    std::optional<std::string> get(const char* operation, const char* name, bool* unsupported = nullptr) const
     {
         std::string value(256, '\0');
         for (;;) {
@@ -101,6 +115,8 @@ public:
                 value.resize(static_cast<std::size_t>(n));
                 return value;
             }
+            if (errno == ENOTSUP && unsupported)
+                *unsupported = true;
             if (errno == ENODATA || errno == ENOTSUP)
                 return std::nullopt;
             if (errno != ERANGE)
@@ -190,23 +206,136 @@ void forEachRecordName(const OpenFile& file, Visit&& visit)
 
 } // namespace
 
+namespace {
+
+// A record read relative to the folder that holds the file, not following a
+// link (getxattrat, Linux 6.13). Nothing when the kernel lacks the call.
+std::atomic<bool> kernelHasGetxattrat{true};
+
+enum class RecordAt { Present, Absent, Unsupported, NoKernelSupport };
+
+RecordAt recordAt(int folder, const std::string& name, const char* record, std::string& bytes, const std::string& path)
+{
+    bytes.resize(256);
+    for (;;) {
+        const ssize_t n = posix::systemCalls().getxattrat(folder, name.c_str(), record, bytes.data(), bytes.size());
+        if (n >= 0) {
+            bytes.resize(static_cast<std::size_t>(n));
+            return RecordAt::Present;
+        }
+        if (errno == ENODATA)
+            return RecordAt::Absent;
+        if (errno == ENOTSUP)
+            return RecordAt::Unsupported;
+        if (errno == ENOSYS) {
+            kernelHasGetxattrat.store(false, std::memory_order_relaxed);
+            return RecordAt::NoKernelSupport;
+        }
+        if (errno != ERANGE)
+            fail(ReadOperation, path, errno);
+        bytes.resize(bytes.size() * 4);
+    }
+}
+
+bool onFuseVolume(int folder, dev_t device)
+{
+    thread_local dev_t lastDevice = 0;
+    thread_local bool lastAnswer = false;
+    thread_local bool known = false;
+    if (known && lastDevice == device)
+        return lastAnswer;
+    struct statfs fs;
+    if (::fstatfs(folder, &fs) != 0)
+        return false;
+    lastDevice = device;
+    lastAnswer = static_cast<unsigned long>(fs.f_type) == FuseMagic;
+    known = true;
+    return lastAnswer;
+}
+
+// Reads the state through the walk's folder (kept from one file to the next)
+// with two calls relative to it; false when the kernel cannot do that.
+bool readBelowFolder(const std::string& path, FileState& state, bool& noDosRecords)
+{
+    if (!kernelHasGetxattrat.load(std::memory_order_relaxed))
+        return false;
+    const posix::Place place = posix::placeOf(posix::Purpose::Collect, path, ReadOperation);
+    if (place.name.empty())
+        throw FileSystemError(ReadOperation, path, 0, "is a folder");
+    struct stat st;
+    if (posix::systemCalls().fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        fail(ReadOperation, path, errno);
+    if (!S_ISREG(st.st_mode))
+        throw FileSystemError(ReadOperation, path, 0, posix::kindReason(posix::kindOfMode(st.st_mode)));
+    state.permissions = st.st_mode & 07777;
+    std::string bytes;
+    switch (recordAt(place.folder, place.name, DosRecord, bytes, path)) {
+    case RecordAt::NoKernelSupport:
+        return false;
+    case RecordAt::Present:
+        state.records.push_back({DosRecord, std::move(bytes)});
+        break;
+    case RecordAt::Unsupported:
+        noDosRecords = true;
+        break;
+    case RecordAt::Absent:
+        break;
+    }
+    if (onFuseVolume(place.folder, st.st_dev) && recordAt(place.folder, place.name, NtfsRecord, bytes, path) == RecordAt::Present)
+        state.records.push_back({NtfsRecord, std::move(bytes)});
+    return true;
+}
+
+} // namespace
+
 FileState FileStateStore::read(const std::string& path, const std::string& startFolder)
 {
     FileState state;
-    {
+    bool noDosRecords = false;
+    if (!readBelowFolder(path, state, noDosRecords)) {
+        state = FileState{};
+        noDosRecords = false;
+
         const OpenFile file(ReadOperation, path, startFolder);
         state.permissions = file.status().st_mode & 07777;
         forEachRecordName(file, [&](const char* name) {
-            if (std::optional<std::string> bytes = file.get(ReadOperation, name))
+            const bool dos = std::string_view(name) == DosRecord;
+            if (std::optional<std::string> bytes = file.get(ReadOperation, name, dos ? &noDosRecords : nullptr))
                 state.records.push_back({name, std::move(*bytes)});
         });
     }
-    state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+    // The bits as the volume's store gives them, from what was read: the NTFS
+    // word where the volume has one, else Samba's record with read-only as
+    // the permission. A volume without either keeps them elsewhere: asked.
+    const auto recordNamed = [&](const char* name) -> const FileState::Record* {
+        for (const FileState::Record& record : state.records)
+            if (record.name == name)
+                return &record;
+        return nullptr;
+    };
+    if (const FileState::Record* ntfs = recordNamed(NtfsRecord); ntfs && ntfs->bytes.size() >= 4) {
+        std::uint32_t word = 0;
+        for (int i = 3; i >= 0; --i)
+            word = (word << 8) | static_cast<unsigned char>(ntfs->bytes[static_cast<std::size_t>(i)]);
+        state.attributes = word & AttributeBits::All;
+    } else if (noDosRecords) {
+        state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+    } else {
+        if (const FileState::Record* dos = recordNamed(DosRecord)) {
+            const std::optional<DosAttributeRecord> record = DosAttributeRecord::parse(dos->bytes);
+            if (!record)
+                throw FileSystemError(ReadOperation, path, 0, "the user.DOSATTRIB record has a form that cannot be read");
+            state.attributes = record->attributes() & AttributeBits::All;
+        }
+        if ((state.permissions & S_IWUSR) == 0)
+            state.attributes |= AttributeBits::ReadOnly;
+    }
     return state;
 }
 
 void FileStateStore::restore(const std::string& path, const FileState& state, const std::string& startFolder)
 {
+    bool recordsKept = false;
     {
         const OpenFile file(RestoreOperation, path, startFolder);
         const mode_t current = file.status().st_mode & 07777;
@@ -235,7 +364,10 @@ void FileStateStore::restore(const std::string& path, const FileState& state, co
             for (const FileState::Record& record : state.records)
                 if (record.name == name)
                     saved = &record;
-            const std::optional<std::string> now = file.get(RestoreOperation, name);
+            bool unsupported = false;
+            const std::optional<std::string> now = file.get(RestoreOperation, name, &unsupported);
+            if (!unsupported)
+                recordsKept = true;
             if (saved && now != saved->bytes)
                 write([&] { return file.set(name, saved->bytes); });
             else if (!saved && now && std::string_view(name).starts_with("user."))
@@ -247,7 +379,7 @@ void FileStateStore::restore(const std::string& path, const FileState& state, co
         }
     }
     // A volume that keeps the bits elsewhere than in these records.
-    if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != state.attributes)
+    if (!recordsKept && (NativeFileSystem::readAttributes(path) & AttributeBits::All) != state.attributes)
         NativeFileSystem::writeAttributes(path, state.attributes);
 }
 
