@@ -1,6 +1,11 @@
 #include "cli/CliUndo.h"
 
+#include <algorithm>
+#include <atomic>
 #include <exception>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
 #include <ostream>
 #include <vector>
 
@@ -41,6 +46,12 @@ Verdict judge(const FileState& now, const ChangeJournal::Entry& entry)
     return Verdict::ChangedSince;
 }
 
+struct Outcome {
+    Verdict verdict = Verdict::AsBefore;
+    bool failed = false;
+    std::string reason;
+};
+
 } // namespace
 
 CliUndo::CliUndo(CliCommands::Console console)
@@ -61,29 +72,73 @@ int CliUndo::run(const std::string& journalPath)
         return ExitFailure;
     }
 
+    // Newest first. When no file appears twice the entries do not depend on
+    // one another and are undone on worker threads; the report keeps the
+    // journal's order (newest first) either way.
+    const std::size_t count = entries.size();
+    std::vector<Outcome> outcomes(count);
+    const auto undoOne = [&](std::size_t k) {
+        const ChangeJournal::Entry& entry = entries[count - 1 - k];
+        Outcome& outcome = outcomes[k];
+        try {
+            const FileState now = FileStateStore::read(entry.path, entry.start);
+            outcome.verdict = judge(now, entry);
+            if (outcome.verdict == Verdict::AsTheRunLeftIt)
+                FileStateStore::restore(entry.path, entry.before, entry.start);
+        } catch (const std::exception& error) {
+            outcome.failed = true;
+            outcome.reason = reasonOf(error);
+        }
+    };
+    std::unordered_set<std::string_view> seen;
+    bool distinct = true;
+    for (const ChangeJournal::Entry& entry : entries)
+        if (!seen.insert(entry.path).second) {
+            distinct = false;
+            break;
+        }
+    const unsigned threads = !distinct || count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        constexpr std::size_t Batch = 256;
+        for (;;) {
+            const std::size_t begin = next.fetch_add(Batch);
+            if (begin >= count)
+                return;
+            for (std::size_t k = begin; k < std::min(count, begin + Batch); ++k)
+                undoOne(k);
+        }
+    };
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
     std::size_t restored = 0;
     std::size_t alreadyBack = 0;
     std::size_t refused = 0;
-    for (auto entry = entries.rbegin(); entry != entries.rend(); ++entry) {
-        try {
-            const FileState now = FileStateStore::read(entry->path, entry->start);
-            switch (judge(now, *entry)) {
-            case Verdict::AsBefore:
-                ++alreadyBack;
-                break;
-            case Verdict::AsTheRunLeftIt:
-                FileStateStore::restore(entry->path, entry->before, entry->start);
-                ++restored;
-                break;
-            case Verdict::ChangedSince:
-                ++refused;
-                m_console.err << TerminalText::shown(entry->path, terminal) << ": " << ChangedSinceMessage << '\n';
-                break;
-            }
-        } catch (const std::exception& error) {
+    for (std::size_t k = 0; k < count; ++k) {
+        const ChangeJournal::Entry& entry = entries[count - 1 - k];
+        const Outcome& outcome = outcomes[k];
+        if (outcome.failed) {
             ++refused;
-            m_console.err << TerminalText::shown(entry->path, terminal) << ": " << CannotRestore << ": "
-                          << TerminalText::shown(reasonOf(error), terminal) << '\n';
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << CannotRestore << ": "
+                          << TerminalText::shown(outcome.reason, terminal) << '\n';
+            continue;
+        }
+        switch (outcome.verdict) {
+        case Verdict::AsBefore:
+            ++alreadyBack;
+            break;
+        case Verdict::AsTheRunLeftIt:
+            ++restored;
+            break;
+        case Verdict::ChangedSince:
+            ++refused;
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << ChangedSinceMessage << '\n';
+            break;
         }
     }
     m_console.err.flush();

@@ -1,9 +1,15 @@
 #include "cli/JournalingChangeRunHost.h"
 
 #include <cerrno>
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
 #include <ostream>
 #include <utility>
 
@@ -65,26 +71,64 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(std::span<const st
 
 void JournalingChangeRunHost::journal(std::span<const std::string> targets)
 {
+    // The states are read on worker threads, a batch at a time, and written
+    // in the order of the list.
+    const std::size_t count = targets.size();
+    std::vector<std::string> paths(count);
+    for (std::size_t i = 0; i < count; ++i)
+        paths[i] = absoluteNativePath(targets[i]);
+    std::vector<std::optional<FileState>> states(count);
+    std::atomic<std::size_t> next{0};
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    const auto work = [&] {
+        constexpr std::size_t Batch = 256;
+        for (;;) {
+            const std::size_t begin = next.fetch_add(Batch);
+            if (begin >= count)
+                return;
+            for (std::size_t i = begin; i < std::min(count, begin + Batch); ++i) {
+                try {
+                    states[i] = FileStateStore::read(paths[i], m_start);
+                } catch (const FileSystemError& error) {
+                    // A file that went away since it was listed: its change
+                    // fails the same way and is reported then. Any other
+                    // state that cannot be read would make a change that
+                    // cannot be undone: the run stops.
+                    if (error.errorCode() == ENOENT)
+                        continue;
+                    const std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                } catch (...) {
+                    const std::lock_guard<std::mutex> lock(failureLock);
+                    if (!failure)
+                        failure = std::current_exception();
+                }
+            }
+        }
+    };
+    const unsigned threads = count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    std::vector<std::thread> workers;
+    for (unsigned t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+
     const auto OnMask = static_cast<std::int16_t>(m_setBits);
     const auto OffMask = static_cast<std::int16_t>(m_clearBits);
     m_journal.beginRun(m_start, m_setBits, m_clearBits, m_keepOriginal);
-    for (const std::string& target : targets) {
-        const std::string path = absoluteNativePath(target);
-        FileState before;
-        try {
-            before = FileStateStore::read(path, m_start);
-        } catch (const FileSystemError& error) {
-            // A file that went away since it was listed: its change fails the
-            // same way and is reported then. Any other state that cannot be
-            // read would make a change that cannot be undone: the run stops.
-            if (error.errorCode() == ENOENT)
-                continue;
-            throw;
-        }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!states[i])
+            continue;
+        const FileState& before = *states[i];
         const std::uint32_t after = AttributeChangeRule::attributesAfter(before.attributes, OnMask, OffMask, m_keepOriginal);
         if (after == before.attributes)
             continue; // the change leaves it as it is
-        m_journal.append(path, before, after);
+        m_journal.append(paths[i], before, after);
         ++m_journaled;
     }
     m_journal.sync();

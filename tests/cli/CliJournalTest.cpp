@@ -389,6 +389,53 @@ TEST_F(CliJournalTest, ConfirmationListIsShownEscapedWhereTheQuestionIsAsked)
     EXPECT_EQ(states(), before);
 }
 
+// Two runs into one journal: undone newest first, each file ends as it was
+// before the first run.
+TEST_F(CliJournalTest, TwoRunsInOneJournalAreUndoneNewestFirst)
+{
+    const std::map<std::string, FileState> before = states();
+    const std::string journal = tree.path("journal.jsonl");
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "H", "--journal", journal, folder}).exitCode, 0);
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "R", "--clear", "HA", "--journal", journal, folder}).exitCode,
+              0);
+
+    const CliResult undo = cli({"undo", journal});
+
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_EQ(states(), before);
+}
+
+// Enough files for the journal and the undo to work on several threads.
+TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
+{
+    TempTree tree;
+    for (int i = 0; i < 1500; ++i) {
+        const std::string path = tree.addFile("folder/d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
+        if (i % 3 == 0)
+            setRecord(path, test::Samba5HiddenSystem);
+    }
+    const std::string folder = tree.path("folder");
+    const std::string journal = tree.path("journal.jsonl");
+    const auto snapshot = [&] {
+        std::map<std::string, FileState> result;
+        for (int i = 0; i < 1500; ++i) {
+            const std::string path = tree.path("folder/d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
+            result[path] = FileStateStore::read(path);
+        }
+        return result;
+    };
+    const std::map<std::string, FileState> before = snapshot();
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "RA", "--clear", "H", "--journal", journal, folder}).exitCode,
+              0);
+    ASSERT_NE(snapshot(), before);
+
+    const CliResult undo = cli({"undo", journal});
+
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：1500\n"));
+    EXPECT_EQ(snapshot(), before);
+}
+
 TEST(CliVersion, PrintsTheVersionThatTheAboutBoxShows)
 {
     const CliResult result = cli({"--version"});

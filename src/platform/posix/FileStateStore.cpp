@@ -22,6 +22,7 @@
 #include "platform/DosAttributeRecord.h"
 #include "platform/FileSystemError.h"
 #include "platform/NativeFileSystem.h"
+#include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -33,9 +34,21 @@ constexpr const char* RestoreOperation = "cannot restore the state of";
 
 // Samba's and Wine's record, kept by every volume with user extended attributes.
 constexpr const char* DosRecord = "user.DOSATTRIB";
-// The attribute word of a file on an NTFS volume under ntfs-3g (a FUSE file system).
-constexpr const char* NtfsRecord = "system.ntfs_attrib";
 constexpr unsigned long FuseMagic = 0x65735546;
+constexpr unsigned long Ntfs3Magic = 0x7366746e;
+constexpr unsigned long CifsMagic = 0xFF534D42;
+constexpr unsigned long Smb2Magic = 0xFE534D42;
+
+// Which volume words (besides user.DOSATTRIB) a volume of this type may keep.
+struct VolumeWords {
+    bool ntfs = false;
+    bool smb = false;
+};
+
+VolumeWords volumeWordsOf(unsigned long type) noexcept
+{
+    return {type == FuseMagic || type == Ntfs3Magic, type == CifsMagic || type == Smb2Magic};
+}
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error)
 {
@@ -82,24 +95,24 @@ public:
 
     const struct stat& status() const noexcept { return m_status; }
 
-    bool onFuse() const noexcept
+    VolumeWords volumeWords() const noexcept
     {
 #ifdef __linux__
         // One volume after another: the answer for the last device is kept.
         thread_local dev_t lastDevice = 0;
-        thread_local bool lastAnswer = false;
+        thread_local VolumeWords lastAnswer;
         thread_local bool known = false;
         if (known && lastDevice == m_status.st_dev)
             return lastAnswer;
         struct statfs fs;
         if (::fstatfs(m_fd, &fs) != 0)
-            return false;
+            return {};
         lastDevice = m_status.st_dev;
-        lastAnswer = static_cast<unsigned long>(fs.f_type) == FuseMagic;
+        lastAnswer = volumeWordsOf(static_cast<unsigned long>(fs.f_type));
         known = true;
         return lastAnswer;
 #else
-        return false;
+        return {};
 #endif
     }
 
@@ -200,8 +213,11 @@ template <typename Visit>
 void forEachRecordName(const OpenFile& file, Visit&& visit)
 {
     visit(DosRecord);
-    if (file.onFuse())
-        visit(NtfsRecord);
+    const VolumeWords words = file.volumeWords();
+    if (words.ntfs)
+        visit(posix::NtfsWordName);
+    if (words.smb)
+        visit(posix::SmbWordName);
 }
 
 } // namespace
@@ -237,25 +253,25 @@ RecordAt recordAt(int folder, const std::string& name, const char* record, std::
     }
 }
 
-bool onFuseVolume(int folder, dev_t device)
+VolumeWords volumeWordsAt(int folder, dev_t device)
 {
     thread_local dev_t lastDevice = 0;
-    thread_local bool lastAnswer = false;
+    thread_local VolumeWords lastAnswer;
     thread_local bool known = false;
     if (known && lastDevice == device)
         return lastAnswer;
     struct statfs fs;
     if (::fstatfs(folder, &fs) != 0)
-        return false;
+        return {};
     lastDevice = device;
-    lastAnswer = static_cast<unsigned long>(fs.f_type) == FuseMagic;
+    lastAnswer = volumeWordsOf(static_cast<unsigned long>(fs.f_type));
     known = true;
     return lastAnswer;
 }
 
 // Reads the state through the walk's folder (kept from one file to the next)
 // with two calls relative to it; false when the kernel cannot do that.
-bool readBelowFolder(const std::string& path, FileState& state, bool& noDosRecords)
+bool readBelowFolder(const std::string& path, FileState& state)
 {
     if (!kernelHasGetxattrat.load(std::memory_order_relaxed))
         return false;
@@ -276,13 +292,14 @@ bool readBelowFolder(const std::string& path, FileState& state, bool& noDosRecor
         state.records.push_back({DosRecord, std::move(bytes)});
         break;
     case RecordAt::Unsupported:
-        noDosRecords = true;
-        break;
     case RecordAt::Absent:
         break;
     }
-    if (onFuseVolume(place.folder, st.st_dev) && recordAt(place.folder, place.name, NtfsRecord, bytes, path) == RecordAt::Present)
-        state.records.push_back({NtfsRecord, std::move(bytes)});
+    const VolumeWords words = volumeWordsAt(place.folder, st.st_dev);
+    if (words.ntfs && recordAt(place.folder, place.name, posix::NtfsWordName, bytes, path) == RecordAt::Present)
+        state.records.push_back({posix::NtfsWordName, std::move(bytes)});
+    if (words.smb && recordAt(place.folder, place.name, posix::SmbWordName, bytes, path) == RecordAt::Present)
+        state.records.push_back({posix::SmbWordName, std::move(bytes)});
     return true;
 }
 
@@ -291,51 +308,23 @@ bool readBelowFolder(const std::string& path, FileState& state, bool& noDosRecor
 FileState FileStateStore::read(const std::string& path, const std::string& startFolder)
 {
     FileState state;
-    bool noDosRecords = false;
-    if (!readBelowFolder(path, state, noDosRecords)) {
+    if (!readBelowFolder(path, state)) {
         state = FileState{};
-        noDosRecords = false;
 
         const OpenFile file(ReadOperation, path, startFolder);
         state.permissions = file.status().st_mode & 07777;
         forEachRecordName(file, [&](const char* name) {
-            const bool dos = std::string_view(name) == DosRecord;
-            if (std::optional<std::string> bytes = file.get(ReadOperation, name, dos ? &noDosRecords : nullptr))
+            if (std::optional<std::string> bytes = file.get(ReadOperation, name))
                 state.records.push_back({name, std::move(*bytes)});
         });
     }
-    // The bits as the volume's store gives them, from what was read: the NTFS
-    // word where the volume has one, else Samba's record with read-only as
-    // the permission. A volume without either keeps them elsewhere: asked.
-    const auto recordNamed = [&](const char* name) -> const FileState::Record* {
-        for (const FileState::Record& record : state.records)
-            if (record.name == name)
-                return &record;
-        return nullptr;
-    };
-    if (const FileState::Record* ntfs = recordNamed(NtfsRecord); ntfs && ntfs->bytes.size() >= 4) {
-        std::uint32_t word = 0;
-        for (int i = 3; i >= 0; --i)
-            word = (word << 8) | static_cast<unsigned char>(ntfs->bytes[static_cast<std::size_t>(i)]);
-        state.attributes = word & AttributeBits::All;
-    } else if (noDosRecords) {
-        state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
-    } else {
-        if (const FileState::Record* dos = recordNamed(DosRecord)) {
-            const std::optional<DosAttributeRecord> record = DosAttributeRecord::parse(dos->bytes);
-            if (!record)
-                throw FileSystemError(ReadOperation, path, 0, "the user.DOSATTRIB record has a form that cannot be read");
-            state.attributes = record->attributes() & AttributeBits::All;
-        }
-        if ((state.permissions & S_IWUSR) == 0)
-            state.attributes |= AttributeBits::ReadOnly;
-    }
+    // The bits as the volume's own store reads them.
+    state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
     return state;
 }
 
 void FileStateStore::restore(const std::string& path, const FileState& state, const std::string& startFolder)
 {
-    bool recordsKept = false;
     {
         const OpenFile file(RestoreOperation, path, startFolder);
         const mode_t current = file.status().st_mode & 07777;
@@ -364,10 +353,7 @@ void FileStateStore::restore(const std::string& path, const FileState& state, co
             for (const FileState::Record& record : state.records)
                 if (record.name == name)
                     saved = &record;
-            bool unsupported = false;
-            const std::optional<std::string> now = file.get(RestoreOperation, name, &unsupported);
-            if (!unsupported)
-                recordsKept = true;
+            const std::optional<std::string> now = file.get(RestoreOperation, name);
             if (saved && now != saved->bytes)
                 write([&] { return file.set(name, saved->bytes); });
             else if (!saved && now && std::string_view(name).starts_with("user."))
@@ -378,8 +364,8 @@ void FileStateStore::restore(const std::string& path, const FileState& state, co
                 fail(RestoreOperation, path, error);
         }
     }
-    // A volume that keeps the bits elsewhere than in these records.
-    if (!recordsKept && (NativeFileSystem::readAttributes(path) & AttributeBits::All) != state.attributes)
+    // A volume that keeps the bits elsewhere than in these records (FAT).
+    if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != state.attributes)
         NativeFileSystem::writeAttributes(path, state.attributes);
 }
 
