@@ -69,7 +69,8 @@ std::string timeOf(const struct stat& st)
     return " mtime " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-void walk(int folderFd, const std::string& relative, const std::string& shown, bool folderTimes, ExactTree& tree)
+void walk(int folderFd, const std::string& relative, const std::string& shown, bool folderTimes,
+          const std::function<bool(const std::string&)>& skip, ExactTree& tree)
 {
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -105,7 +106,8 @@ void walk(int folderFd, const std::string& relative, const std::string& shown, b
                 continue;
             }
             tree[path] = std::string("folder ") + mode + attributesOf(fd, path) + (folderTimes ? timeOf(st) : "");
-            walk(fd, path, path, folderTimes, tree);
+            if (!skip || !skip(path))
+                walk(fd, path, path, folderTimes, skip, tree);
             ::close(fd);
         } else if (S_ISREG(st.st_mode)) {
             const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -114,9 +116,10 @@ void walk(int folderFd, const std::string& relative, const std::string& shown, b
                 tree[path] = std::string("file ") + mode + " unreadable" + timeOf(st);
                 continue;
             }
-            char buffer[65536];
-            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-                content.append(buffer, static_cast<std::size_t>(n));
+            // One buffer for the whole walk: the walk goes as deep as the tree.
+            static thread_local std::string buffer(65536, '\0');
+            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                content.append(buffer.data(), static_cast<std::size_t>(n));
             tree[path] = std::string("file ") + mode + attributesOf(fd, path) + timeOf(st) + " content " + hex(content);
             ::close(fd);
         } else {
@@ -127,7 +130,8 @@ void walk(int folderFd, const std::string& relative, const std::string& shown, b
 
 } // namespace
 
-ExactTree snapshotExactly(const std::string& folder, bool folderTimes)
+ExactTree snapshotExactly(const std::string& folder, bool folderTimes,
+                          const std::function<bool(const std::string&)>& skip)
 {
     ExactTree tree;
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -139,7 +143,7 @@ ExactTree snapshotExactly(const std::string& folder, bool folderTimes)
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     tree["."] = std::string("folder ") + mode + attributesOf(fd, folder) + (folderTimes ? timeOf(st) : "");
     try {
-        walk(fd, {}, folder, folderTimes, tree);
+        walk(fd, {}, folder, folderTimes, skip, tree);
     } catch (...) {
         ::close(fd);
         throw;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -15,7 +16,10 @@ namespace nerika::test {
 // a path can name are read too (one descriptor per level is open at the deepest).
 using ExactTree = std::map<std::string, std::string>;
 
-ExactTree snapshotExactly(const std::string& folder, bool folderTimes = true);
+// `skip`, when given, names folders (by relative path) whose content is left
+// out: a run's targets by the hundred thousand, checked another way.
+ExactTree snapshotExactly(const std::string& folder, bool folderTimes = true,
+                          const std::function<bool(const std::string&)>& skip = {});
 
 // The entries whose descriptions differ (or that only one side has), one a
 // line, for a failure message.

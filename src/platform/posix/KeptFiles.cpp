@@ -87,17 +87,19 @@ bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
 enum class EntryKind { Folder, FileOrLink, Other };
 
 // The entries of the open folder `fd` but "." and "..", with their kinds
-// (from d_type, or fstatat where the file system leaves it out).
-std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, const std::string& path)
+// (from d_type, or fstatat where the file system leaves it out). `pathOf`
+// names the folder, only for a failure (deep in a tree a path costs).
+template <typename PathOf>
+std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, PathOf&& pathOf)
 {
     const int streamFd = ::dup(fd);
     if (streamFd < 0)
-        fail(KeepOperation, path, errno);
+        fail(KeepOperation, pathOf(), errno);
     DIR* dir = ::fdopendir(streamFd);
     if (!dir) {
         const int error = errno;
         ::close(streamFd);
-        fail(KeepOperation, path, error);
+        fail(KeepOperation, pathOf(), error);
     }
     struct Closer {
         DIR* dir;
@@ -110,7 +112,7 @@ std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, const std::stri
         const dirent* entry = ::readdir(dir);
         if (!entry) {
             if (errno != 0)
-                fail(KeepOperation, path, errno);
+                fail(KeepOperation, pathOf(), errno);
             return entries;
         }
         const char* name = entry->d_name;
@@ -235,8 +237,11 @@ std::string KeptFiles::Impl::pathOf(int node) const
     for (int n = node; n > 0; n = m_nodes[static_cast<std::size_t>(n)].parent)
         chain.push_back(n);
     std::string path = m_root;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-        path = NativePath::join(path, m_nodes[static_cast<std::size_t>(*it)].name);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!NativePath::endsWithSeparator(path))
+            path += NativePath::Separator;
+        path += m_nodes[static_cast<std::size_t>(*it)].name;
+    }
     return path;
 }
 
@@ -473,10 +478,11 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
         if (fresh) {
             fresh = false;
             std::unordered_map<std::string, EntryKind> present;
-            for (auto& [name, kind] : entriesOf(frame.destination.get(), pathOf(frame.node)))
+            const int node = frame.node;
+            for (auto& [name, kind] : entriesOf(frame.destination.get(), [&] { return pathOf(node); }))
                 present.emplace(std::move(name), kind);
             const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
-            for (const auto& [name, kind] : entriesOf(frame.source.get(), frame.sourcePath)) {
+            for (const auto& [name, kind] : entriesOf(frame.source.get(), [&] { return frame.sourcePath; })) {
                 const auto there = present.find(name);
                 if (there == present.end())
                     continue;
@@ -561,15 +567,15 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll()
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
-        const std::string path = pathOf(kept.node, kept.name);
         try {
             const int folder = openNode(kept.node, RestoreOperation, true);
             const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
             if (::renameat(holder.fd.get(), kept.heldName.c_str(), folder, kept.name.c_str()) != 0)
-                fail(RestoreOperation, path, errno);
+                fail(RestoreOperation, pathOf(kept.node, kept.name), errno);
             kept.kept = false;
             --m_keptNow;
         } catch (const FileSystemError& error) {
+            const std::string path = pathOf(kept.node, kept.name);
             problems.push_back({path, keptPathOf(kept), error.path() == path ? error.reason() : error.what()});
         }
     }

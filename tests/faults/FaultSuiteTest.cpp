@@ -1,0 +1,625 @@
+// The fault suite: races, faults and large trees on real folders, each row
+// ending with the same three checks:
+//   1. nothing outside the confirmed targets changed (content, mode, every
+//      record, times), in the whole scratch area, an outside folder included;
+//   2. in copy mode every original is byte-identical;
+//   3. the run's report and exit code tell the truth.
+// Rows drive the built nerika-cli (on a pseudo terminal where the question is
+// asked, or through pipes) or the change run in this process, whose host call
+// between the listing and the change is the hook that makes a race
+// deterministic.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include "../change_run/ChangeRunTestSupport.h"
+#include "../cli/CliProcess.h"
+#include "TerminalSession.h"
+#include "platform/FileSystemService.h"
+#include "support/ExactTree.h"
+#include "support/ManyFiles.h"
+#include "support/SmallTmpfs.h"
+#include "support/TempTree.h"
+
+namespace fs = std::filesystem;
+
+namespace nerika::test {
+namespace {
+
+using testing::HasSubstr;
+using testing::Not;
+
+constexpr const char* Prompt = "[y/N]";
+
+// The scratch area of one row: a TempTree holding tree/ (the folder the runs
+// work in), outside/ (where a link put into tree/ leads) and dest/ (a copy
+// destination), and any further areas a row mounts (a small tmpfs).
+struct Scratch {
+    TempTree tree;
+    std::vector<std::string> areas{tree.root()};
+    std::unique_ptr<SmallTmpfs> tmpfs;
+
+    std::string path(const std::string& relative) const { return tree.path(relative); }
+};
+
+// What a run said, and how it ended.
+struct Report {
+    int exitCode = -1;
+    std::string text;
+
+    void add(const CliResult& result)
+    {
+        exitCode = std::max(exitCode, result.exitCode);
+        text += result.out + result.err;
+    }
+    void add(const TerminalRun& run)
+    {
+        exitCode = std::max(exitCode, run.exitCode);
+        text += run.shown + run.out;
+    }
+};
+
+using PathTest = std::function<bool(const std::string&)>;
+
+PathTest under(std::vector<std::string> prefixes)
+{
+    return [prefixes](const std::string& path) {
+        for (const std::string& prefix : prefixes)
+            if (path == prefix || path.rfind(prefix + "/", 0) == 0)
+                return true;
+        return false;
+    };
+}
+
+PathTest nothing()
+{
+    return [](const std::string&) { return false; };
+}
+
+struct FaultRow {
+    const char* name;
+    enum class Who { Anyone, RootOnly, OrdinaryUserOnly } who = Who::Anyone;
+    std::function<void(Scratch&)> prepare;
+    std::function<Report(Scratch&)> act;
+    // Entries (area index, "/", relative path) that may change or go: the confirmed targets.
+    PathTest mayChange;
+    // Where new entries may appear (a copy).
+    PathTest mayAdd;
+    // Copy mode: the copied folder, relative to the scratch root.
+    std::string originals;
+    int exitCode = 0;
+    std::vector<std::string> reportHas;
+    std::vector<std::string> reportLacks;
+    // Folders of the TempTree (relative to it) too big to read twice: only
+    // targets lie there, and the row checks them itself.
+    std::vector<std::string> notRead;
+    // After the checks: what a TempTree cannot remove by itself.
+    std::function<void(Scratch&)> cleanUp;
+    // Hundreds of thousands of files: the scratch area goes on a tmpfs where
+    // there is one that keeps user attributes (made and removed in a fraction
+    // of the time a disk takes).
+    bool manyFiles = false;
+
+    friend void PrintTo(const FaultRow& row, std::ostream* out) { *out << row.name; }
+};
+
+// /dev/shm when it is a tmpfs that this user can write and that keeps user.*
+// attributes; "" otherwise.
+std::string tmpfsWithAttributes()
+{
+    const std::string probe = "/dev/shm/nerika-probe-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd < 0)
+        return {};
+    const bool keeps = ::fsetxattr(fd, "user.probe", "1", 1, 0) == 0;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return keeps ? "/dev/shm" : "";
+}
+
+ExactTree snapshotAreas(const Scratch& s, const std::vector<std::string>& notRead)
+{
+    ExactTree all;
+    const std::function<bool(const std::string&)> skip = [&](const std::string& path) {
+        return std::find(notRead.begin(), notRead.end(), path) != notRead.end();
+    };
+    for (std::size_t i = 0; i < s.areas.size(); ++i)
+        for (auto& [path, description] : snapshotExactly(s.areas[i], false, i == 0 ? skip : std::function<bool(const std::string&)>{}))
+            all[std::to_string(i) + "/" + path] = description;
+    return all;
+}
+
+// "0/tree/a.txt" and the like: entries of the first area (the TempTree).
+std::string inScratch(const std::string& relative)
+{
+    return "0/" + relative;
+}
+
+// ---------------------------------------------------------------------------
+// The trees
+
+void addBaseTree(Scratch& s)
+{
+    s.tree.addFile("tree/a.txt", "alpha");
+    s.tree.addFile("tree/keep.log", "not a target");
+    s.tree.addFile("tree/sub/b.txt", "bravo");
+    s.tree.addFile("tree/sub/deep/c.txt", "charlie");
+    s.tree.addFile("outside/b.txt", "outside bravo");
+    s.tree.addFile("outside/deep/c.txt", "outside charlie");
+    s.tree.addFile("outside/own.txt", "outside's own");
+    s.tree.addFolder("dest");
+    ::chmod(s.path("outside/b.txt").c_str(), 0644);
+}
+
+// dest/tree with the user's own files: namesakes of tree/'s a.txt and
+// sub/b.txt (with records, modes and times of their own), and mine.txt.
+void addExistingCopy(Scratch& s)
+{
+    s.tree.addFile("dest/tree/a.txt", "the user's a");
+    s.tree.addFile("dest/tree/sub/b.txt", "the user's b");
+    s.tree.addFile("dest/tree/mine.txt", "the user's own");
+    ::lsetxattr(s.path("dest/tree/a.txt").c_str(), "user.origin", "mine", 4, 0);
+    ::chmod(s.path("dest/tree/a.txt").c_str(), 0600);
+    ::chmod(s.path("dest/tree/sub/b.txt").c_str(), 0444);
+    const timespec old[2] = {{1'300'000'000, 7}, {1'300'000'000, 7}};
+    for (const char* path : {"dest/tree/a.txt", "dest/tree/sub/b.txt", "dest/tree/mine.txt"})
+        ::utimensat(AT_FDCWD, s.path(path).c_str(), old, 0);
+}
+
+// Puts a link where the folder `relative` was, leading to `target`; the real
+// folder moves beside it.
+void swapForLink(const Scratch& s, const std::string& relative, const std::string& target)
+{
+    fs::rename(s.path(relative), s.path(relative + ".real"));
+    fs::create_directory_symlink(target, s.path(relative));
+}
+
+std::string cli()
+{
+    return NERIKA_CLI_PATH;
+}
+
+// ---------------------------------------------------------------------------
+// Runs in this process: the window's change run, without its widgets.
+
+Report runInProcess(const ChangeRunRequest& request, const std::function<void()>& betweenListingAndChange)
+{
+    RunBench bench;
+    bench.host.answer = RecordingHost::Answer::Ok;
+    bench.host.duringConfirmation = betweenListingAndChange;
+    const ChangeRunResult result = bench.run(request);
+    Report report;
+    std::size_t changed = 0;
+    std::size_t failed = 0;
+    for (const std::string& message : bench.host.messages)
+        report.text += message + "\n";
+    for (const FailureReason& reason : bench.host.reasons)
+        report.text += reason.text() + "\n";
+    for (const RecordingHost::TargetOutcome& outcome : bench.host.outcomes) {
+        if (outcome.changed) {
+            ++changed;
+        } else {
+            ++failed;
+            report.text += outcome.path + ": " + outcome.failure.text() + "\n";
+        }
+    }
+    report.text += "changed " + std::to_string(changed) + ", failed " + std::to_string(failed) + "\n";
+    report.exitCode = result.outcome == ChangeRunOutcome::Changed && failed == 0 ? 0 : 1;
+    return report;
+}
+
+ChangeRunRequest treeRequest(const Scratch& s, const std::string& folder, const std::string& extension)
+{
+    ChangeRunRequest request = wholeTreeOptions(s.path(folder), extension);
+    request.masks = {static_cast<std::int16_t>(AttributeBits::Hidden | AttributeBits::ReadOnly), 0};
+    return request;
+}
+
+// How many files of the folder's tree carry exactly these letters, as nerika-cli lists them.
+std::size_t countWith(const std::string& folder, const std::string& letters)
+{
+    const CliResult listed = runProgram(cli(), {"list", "--tree", "--filter", letters, "--exact", folder});
+    return static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n'));
+}
+
+// ---------------------------------------------------------------------------
+// A tree deeper than a path can name
+
+constexpr int DeepLevels = 5000;
+
+// tree/d/d/.../d (DeepLevels folders) with f<level>.txt every 1,000 levels
+// and keep.log at the bottom, made one level at a time by descriptors.
+void addDeepTree(Scratch& s)
+{
+    s.tree.addFolder("tree");
+    s.tree.addFolder("dest");
+    s.tree.addFile("outside/own.txt", "outside's own");
+    int fd = ::open(s.path("tree").c_str(), O_RDONLY | O_DIRECTORY);
+    for (int level = 1; level <= DeepLevels; ++level) {
+        ASSERT_EQ(::mkdirat(fd, "d", 0755), 0);
+        const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY);
+        ::close(fd);
+        fd = next;
+        ASSERT_GE(fd, 0);
+        if (level % 1000 == 0 || level == DeepLevels) {
+            const std::string name = level == DeepLevels ? "keep.log" : "f" + std::to_string(level) + ".txt";
+            const int file = ::openat(fd, name.c_str(), O_CREAT | O_WRONLY, 0644);
+            ASSERT_EQ(::write(file, "deep", 4), 4);
+            ::close(file);
+        }
+    }
+    ::close(fd);
+}
+
+// nerika-cli with a soft limit of 1,024 open files.
+CliResult underAThousandOpenFiles(const std::vector<std::string>& arguments, CliInput input = CliInput::Pipe,
+                                  const std::string& typed = {})
+{
+    std::string command = "ulimit -n 1024 && exec \"$0\"";
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        command += " \"$" + std::to_string(i + 1) + "\"";
+    std::vector<std::string> all{"-c", command, cli()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/bash", all, input, typed);
+}
+
+// ---------------------------------------------------------------------------
+// The rows
+
+const FaultRow Rows[] = {
+    {"FolderSwappedForALinkDuringTheConfirmationOnATerminal", FaultRow::Who::Anyone, addBaseTree,
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--tree", "--ext", "txt", "--set", "HR", s.path("tree")}, Prompt,
+             [&] { swapForLink(s, "tree/sub", s.path("outside")); }, "y\n"));
+         return report;
+     },
+     under({inScratch("tree/a.txt"), inScratch("tree/sub"), inScratch("tree/sub.real")}),
+     under({inScratch("tree/sub"), inScratch("tree/sub.real")}), "", 1,
+     {"変更したファイル数：1", "失敗したファイル数：2"}},
+
+    {"FolderSwappedForALinkDuringAYesRun", FaultRow::Who::Anyone, addBaseTree,
+     [](Scratch& s) {
+         return runInProcess(treeRequest(s, "tree", "txt"),
+                             [&] { swapForLink(s, "tree/sub", s.path("outside")); });
+     },
+     under({inScratch("tree/a.txt"), inScratch("tree/sub"), inScratch("tree/sub.real")}),
+     under({inScratch("tree/sub"), inScratch("tree/sub.real")}), "", 1,
+     {"changed 1, failed 2", "/tree/sub/b.txt: "}},
+
+    // The link leads from the copy to the originals: no original may change.
+    {"FolderOfAnExistingCopySwappedForALinkDuringTheConfirmationOnATerminal", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--ext", "txt", "--set", "HR", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
+             [&] { swapForLink(s, "dest/tree/sub", s.path("tree/sub")); }, "y\n"));
+         return report;
+     },
+     under({inScratch("dest/tree/a.txt"), inScratch("dest/tree/sub")}), under({inScratch("dest/tree")}), "tree", 1,
+     {"変更したファイル数：1", "失敗したファイル数：2"}},
+
+    {"FolderOfAnExistingCopySwappedForALinkDuringAYesRun", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+     },
+     [](Scratch& s) {
+         ChangeRunRequest request = treeRequest(s, "tree", "txt");
+         request.copyDestination = s.path("dest");
+         return runInProcess(request, [&] { swapForLink(s, "dest/tree/sub", s.path("tree/sub")); });
+     },
+     under({inScratch("dest/tree/a.txt"), inScratch("dest/tree/sub")}), under({inScratch("dest/tree")}), "tree", 1,
+     {"changed 1, failed 2", "/dest/tree/sub/b.txt: "}},
+
+    // The user's own files in an existing DEST/NAME: all back, or only the
+    // replaced ones gone.
+    {"ExistingCopyDestinationAnsweredNo", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--ext", "txt", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
+             nullptr, "n\n"));
+         return report;
+     },
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CancelledText, CopyKeptText}},
+
+    {"ExistingCopyDestinationAnsweredYes", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--ext", "txt", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
+             nullptr, "y\n"));
+         return report;
+     },
+     under({inScratch("dest/tree/a.txt"), inScratch("dest/tree/sub/b.txt")}), under({inScratch("dest/tree")}), "tree",
+     0, {"変更したファイル数：3", "失敗したファイル数：0"}, {".nerika-kept-"}},
+
+    {"ExistingCopyDestinationFailingHalfWay", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+         // A folder of the source where the destination has a file: the copy stops there.
+         s.tree.addFile("tree/zz/z.txt", "zulu");
+         s.tree.addFile("dest/tree/zz", "the user's zz");
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to", s.path("dest"),
+                                       s.path("tree")}));
+         return report;
+     },
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText}, {"変更したファイル数"}},
+
+    {"ExistingCopyDestinationWithAnUnreadableSourceFileAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+         ::chmod(s.path("tree/keep.log").c_str(), 0);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to", s.path("dest"),
+                                       s.path("tree")}));
+         return report;
+     },
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText, "keep.log"}, {"変更したファイル数"}},
+
+    // A full disk under the copy into an existing destination: renames need
+    // no room, so what was kept aside comes back all the same.
+    {"DiskFullDuringACopyIntoAnExistingDestination", FaultRow::Who::RootOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFile("tree/big.bin", std::string(1 << 20, 'b'));
+         s.tmpfs = std::make_unique<SmallTmpfs>(256 * 1024);
+         if (!s.tmpfs->mounted())
+             return;
+         s.areas.push_back(s.tmpfs->root());
+         fs::create_directories(s.tmpfs->path("tree/sub"));
+         std::ofstream(s.tmpfs->path("tree/a.txt")) << "the user's a on the small disk";
+         std::ofstream(s.tmpfs->path("tree/sub/b.txt")) << "the user's b on the small disk";
+         std::ofstream(s.tmpfs->path("tree/mine.txt")) << "the user's own";
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to",
+                                       s.tmpfs->root(), s.path("tree")}));
+         return report;
+     },
+     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "No space left on device"}, {"変更したファイル数"}},
+
+    {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFolder("tree/many");
+         addEmptyFiles(s.path("tree/many"), "f", 20000, ".txt");
+     },
+     [](Scratch& s) {
+         CliResult results[3];
+         const char* bits[3] = {"H", "S", "A"};
+         std::vector<std::thread> runs;
+         for (int i = 0; i < 3; ++i)
+             runs.emplace_back([&, i] {
+                 results[i] = runProgram(cli(), {"change", "--set", bits[i], "--yes", s.path("tree/many")});
+             });
+         for (std::thread& run : runs)
+             run.join();
+         Report report;
+         for (const CliResult& result : results)
+             report.add(result);
+         report.text += "with every bit: " + std::to_string(countWith(s.path("tree/many"), "HSA")) + "\n";
+         return report;
+     },
+     under({inScratch("tree/many")}), nothing(), "", 0, {"with every bit: 20000\n", "変更したファイル数：20000"},
+     {"失敗したファイル数：1", "失敗したファイル数：2", "失敗したファイル数：3"}, {"tree/many"}},
+
+    {"TwoHundredThousandFilesInOneFolderThroughTheCli", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFolder("tree/big");
+         addEmptyFiles(s.path("tree/big"), "f", 200000, ".txt");
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--set", "H", "--yes", s.path("tree/big")}));
+         report.text += "hidden: " + std::to_string(countWith(s.path("tree/big"), "H")) + "\n";
+         return report;
+     },
+     under({inScratch("tree/big")}), nothing(), "", 0,
+     {"変更したファイル数：200000\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
+
+    {"TwoHundredThousandFilesInOneFolderThroughTheWindowsRun", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFolder("tree/big");
+         addEmptyFiles(s.path("tree/big"), "f", 200000, ".txt");
+     },
+     [](Scratch& s) {
+         Report report = runInProcess(treeRequest(s, "tree/big", "txt"), nullptr);
+         report.text += "hidden and read-only: " + std::to_string(countWith(s.path("tree/big"), "RH")) + "\n";
+         return report;
+     },
+     under({inScratch("tree/big")}), nothing(), "", 0, {"changed 200000, failed 0", "hidden and read-only: 200000\n"},
+     {}, {"tree/big"}, nullptr, true},
+
+    {"UnreadableFolderDeepInTheTreeThroughTheWindowsRunAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFile("tree/sub/deep/locked/x.txt", "x-ray");
+         s.tree.addFile("tree/z/after.txt", "after the locked folder");
+         ::chmod(s.path("tree/sub/deep/locked").c_str(), 0);
+     },
+     [](Scratch& s) { return runInProcess(treeRequest(s, "tree", "txt"), nullptr); },
+     nothing(), nothing(), "", 1, {CollectionFailedText, "/tree/sub/deep/locked", "changed 0, failed 0"}},
+
+    {"FiveThousandLevelsCopiedUnderAThousandOpenFiles", FaultRow::Who::Anyone, addDeepTree,
+     [](Scratch& s) {
+         Report report;
+         // Into a new DEST/NAME, again into the same one (its files kept aside
+         // and dropped once done), and a cancelled one that is removed again.
+         report.add(underAThousandOpenFiles(
+             {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to", s.path("dest"), s.path("tree")}));
+         report.add(underAThousandOpenFiles(
+             {"change", "--ext", "txt", "--set", "R", "--yes", "--copy-to", s.path("dest"), s.path("tree")}));
+         s.tree.addFolder("dest2");
+         const CliResult cancelled = underAThousandOpenFiles(
+             {"change", "--ext", "txt", "--set", "R", "--copy-to", s.path("dest2"), s.path("tree")},
+             CliInput::Terminal, "n\n");
+         report.text += cancelled.out + cancelled.err;
+         // The second copy replaced the first one's: the copies are read-only, not hidden.
+         report.text += "copies read-only: " + std::to_string(countWith(s.path("dest/tree"), "R")) + "\n";
+         report.text += fs::is_empty(s.path("dest2")) ? "dest2 empty\n" : "dest2 not empty\n";
+         return report;
+     },
+     nothing(), under({inScratch("dest/tree"), inScratch("dest2")}), "tree", 0,
+     {"変更したファイル数：4\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
+     {".nerika-kept-"}, {},
+     [](Scratch& s) {
+         // Deeper than the paths that remove_all hands to the kernel.
+         FileSystemService().deletefolder(s.path("dest/tree"));
+         FileSystemService().deletefolder(s.path("tree"));
+     }},
+
+    // Names that hold an escape sequence or a line break: escaped where a
+    // terminal shows them (the confirmation too), raw into a pipe.
+    {"NamesWithEscapeSequencesAndNewlinesOnATerminal", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFile("tree/esc\x1b[2K\x1b[1Aname.txt", "escape");
+         s.tree.addFile("tree/new\nline.txt", "newline");
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(cli(), {"list", s.path("tree")}, {}, nullptr, {}));
+         report.add(runOnTerminal(cli(), {"change", "--ext", "txt", "--set", "H", s.path("tree")}, Prompt, nullptr,
+                                  "n\n", true));
+         return report;
+     },
+     nothing(), nothing(), "", 1, {"esc\\033[2K\\033[1Aname.txt", "new\\nline.txt", CancelledText},
+     {"\x1b[", "new\nline", "new\r\nline"}},
+
+    {"NamesWithEscapeSequencesAndNewlinesIntoAPipe", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFile("tree/esc\x1b[2Kname.txt", "escape");
+         s.tree.addFile("tree/new\nline.txt", "newline");
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"list", s.path("tree")}));
+         report.add(runProgram(cli(), {"list", "-0", s.path("tree")}));
+         return report;
+     },
+     nothing(), nothing(), "", 0,
+     {"/tree/esc\x1b[2Kname.txt\n", std::string("/tree/new\nline.txt") + '\0'}, {"\\033"}},
+};
+
+class FaultSuite : public testing::TestWithParam<FaultRow> {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The snapshots of the deep tree hold one descriptor per level.
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
+};
+
+TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
+{
+    const FaultRow& row = GetParam();
+    if (row.who == FaultRow::Who::OrdinaryUserOnly && !runningAsOrdinaryUser())
+        GTEST_SKIP() << "root reads every file and folder";
+    if (row.who == FaultRow::Who::RootOnly && runningAsOrdinaryUser())
+        GTEST_SKIP() << "mounts need root";
+    std::optional<Scratch> made;
+    const std::string fastBase = row.manyFiles ? tmpfsWithAttributes() : std::string();
+    if (!fastBase.empty()) {
+        const char* saved = std::getenv("TMPDIR");
+        const std::string restore = saved ? saved : "";
+        ::setenv("TMPDIR", fastBase.c_str(), 1);
+        made.emplace();
+        if (saved)
+            ::setenv("TMPDIR", restore.c_str(), 1);
+        else
+            ::unsetenv("TMPDIR");
+    } else {
+        made.emplace();
+    }
+    Scratch& s = *made;
+    row.prepare(s);
+    if (HasFatalFailure())
+        return;
+    if (s.tmpfs && !s.tmpfs->mounted())
+        GTEST_SKIP() << s.tmpfs->whyNot();
+    const ExactTree before = snapshotAreas(s, row.notRead);
+    const ExactTree originalsBefore = row.originals.empty() ? ExactTree{} : snapshotExactly(s.path(row.originals));
+
+    const Report report = row.act(s);
+
+    // 1. Nothing outside the confirmed targets changed, and nothing new
+    //    appeared but the copy.
+    const ExactTree after = snapshotAreas(s, row.notRead);
+    for (const auto& [path, description] : before) {
+        if (row.mayChange(path))
+            continue;
+        const auto found = after.find(path);
+        if (found == after.end())
+            ADD_FAILURE() << "gone: " << path;
+        else
+            EXPECT_EQ(found->second, description) << path;
+    }
+    for (const auto& [path, description] : after)
+        if (!before.count(path))
+            EXPECT_TRUE(row.mayAdd(path)) << "new: " << path;
+    // 2. Copy mode: every original byte-identical.
+    if (!row.originals.empty()) {
+        const ExactTree originalsAfter = snapshotExactly(s.path(row.originals));
+        EXPECT_EQ(originalsAfter, originalsBefore) << differences(originalsBefore, originalsAfter);
+    }
+    // 3. The report and the exit code.
+    EXPECT_EQ(report.exitCode, row.exitCode) << report.text.substr(0, 4000);
+    for (const std::string& text : row.reportHas)
+        EXPECT_THAT(report.text, HasSubstr(text)) << report.text.substr(0, 4000);
+    for (const std::string& text : row.reportLacks)
+        EXPECT_THAT(report.text, Not(HasSubstr(text))) << report.text.substr(0, 4000);
+    if (row.cleanUp)
+        row.cleanUp(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FaultSuite, testing::ValuesIn(Rows),
+                         [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+
+} // namespace
+} // namespace nerika::test
