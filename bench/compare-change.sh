@@ -16,8 +16,9 @@
 # kept for the next run (a 1,000,000-file tree takes minutes to make).
 #
 # Every timed run writes every file: before each run, untimed, the tree is
-# made not hidden (nerika-cli change --clear H) for the first two and
-# writable (chmod -R u+w) for the last two. RUNS (default 5) runs of each
+# made not hidden (nerika-cli change --clear H) for the first two, writable
+# for chmod (chmod -R u+w) and not read-only for nerika-cli (change --clear
+# R, which also takes read-only out of the record where it keeps it). RUNS (default 5) runs of each
 # command per size. After the runs, untimed, the tree is checked: every file
 # is read-only and hidden, read back through nerika-cli.
 set -euo pipefail
@@ -56,6 +57,9 @@ for files in "${sizes[@]}"; do
   "$cli" change --tree --clear RH --yes "$tree" > /dev/null 2>&1
   quiet='> /dev/null 2>&1'
   clear_hidden="'$cli' change --tree --clear H --yes '$tree' $quiet"
+  # nerika-cli keeps read-only in the record as well: chmod alone would leave
+  # the files read-only to it.
+  clear_readonly="'$cli' change --tree --clear R --yes '$tree' $quiet"
   csv=$scratch/times-$files.csv
   hyperfine --warmup 1 --runs "${RUNS:-5}" --export-csv "$csv" \
     --prepare "$clear_hidden" --command-name "find -exec setfattr" \
@@ -63,7 +67,7 @@ for files in "${sizes[@]}"; do
     --prepare "$clear_hidden" --command-name "change --set H" \
     "'$cli' change --tree --set H --yes '$tree' $quiet" \
     --prepare "chmod -R u+w '$tree'" --command-name "chmod -R a-w" "chmod -R a-w '$tree'" \
-    --prepare "chmod -R u+w '$tree'" --command-name "change --set R" \
+    --prepare "$clear_readonly" --command-name "change --set R" \
     "'$cli' change --tree --set R --yes '$tree' $quiet"
 
   # What the last runs left: every file hidden and read-only.
