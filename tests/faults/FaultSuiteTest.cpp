@@ -365,6 +365,28 @@ const FaultRow Rows[] = {
      under({inScratch("dest/tree/a.txt"), inScratch("dest/tree/sub/b.txt")}), under({inScratch("dest/tree")}), "tree",
      0, {"変更したファイル数：3", "失敗したファイル数：0"}, {".nerika-kept-"}},
 
+    // The folder of a kept file swapped for a link before the answer: that
+    // file cannot go back through the link; it stays kept, named with its
+    // reason, and nothing is written where the link leads.
+    {"ExistingCopyDestinationSwappedDuringTheConfirmationAnsweredNo", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         addExistingCopy(s);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--ext", "txt", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
+             [&] { swapForLink(s, "dest/tree/sub", s.path("outside")); }, "n\n"));
+         // The user's b.txt is still there, in the holding folder.
+         for (const fs::directory_entry& entry : fs::recursive_directory_iterator(s.path("dest/tree")))
+             if (entry.is_regular_file() && entry.path().parent_path().filename().string().rfind(".nerika-kept-", 0) == 0)
+                 report.text += "kept: " + entry.path().filename().string() + "\n";
+         return report;
+     },
+     under({inScratch("dest/tree/sub"), inScratch("dest/tree/sub.real")}), under({inScratch("dest/tree")}), "tree", 1,
+     {CancelledText, "cannot put back", "/dest/tree/sub/b.txt", "kept: "}},
+
     {"ExistingCopyDestinationFailingHalfWay", FaultRow::Who::Anyone,
      [](Scratch& s) {
          addBaseTree(s);
