@@ -10,6 +10,7 @@
 #include "change_run/ChangePool.h"
 #include "change_run/ChangeRunHost.h"
 #include "change_run/GetFolderName.h"
+#include "platform/NativeFileSystem.h"
 #include "platform/FileSystemService.h"
 #include "platform/KeptFiles.h"
 #include "platform/NativePath.h"
@@ -111,6 +112,8 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 
     try {
         m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
+        // The tree may have changed since the last run.
+        NativeFileSystem::walkAfresh();
 
         // What a failed collection found is not the list that was asked for:
         // nothing is listed, copied or changed then.
@@ -165,6 +168,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             std::string countCaption(1, ' ');
             countCaption += std::to_string(result.count);
             if (m_host.confirmTargets(listed, countCaption) == ChangeRunHost::Answer::Ok) {
+                // Whatever was swapped in the tree while the list waited for
+                // the answer is met by fresh walks, and refused where it is a
+                // link or no folder.
+                NativeFileSystem::walkAfresh();
                 m_host.setProgressVisible(true);
                 m_host.setProgressMaximum(result.count);
                 m_host.setProgressValue(0);

@@ -58,6 +58,14 @@ public:
     // as far as needed to remove it.
     static void removeTree(const std::string& path);
 
+    // Every later walk, on every thread, opens each folder on its way afresh
+    // and learns each volume's store again: what the walks kept of the tree
+    // is not trusted beyond this point (the tree may have changed since, as
+    // while a run waits for its confirmation). Within one stretch of work
+    // the walks keep the folders they reached, which is what makes
+    // neighbouring paths cheap.
+    static void walkAfresh() noexcept;
+
 private:
     // listFolder's names in the order the system gives them; each platform's
     // own part of it.

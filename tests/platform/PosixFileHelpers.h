@@ -14,6 +14,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "platform/posix/PosixFileSystem.h"
+
 namespace nerika::test {
 
 inline constexpr const char* RecordName = "user.DOSATTRIB";
@@ -72,8 +74,13 @@ inline std::string linkTarget(const std::string& path)
 // Sets the process's file mode creation mask for one scope.
 class ScopedUmask {
 public:
-    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(m_saved); }
+    // The code under test reads the mask once; it is told of each change.
+    explicit ScopedUmask(mode_t mask) : m_saved(::umask(mask)) { posix::forgetCreationMask(); }
+    ~ScopedUmask()
+    {
+        ::umask(m_saved);
+        posix::forgetCreationMask();
+    }
     ScopedUmask(const ScopedUmask&) = delete;
     ScopedUmask& operator=(const ScopedUmask&) = delete;
 

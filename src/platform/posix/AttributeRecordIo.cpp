@@ -52,7 +52,7 @@ RecordRead interpretRecord(ssize_t length, int error, const std::string& stored,
 
 // The process's file mode creation mask. Linux shows it in /proc without
 // changing it; elsewhere it is set and put back at once.
-mode_t creationMask()
+mode_t readCreationMask()
 {
 #ifdef __linux__
     Descriptor status(systemCalls().openat(AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC, 0));
@@ -75,6 +75,20 @@ mode_t creationMask()
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
+}
+
+// The program never changes its creation mask: it is read once, and again
+// only after forgetCreationMask (for tests that set one).
+std::atomic<int> knownCreationMask{-1};
+
+mode_t creationMask()
+{
+    int mask = knownCreationMask.load(std::memory_order_relaxed);
+    if (mask < 0) {
+        mask = static_cast<int>(readCreationMask());
+        knownCreationMask.store(mask, std::memory_order_relaxed);
+    }
+    return static_cast<mode_t>(mask);
 }
 
 // The mode of a file whose read-only is cleared: a file that the owner can
@@ -152,6 +166,11 @@ StoreFile storeFileOf(const OpenedFile& file)
 }
 
 } // namespace
+
+void posix::forgetCreationMask() noexcept
+{
+    knownCreationMask.store(-1, std::memory_order_relaxed);
+}
 
 // ---------------------------------------------------------------------------
 

@@ -135,6 +135,22 @@ void toLittleEndian(std::uint32_t word, unsigned char (&bytes)[4])
 StoreKind storeKindOf(const StoreFile& file)
 {
 #ifdef __linux__
+    // The device of the file is known from the fstat made anyway: the volume
+    // seen last on this thread answers without an fstatfs, until the walks
+    // start afresh (a volume mounted meanwhile may have got the device
+    // number of one that went) or the stores are forgotten.
+    struct Seen {
+        bool valid = false;
+        dev_t device = 0;
+        unsigned walks = 0;
+        unsigned forgets = 0;
+        StoreKind kind = StoreKind::DosRecord;
+    };
+    thread_local Seen seen;
+    const unsigned walks = currentWalkGeneration();
+    const unsigned forgets = forgetGeneration.load(std::memory_order_acquire);
+    if (seen.valid && seen.device == file.device && seen.walks == walks && seen.forgets == forgets)
+        return seen.kind;
     struct statfs fs;
     if (systemCalls().fstatfs(file.fd, &fs) != 0)
         return StoreKind::DosRecord;
@@ -147,7 +163,9 @@ StoreKind storeKindOf(const StoreFile& file)
             std::uint32_t attributes = 0;
             return !file.procPath && systemCalls().ioctl(file.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
         }};
-    return storeKindOf(file.device, static_cast<unsigned long>(fs.f_type), probes);
+    const StoreKind kind = storeKindOf(file.device, static_cast<unsigned long>(fs.f_type), probes);
+    seen = {true, file.device, walks, forgets, kind};
+    return kind;
 #else
     (void)file;
     return StoreKind::DosRecord;

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <system_error>
 
 #include "platform/FileSystemError.h"
@@ -114,15 +115,17 @@ struct Chain {
 };
 
 // Purposes that work together share a family: a walk of another family in
-// between drops what the chain kept, so that a folder swapped meanwhile
-// (between a collection and its change, say) is walked afresh and refused.
+// between drops what the chain kept, so that what a copy or a removal made
+// of the tree is walked afresh. A collection and a change of what it found
+// are one family (a file read and then written is walked once); the change
+// run asks for fresh walks itself where it hands over from one to the other
+// (see walkAfresh).
 int familyOf(Purpose purpose)
 {
     switch (purpose) {
     case Purpose::Collect:
-        return 0;
     case Purpose::Change:
-        return 1;
+        return 0;
     case Purpose::CopySource:
     case Purpose::CopyDestination:
         return 2;
@@ -132,9 +135,14 @@ int familyOf(Purpose purpose)
     return 0;
 }
 
+// Counts the calls of walkAfresh: a thread whose walks are older keeps
+// nothing of them.
+std::atomic<unsigned> walkGeneration{1};
+
 struct Walks {
     std::array<Chain, 5> chains;
     int lastFamily = -1;
+    unsigned generation = 0;
 };
 
 thread_local Walks walks;
@@ -208,10 +216,12 @@ int openStep(int current, const std::string& name, bool repair, const char* oper
 Chain& chainFor(Purpose purpose)
 {
     const int family = familyOf(purpose);
-    if (walks.lastFamily != family) {
+    const unsigned generation = walkGeneration.load(std::memory_order_acquire);
+    if (walks.lastFamily != family || walks.generation != generation) {
         for (Chain& other : walks.chains)
             other.clear();
         walks.lastFamily = family;
+        walks.generation = generation;
     }
     return walks.chains[static_cast<std::size_t>(purpose)];
 }
@@ -358,6 +368,21 @@ void forgetFolders() noexcept
     for (Chain& chain : walks.chains)
         chain.clear();
     walks.lastFamily = -1;
+    walkGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+unsigned currentWalkGeneration() noexcept
+{
+    return walkGeneration.load(std::memory_order_acquire);
 }
 
 } // namespace nerika::posix
+
+namespace nerika {
+
+void NativeFileSystem::walkAfresh() noexcept
+{
+    posix::walkGeneration.fetch_add(1, std::memory_order_acq_rel);
+}
+
+} // namespace nerika

@@ -106,8 +106,17 @@ struct Place {
 };
 Place placeOf(Purpose purpose, std::string_view path, const char* operation);
 
-// Closes every descriptor that the walks of this thread keep.
+// Closes every descriptor that the walks of this thread keep; the walks of
+// the other threads drop theirs at their next walk (as after walkAfresh).
 void forgetFolders() noexcept;
+
+// Grows by one at every walkAfresh (and forgetFolders): what was learnt of
+// the tree under an older value is not trusted any more.
+unsigned currentWalkGeneration() noexcept;
+
+// Reads the creation mask afresh at its next use (it is read once, as the
+// program never changes it; for tests that set one).
+void forgetCreationMask() noexcept;
 
 // openat through the table, making room by dropping the walks' kept
 // descriptors when the process has run out of them, and trying once more.

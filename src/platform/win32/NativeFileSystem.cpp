@@ -412,6 +412,11 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     TreeCopier(destinationIdentity).copyContent(from, source, to, destination, scope);
 }
 
+void NativeFileSystem::walkAfresh() noexcept
+{
+    // Every call goes by the whole path here: nothing is kept between them.
+}
+
 void NativeFileSystem::removeTree(const std::string& path)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
