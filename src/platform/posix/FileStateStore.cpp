@@ -253,24 +253,9 @@ RecordAt recordAt(int folder, const std::string& name, const char* record, std::
     }
 }
 
-VolumeWords volumeWordsAt(int folder, dev_t device)
-{
-    thread_local dev_t lastDevice = 0;
-    thread_local VolumeWords lastAnswer;
-    thread_local bool known = false;
-    if (known && lastDevice == device)
-        return lastAnswer;
-    struct statfs fs;
-    if (::fstatfs(folder, &fs) != 0)
-        return {};
-    lastDevice = device;
-    lastAnswer = volumeWordsOf(static_cast<unsigned long>(fs.f_type));
-    known = true;
-    return lastAnswer;
-}
-
 // Reads the state through the walk's folder (kept from one file to the next)
-// with two calls relative to it; false when the kernel cannot do that.
+// with calls relative to it, and the four bits from those same bytes by the
+// rules of the volume's store; false when the kernel cannot do that.
 bool readBelowFolder(const std::string& path, FileState& state)
 {
     if (!kernelHasGetxattrat.load(std::memory_order_relaxed))
@@ -284,23 +269,45 @@ bool readBelowFolder(const std::string& path, FileState& state)
     if (!S_ISREG(st.st_mode))
         throw FileSystemError(ReadOperation, path, 0, posix::kindReason(posix::kindOfMode(st.st_mode)));
     state.permissions = st.st_mode & 07777;
+    // The folder stands for its volume in finding the store, as the store's own read does.
+    const posix::StoreKind kind = posix::storeKindOf(posix::StoreFile{place.folder, nullptr, st.st_dev});
     std::string bytes;
-    switch (recordAt(place.folder, place.name, DosRecord, bytes, path)) {
-    case RecordAt::NoKernelSupport:
-        return false;
-    case RecordAt::Present:
-        state.records.push_back({DosRecord, std::move(bytes)});
-        break;
-    case RecordAt::Unsupported:
-    case RecordAt::Absent:
-        break;
+    switch (kind) {
+    case posix::StoreKind::DosRecord: {
+        const RecordAt found = recordAt(place.folder, place.name, DosRecord, bytes, path);
+        if (found == RecordAt::NoKernelSupport)
+            return false;
+        std::optional<DosAttributeRecord> record;
+        if (found == RecordAt::Present) {
+            record = DosAttributeRecord::parse(bytes);
+            if (!record)
+                throw FileSystemError(ReadOperation, path, 0, "the user.DOSATTRIB record has a form that cannot be read");
+            state.records.push_back({DosRecord, std::move(bytes)});
+        }
+        state.attributes = posix::dosRecordWord(record, st.st_mode) & AttributeBits::All;
+        return true;
     }
-    const VolumeWords words = volumeWordsAt(place.folder, st.st_dev);
-    if (words.ntfs && recordAt(place.folder, place.name, posix::NtfsWordName, bytes, path) == RecordAt::Present)
-        state.records.push_back({posix::NtfsWordName, std::move(bytes)});
-    if (words.smb && recordAt(place.folder, place.name, posix::SmbWordName, bytes, path) == RecordAt::Present)
-        state.records.push_back({posix::SmbWordName, std::move(bytes)});
-    return true;
+    case posix::StoreKind::Ntfs:
+    case posix::StoreKind::SmbMount: {
+        const char* name = posix::volumeWordName(kind);
+        const RecordAt found = recordAt(place.folder, place.name, name, bytes, path);
+        if (found == RecordAt::NoKernelSupport)
+            return false;
+        if (found != RecordAt::Present || bytes.size() != 4)
+            fail(ReadOperation, path, found == RecordAt::Present ? EIO : ENODATA);
+        unsigned char word[4];
+        for (std::size_t i = 0; i < 4; ++i)
+            word[i] = static_cast<unsigned char>(bytes[i]);
+        state.attributes = posix::volumeWordOf(kind, word) & AttributeBits::All;
+        state.records.push_back({name, std::move(bytes)});
+        return true;
+    }
+    case posix::StoreKind::Fat:
+        // The bits live in the directory entry: nothing to keep but them.
+        state.attributes = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+        return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -308,9 +315,10 @@ bool readBelowFolder(const std::string& path, FileState& state)
 FileState FileStateStore::read(const std::string& path, const std::string& startFolder)
 {
     FileState state;
-    if (!readBelowFolder(path, state)) {
-        state = FileState{};
-
+    if (readBelowFolder(path, state))
+        return state;
+    state = FileState{};
+    {
         const OpenFile file(ReadOperation, path, startFolder);
         state.permissions = file.status().st_mode & 07777;
         forEachRecordName(file, [&](const char* name) {
