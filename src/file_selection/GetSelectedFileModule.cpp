@@ -10,6 +10,7 @@
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "platform/NativeFileSystem.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -51,6 +52,9 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                                                  bool ExactMatch)
 {
     Failure = {};
+    // Each collection meets the tree as it is now: nothing that earlier walks
+    // kept of it is trusted.
+    NativeFileSystem::walkAfresh();
     try {
         const FileSystemService fileSystem;
         FileCount = 0;
