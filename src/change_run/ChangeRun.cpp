@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "file_selection/GetSelectedFileModule.h"
 #include "change_run/ChangePool.h"
@@ -13,6 +15,7 @@
 #include "platform/NativeFileSystem.h"
 #include "platform/FileSystemService.h"
 #include "platform/KeptFiles.h"
+#include "platform/NativeFileSystem.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -102,6 +105,36 @@ ChangeRun::ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& Fol
 {
 }
 
+namespace {
+
+// The regular files that a copy of `folder` copies (of its folders only,
+// for a root); what cannot be listed counts as nothing (the copy says why).
+int filesToCopy(const std::string& folder, bool foldersOnly)
+{
+    int count = 0;
+    std::vector<std::string> pending{folder};
+    bool top = true;
+    while (!pending.empty()) {
+        const std::string current = std::move(pending.back());
+        pending.pop_back();
+        std::vector<std::string> files;
+        std::vector<std::string> folders;
+        try {
+            NativeFileSystem::listFolder(current, &files, &folders);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!(top && foldersOnly))
+            count += static_cast<int>(files.size());
+        top = false;
+        for (const std::string& name : folders)
+            pending.push_back(NativePath::join(current, name));
+    }
+    return count;
+}
+
+} // namespace
+
 ChangeRun::~ChangeRun() = default;
 
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
@@ -148,10 +181,20 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 result.keptAside = m_kept->size();
             }
 
+            // The bar shows the copy too: files copied of files to copy.
+            const int toCopy = filesToCopy(request.folder, root);
+            int copied = 0;
+            m_host.setProgressVisible(true);
+            m_host.setProgressMaximum(toCopy);
+            m_host.setProgressValue(0);
+            const auto fileCopied = [this, &copied, toCopy] {
+                m_host.setProgressValue(std::min(++copied, toCopy));
+            };
             if (root)
-                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy);
+                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy, fileCopied);
             else
-                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy);
+                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied);
+            m_host.setProgressVisible(false);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);
         }

@@ -74,7 +74,7 @@ void FileSystemService::createfolder(const std::string& path) const
 }
 
 void FileSystemService::copyfolder(const std::string& source, const std::string& destination,
-                                   std::vector<std::string>* leftOut) const
+                                   std::vector<std::string>* leftOut, const std::function<void()>& fileCopied) const
 {
     // "<folder><separator>*" (a root followed by "*", such as "/*"): every
     // folder directly in that folder, and none of its files.
@@ -86,7 +86,7 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
     }
     sourceFolder = existingFolder("copyfolder", sourceFolder);
     const std::string destinationFolder = existingFolder("copyfolder", destination);
-    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, leftOut);
+    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, leftOut, fileCopied);
 }
 
 void FileSystemService::deletefolder(const std::string& path) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ public:
     // Copies keep their originals' attributes; links are copied as links;
     // files already in the destination are overwritten. FIFOs, devices and
     // sockets are not copied; their paths go into `leftOut` when it is given.
+    // `fileCopied`, when given, is called after each file that was copied.
     void copyfolder(const std::string& source, const std::string& destination,
-                    std::vector<std::string>* leftOut = nullptr) const;
+                    std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {}) const;
     // Removes the folder with everything in it, never following a link out of it.
     void deletefolder(const std::string& path) const;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,10 @@ public:
     // links; files already in the destination are replaced. The source is
     // never changed. Entries that cannot be copied as files, folders or links
     // (FIFOs, devices, sockets) are left out; their source paths are appended
-    // to `leftOut` when it is given.
+    // to `leftOut` when it is given. `fileCopied`, when given, is called after
+    // each regular file that was copied.
     static void copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                         std::vector<std::string>* leftOut = nullptr);
+                         std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {});
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back

@@ -75,6 +75,18 @@ TEST(ChangeRunCopyTest, NewDestinationGetsTheWholeFolderAndOnlyTheCopiesChange)
         EXPECT_TRUE(attributesOf(target) & AttributeBits::Hidden) << target;
     EXPECT_TRUE(attributesOf(f.copyPath("sub/c.txt")) & AttributeBits::System);
     EXPECT_FALSE(attributesOf(f.copyPath("b.log")) & AttributeBits::Hidden);
+
+    // Before the confirmation the bar showed the copy: 0, 1, ... files copied
+    // of the files to copy (every regular file of the tree).
+    int files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(f.tree.path("src")))
+        files += entry.is_regular_file() && !entry.is_symlink() ? 1 : 0;
+    ASSERT_TRUE(f.bench.host.copyShown);
+    EXPECT_EQ(f.bench.host.copyMaximum, files);
+    std::vector<int> counted(static_cast<std::size_t>(files) + 1);
+    for (int i = 0; i <= files; ++i)
+        counted[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(f.bench.host.copyValues, counted);
     expectIdleAfterRun(f.bench.host, result);
 }
 

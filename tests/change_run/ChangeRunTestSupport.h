@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -60,6 +62,13 @@ inline void expectIdleAfterRun(const RecordingHost& host, const ChangeRunResult&
     EXPECT_FALSE(host.progressVisible);
     for (ChangeRunHost::Pointer pointer : host.pointerAtMessage)
         EXPECT_EQ(pointer, ChangeRunHost::Pointer::Arrow);
+    if (host.copyShown) {
+        // The copy counts its files from 0 up, never past the files to copy.
+        ASSERT_FALSE(host.copyValues.empty());
+        EXPECT_EQ(host.copyValues.front(), 0);
+        EXPECT_TRUE(std::is_sorted(host.copyValues.begin(), host.copyValues.end()));
+        EXPECT_LE(host.copyValues.back(), host.copyMaximum);
+    }
     if (!host.progressEverShown) {
         EXPECT_TRUE(host.progressValues.empty());
         return;

@@ -36,6 +36,13 @@ public:
     bool valueSetWhileHidden = false;
     bool valuePassedMaximum = false;
 
+    // The bar while the copy of copy mode runs (before the confirmation):
+    // its maximum (the files to copy) and its values (the files copied).
+    // The fields above record the bar of the change loop alone.
+    bool copyShown = false;
+    int copyMaximum = -1;
+    std::vector<int> copyValues;
+
     struct TargetOutcome {
         std::string path;
         bool changed = false;
@@ -66,13 +73,26 @@ public:
     void setProgressVisible(bool visible) override
     {
         progressVisible = visible;
-        progressEverShown = progressEverShown || visible;
+        m_copying = visible && confirmations == 0;
+        copyShown = copyShown || m_copying;
+        progressEverShown = progressEverShown || (visible && !m_copying);
     }
 
-    void setProgressMaximum(int maximum) override { progressMaximum = maximum; }
+    void setProgressMaximum(int maximum) override
+    {
+        if (m_copying)
+            copyMaximum = maximum;
+        else
+            progressMaximum = maximum;
+    }
 
     void setProgressValue(int value) override
     {
+        if (m_copying) {
+            copyValues.push_back(value);
+            valuePassedMaximum = valuePassedMaximum || value > copyMaximum;
+            return;
+        }
         progressValues.push_back(value);
         valueSetWhileHidden = valueSetWhileHidden || !progressVisible;
         valuePassedMaximum = valuePassedMaximum || value > progressMaximum;
@@ -88,6 +108,9 @@ public:
     {
         outcomes.push_back({path, changed, failure, progressValues.empty() ? -1 : progressValues.back()});
     }
+
+private:
+    bool m_copying = false;
 };
 
 } // namespace nerika::test

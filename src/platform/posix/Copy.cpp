@@ -41,10 +41,12 @@ private:
 
 class TreeCopier {
 public:
-    TreeCopier(dev_t skipDevice, ino_t skipInode, std::vector<std::string>* leftOut)
+    TreeCopier(dev_t skipDevice, ino_t skipInode, std::vector<std::string>* leftOut,
+               const std::function<void()>& fileCopied)
         : m_skipDevice(skipDevice)
         , m_skipInode(skipInode)
         , m_leftOut(leftOut)
+        , m_fileCopied(fileCopied)
     {
     }
 
@@ -61,6 +63,7 @@ private:
     dev_t m_skipDevice;
     ino_t m_skipInode;
     std::vector<std::string>* m_leftOut;
+    const std::function<void()>& m_fileCopied;
     unsigned m_temporaryCounter = 0;
     std::string m_buffer;
 };
@@ -250,6 +253,8 @@ void TreeCopier::copyFile(const std::string& name, std::string& source, std::str
         systemCalls().unlinkat(destinationDir, createdName.c_str(), 0);
         throw;
     }
+    if (m_fileCopied)
+        m_fileCopied();
 }
 
 void TreeCopier::copyLink(const std::string& name, std::string& source, std::string& destination)
@@ -360,7 +365,7 @@ void TreeCopier::copyFolder(const std::string& name, std::string& source, std::s
 } // namespace
 
 void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                                std::vector<std::string>* leftOut)
+                                std::vector<std::string>* leftOut, const std::function<void()>& fileCopied)
 {
     struct stat sourceStatus;
     struct stat destinationStatus;
@@ -371,7 +376,7 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
         failBecause(CopyOperation, destination, "source and destination are the same folder");
 
-    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, leftOut);
+    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, leftOut, fileCopied);
     std::string sourcePath = source;
     std::string destinationPath = destination;
     copier.copyContent(sourcePath, destinationPath, scope);
