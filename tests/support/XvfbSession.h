@@ -1,7 +1,7 @@
 #pragma once
 
 // A virtual X server of the test's own, on a display number that nobody
-// uses, with a window manager on it: the windows get real title bars, and
+// uses (Xvfb chooses it), with a window manager on it: the windows get real title bars, and
 // are mapped, exposed and given input as on a desktop. Both processes are
 // stopped, by their pids, when the session goes.
 
@@ -15,8 +15,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,27 +28,28 @@ class XvfbSession {
 public:
     XvfbSession()
     {
-        for (int number = 90; number < 200 && m_server <= 0; ++number) {
-            if (exists("/tmp/.X11-unix/X" + std::to_string(number)) || exists("/tmp/.X" + std::to_string(number) + "-lock"))
-                continue;
-            const std::string display = ":" + std::to_string(number);
-            pid_t server = spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"});
-            if (server <= 0) {
-                m_error = "cannot start Xvfb (is it installed? scripts/install-deps.sh installs it)";
-                return;
-            }
-            if (waitFor([&] { return exists("/tmp/.X11-unix/X" + std::to_string(number)); }, server)) {
-                m_server = server;
-                m_display = display;
-            } else {
-                stop(server); // another server took the number meanwhile
-            }
-        }
-        if (m_server <= 0) {
-            if (m_error.empty())
-                m_error = "no free display number for Xvfb";
+        // Xvfb picks a display number that nobody uses and tells it on a pipe
+        // (-displayfd), so that tests started side by side never share one.
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            m_error = "cannot make a pipe for Xvfb";
             return;
         }
+        m_server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, pipeEnds[1]);
+        ::close(pipeEnds[1]);
+        std::string number;
+        if (m_server > 0) {
+            pollfd ready{pipeEnds[0], POLLIN, 0};
+            char c = 0;
+            while (::poll(&ready, 1, 10000) == 1 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+        }
+        ::close(pipeEnds[0]);
+        if (m_server <= 0 || number.empty()) {
+            m_error = "cannot start Xvfb (is it installed? scripts/install-deps.sh installs it)";
+            return;
+        }
+        m_display = ":" + number;
         ::setenv("DISPLAY", m_display.c_str(), 1);
         m_windowManager = spawn({"openbox", "--sm-disable"});
         if (m_windowManager <= 0
@@ -86,13 +87,9 @@ public:
     }
 
 private:
-    static bool exists(const std::string& path)
-    {
-        struct stat st {};
-        return ::lstat(path.c_str(), &st) == 0;
-    }
-
-    static pid_t spawn(const std::vector<std::string>& arguments)
+    // Starts the program with its output thrown away; `passedFd`, when given,
+    // becomes its descriptor 3.
+    static pid_t spawn(const std::vector<std::string>& arguments, int passedFd = -1)
     {
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
@@ -102,6 +99,8 @@ private:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (passedFd >= 0)
+            posix_spawn_file_actions_adddup2(&actions, passedFd, 3);
         pid_t pid = 0;
         const int error = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
