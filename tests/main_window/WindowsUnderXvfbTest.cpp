@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QImage>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QElapsedTimer>
@@ -63,6 +65,21 @@ QString titleBarText(const QWidget* window)
 bool isMappedOnServer(const QWidget* window)
 {
     return XvfbSession::output("xwininfo -id " + windowId(window)).find("IsViewable") != std::string::npos;
+}
+
+// How many pixels of the screen's `area` are magenta, as the X server has them.
+int magentaPixels(const QRect& area)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage()
+                            .convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x)
+            count += shot.pixel(x, y) == qRgb(255, 0, 255) ? 1 : 0;
+    }
+    return count;
 }
 
 void showAndWait(QWidget& window)
@@ -143,10 +160,10 @@ private:
 };
 
 // A change of many files: the confirmation is off the screen when the first
-// file changes; a window that covered the main window and goes away during
-// the run leaves it painted again before the run ends; the progress bar is
-// painted as it goes; and a click on "Desktop" during the run does nothing,
-// neither then nor afterwards.
+// file changes; a window that covered part of the main window and goes away
+// during the run leaves that part painted again before the run ends; the
+// progress bar is painted as it goes; and a click on "Desktop" during the run
+// does nothing, neither then nor afterwards.
 TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
 {
     constexpr int FileCount = 20000;
@@ -164,53 +181,55 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     ui.Check5->click();
     ui.Check1[1]->click(); // set hidden
 
+    // A magenta window over the attribute change frame, gone when the first
+    // file changes.
     QWidget cover;
     cover.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    cover.setGeometry(form.geometry());
+    const QRect covered(ui.Frame4->mapToGlobal(QPoint(0, 0)), ui.Frame4->size());
+    cover.setGeometry(covered);
+    cover.setAutoFillBackground(true);
+    QPalette magenta = cover.palette();
+    magenta.setColor(QPalette::Window, Qt::magenta);
+    cover.setPalette(magenta);
     ASSERT_NO_FATAL_FAILURE(showAndWait(cover));
+    ASSERT_GT(magentaPixels(covered), covered.width() * covered.height() / 2);
 
     PaintRecorder recorder(&form);
     qint64 firstFileAt = -1;
-    qint64 coverGoneAt = -1;
-    qint64 clickedAt = -1;
+    bool clicked = false;
     bool confirmationOnScreenAtFirstFile = true;
     QObject::connect(ui.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
-        if (value == 1) {
-            firstFileAt = recorder.now();
-            confirmationOnScreenAtFirstFile = isMappedOnServer(form.findChild<Dialog*>());
-            cover.hide();
-            coverGoneAt = recorder.now();
-        } else if (clickedAt < 0 && coverGoneAt >= 0 && recorder.now() - coverGoneAt > 150) {
-            const QPoint at = ui.Command2[0]->mapToGlobal(ui.Command2[0]->rect().center());
-            XvfbSession::output("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y())
-                                + " click 1");
-            clickedAt = recorder.now();
-        }
+        if (value != 1 || firstFileAt >= 0)
+            return;
+        firstFileAt = recorder.now();
+        confirmationOnScreenAtFirstFile = isMappedOnServer(form.findChild<Dialog*>());
+        cover.hide();
+        // Synchronous: the X server has made the click when this returns.
+        const QPoint at = ui.Command2[0]->mapToGlobal(ui.Command2[0]->rect().center());
+        XvfbSession::output("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y())
+                            + " click 1");
+        clicked = true;
     });
     ModalAnswerer answerer;
     answerer.then([](QWidget* window) { test::clickButton(window, QStringLiteral("OKButton")); });
 
     form.Command1_Click();
     const qint64 runEndedAt = recorder.now();
+    // What the screen shows where the cover was, before anything more is handled.
+    const int leftOfTheCover = magentaPixels(covered);
     QTest::qWait(300); // whatever was left queued would be handled now
 
-    ASSERT_GE(clickedAt, 0) << "the run ended before the click: make it longer";
+    ASSERT_TRUE(clicked);
     EXPECT_FALSE(confirmationOnScreenAtFirstFile);
+    EXPECT_EQ(leftOfTheCover, 0) << "the covered frame was not painted again during the run";
     int barPaints = 0;
-    int paintsAfterTheCover = 0;
     for (const PaintRecorder::Paint& paint : recorder.paints()) {
         if (paint.at < firstFileAt || paint.at > runEndedAt)
             continue;
-        // The bar repaints itself and what lies under it at once; the file
-        // selection frame is painted again only when its expose is handled.
-        auto* widget = static_cast<QWidget*>(paint.widget);
-        if (widget == ui.ProgressBar1)
+        if (paint.widget == ui.ProgressBar1)
             ++barPaints;
-        else if (paint.at > coverGoneAt && (widget == ui.Frame5 || ui.Frame5->isAncestorOf(widget)))
-            ++paintsAfterTheCover;
     }
     EXPECT_GE(barPaints, 3) << "the progress bar was not painted during the run";
-    EXPECT_GT(paintsAfterTheCover, 0) << "what the cover had hidden was not painted again during the run";
     EXPECT_EQ(ui.Dir1->path(), tree.path("many")) << "the click on Desktop was acted on";
     EXPECT_TRUE(ui.Check5->isChecked());
     EXPECT_TRUE(FileSystemService().getfile(tree.path("many/f0.txt")).Attributes() & AttributeBits::Hidden);
