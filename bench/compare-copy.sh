@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Copy mode of the change run against `cp -a`, on one tree of 1 GiB in 10,000
+# Copy mode of the change run against `cp -a`, and against `cp -a` followed by
+# the C floor of the change (nerika-floor-change: lgetxattr + lsetxattr of each
+# copy, setting its hidden bit), on one tree of 1 GiB in 10,000
 # files (100 folders of 100 files), measured with hyperfine in the same run:
 #
 #   bash bench/compare-copy.sh [NERIKA_CLI]
@@ -16,6 +18,9 @@ set -euo pipefail
 cli=${1:-build/release/src/cli/nerika-cli}
 [ -x "$cli" ] || { echo "no nerika-cli at $cli" >&2; exit 1; }
 cli=$(cd "$(dirname "$cli")" && pwd)/$(basename "$cli")
+# The C floor of the change (lgetxattr + lsetxattr per file), built beside nerika-cli.
+floor=$(dirname "$cli")/../../bench/attribute_change/nerika-floor-change
+[ -x "$floor" ] || { echo "no nerika-floor-change at $floor (build the benchmarks)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
 folders=100
@@ -36,6 +41,7 @@ hyperfine --warmup 1 --runs "${RUNS:-5}" \
   --prepare "rm -rf '$work/dest' && mkdir '$work/dest' && sync" \
   --export-markdown "$work/result.md" \
   -n 'cp -a' "cp -a '$src' '$work/dest/src'" \
+  -n 'cp -a + C floor change' "cp -a '$src' '$work/dest/src' && '$floor' '$work/dest/src'" \
   -n 'nerika-cli change --copy-to' "'$cli' change --set H --yes --copy-to '$work/dest' '$src' > /dev/null"
 cat "$work/result.md"
 
