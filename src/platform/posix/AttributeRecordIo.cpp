@@ -4,6 +4,7 @@
 // mounts.
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -72,6 +73,10 @@ mode_t readCreationMask()
         }
     }
 #endif
+    // The change runs on several threads: two of them setting and putting
+    // back the mask at once could leave 022 in place of the user's mask.
+    static std::mutex maskLock;
+    const std::lock_guard lock(maskLock);
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
