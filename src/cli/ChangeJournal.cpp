@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "cli/AttributeLetters.h"
+#include "attribute_change/AttributeLetters.h"
 #include "cli/JsonText.h"
 #include "cli/JsonValue.h"
 #include "platform/FileSystemError.h"

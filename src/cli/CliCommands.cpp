@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "cli/AttributeLetters.h"
+#include "attribute_change/AttributeLetters.h"
 #include "cli/ChangeJournal.h"
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"

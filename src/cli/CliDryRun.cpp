@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "attribute_change/AttributeChangeRule.h"
-#include "cli/AttributeLetters.h"
+#include "attribute_change/AttributeLetters.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"

@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/AttributeLetters.h"
+#include "attribute_change/AttributeLetters.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
 

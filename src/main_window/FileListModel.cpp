@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/AttributeBits.h"
+#include "attribute_change/AttributeLetters.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
 #include "toolkit/NativeString.h"
@@ -17,21 +17,6 @@ namespace nerika {
 
 namespace {
 
-// R, H, S and A for the attributes a file has, "-" for those it has not.
-std::string attributeLetters(std::uint32_t attributes)
-{
-    std::string letters = "----";
-    if (attributes & AttributeBits::ReadOnly)
-        letters[0] = 'R';
-    if (attributes & AttributeBits::Hidden)
-        letters[1] = 'H';
-    if (attributes & AttributeBits::System)
-        letters[2] = 'S';
-    if (attributes & AttributeBits::Archive)
-        letters[3] = 'A';
-    return letters;
-}
-
 // The whole name and the file's attributes as they are now, read from the
 // file each time; when they cannot be read, the reason instead.
 QString toolTipOf(const FileListModel::Entry& item)
@@ -39,7 +24,7 @@ QString toolTipOf(const FileListModel::Entry& item)
     const QString name = fromNative(item.name);
     try {
         const std::uint32_t attributes = FileSystemService().getfile(item.fullPath).Attributes();
-        return name + QStringLiteral("  ") + QString::fromLatin1(attributeLetters(attributes).c_str());
+        return name + QStringLiteral("  ") + QString::fromLatin1(AttributeLetters::format(attributes).c_str());
     } catch (const std::exception& error) {
         return name + QLatin1Char('\n') + fromNative(error.what());
     }

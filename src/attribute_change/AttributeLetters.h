@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-namespace nerika::cli {
+namespace nerika {
 
 // The letters R (read-only), H (hidden), S (system) and A (archive) as the
-// command line writes attributes.
+// command line and the file list's tooltip write attributes.
 namespace AttributeLetters {
 
 // The sum of the attribute bits that `letters` names, in any order and case
@@ -19,4 +19,4 @@ std::optional<std::uint32_t> parse(std::string_view letters);
 std::string format(std::uint32_t attributes);
 
 } // namespace AttributeLetters
-} // namespace nerika::cli
+} // namespace nerika

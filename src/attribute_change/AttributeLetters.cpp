@@ -1,8 +1,8 @@
-#include "cli/AttributeLetters.h"
+#include "attribute_change/AttributeLetters.h"
 
 #include "platform/AttributeBits.h"
 
-namespace nerika::cli::AttributeLetters {
+namespace nerika::AttributeLetters {
 
 std::optional<std::uint32_t> parse(std::string_view letters)
 {
@@ -46,4 +46,4 @@ std::string format(std::uint32_t attributes)
     return text;
 }
 
-} // namespace nerika::cli::AttributeLetters
+} // namespace nerika::AttributeLetters
