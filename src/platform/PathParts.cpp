@@ -19,8 +19,8 @@ std::size_t rootLength(std::string_view path)
 #endif
 }
 
-// The root at the start of a tidied path: also a network path's "\\\\" and
-// a lone "\\" on Windows.
+} // namespace
+
 std::size_t tidyRootLength(std::string_view path)
 {
 #ifdef _WIN32
@@ -33,8 +33,6 @@ std::size_t tidyRootLength(std::string_view path)
     return !path.empty() && path[0] == '/' ? 1 : 0;
 #endif
 }
-
-} // namespace
 
 bool isRoot(std::string_view path)
 {

@@ -22,6 +22,10 @@ std::string normalizeFolder(std::string_view path);
 // ("/a//b///" -> "/a/b").
 std::string tidyFolder(std::string_view path);
 
+// The length of the root at the start of a tidied path ("/"; on Windows also
+// "C:\\", a network path's "\\\\" and a lone "\\"); 0 for a relative path.
+std::size_t tidyRootLength(std::string_view path);
+
 // The last component ("" for a root). Expects a path without trailing
 // separators, or a root.
 std::string lastComponent(std::string_view path);

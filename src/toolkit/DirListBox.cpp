@@ -27,21 +27,6 @@ QString toDisplay(const std::string& text)
     return fromNative(text);
 }
 
-// Length of the root at the start of a normalized path ("/" or "C:\"); 0
-// when the path does not start at a root.
-std::size_t rootLength(const std::string& path)
-{
-#ifdef _WIN32
-    if (path.size() >= 3 && path[1] == ':' && path[2] == '\\')
-        return 3;
-    if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\')
-        return 2;
-    return path.size() >= 1 && path[0] == '\\' ? 1 : 0;
-#else
-    return !path.empty() && path[0] == '/' ? 1 : 0;
-#endif
-}
-
 } // namespace
 
 DirListBox::DirListBox(QWidget* parent)
@@ -69,7 +54,7 @@ std::vector<std::string> DirListBox::ancestorsOf(const std::string& path)
 {
     const std::string full = normalize(path);
     std::vector<std::string> result;
-    const std::size_t root = rootLength(full);
+    const std::size_t root = PathParts::tidyRootLength(full);
     if (root > 0)
         result.push_back(full.substr(0, root));
     std::size_t start = root;
@@ -112,7 +97,7 @@ void DirListBox::fill(const std::vector<std::string>& ancestors, const std::vect
     const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
     int level = 0;
     for (const std::string& ancestor : ancestors) {
-        const std::size_t root = rootLength(ancestor);
+        const std::size_t root = PathParts::tidyRootLength(ancestor);
         const std::string name = level == 0 && root == ancestor.size()
             ? ancestor
             : ancestor.substr(ancestor.find_last_of(NativePath::Separator) + 1);

@@ -19,6 +19,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/NativePath.h"
+#include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
 
@@ -38,46 +39,9 @@ std::string errorText(int error)
     return std::system_category().message(error);
 }
 
-[[noreturn]] void fail(const char* operation, const std::string& path, int error)
-{
-    throw FileSystemError(operation, path, error, errorText(error));
-}
-
-[[noreturn]] void failBecause(const char* operation, const std::string& path, const char* reason)
-{
-    throw FileSystemError(operation, path, 0, reason);
-}
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            reset();
-            m_fd = std::exchange(other.m_fd, -1);
-        }
-        return *this;
-    }
-    ~Descriptor() { reset(); }
-    int get() const noexcept { return m_fd; }
-    bool valid() const noexcept { return m_fd >= 0; }
-    void reset() noexcept
-    {
-        if (m_fd >= 0) {
-            const int saved = errno;
-            ::close(m_fd);
-            errno = saved;
-        }
-        m_fd = -1;
-    }
-
-private:
-    int m_fd;
-};
+using posix::Descriptor;
+using posix::fail;
+using posix::failBecause;
 
 bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
 {
