@@ -139,6 +139,8 @@ ChangeRun::~ChangeRun() = default;
 
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 {
+    // However the run ends, it leaves no folder of the tree open behind it.
+    const NativeFileSystem::FolderRelease release;
     const FileSystemService fileSystem;
     ChangeRunResult result;
     bool DestinationCreated = true;

@@ -55,6 +55,8 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
     // Each collection meets the tree as it is now: nothing that earlier walks
     // kept of it is trusted.
     NativeFileSystem::walkAfresh();
+    // Nor does the window keep a folder of it open once the list is made.
+    const NativeFileSystem::FolderRelease release;
     try {
         const FileSystemService fileSystem;
         FileCount = 0;

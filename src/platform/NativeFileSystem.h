@@ -68,6 +68,20 @@ public:
     // neighbouring paths cheap.
     static void walkAfresh() noexcept;
 
+    // Closes the folders that the walks of this thread keep open, so that a
+    // volume the program has looked at can be unmounted once a stretch of
+    // work (a collection, a change run) is over.
+    static void releaseFolders() noexcept;
+
+    // Calls releaseFolders when it goes.
+    class FolderRelease {
+    public:
+        FolderRelease() = default;
+        FolderRelease(const FolderRelease&) = delete;
+        FolderRelease& operator=(const FolderRelease&) = delete;
+        ~FolderRelease() { releaseFolders(); }
+    };
+
 private:
     // listFolder's names in the order the system gives them; each platform's
     // own part of it.

@@ -385,4 +385,9 @@ void NativeFileSystem::walkAfresh() noexcept
     posix::walkGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+void NativeFileSystem::releaseFolders() noexcept
+{
+    posix::forgetFolders();
+}
+
 } // namespace nerika

@@ -417,6 +417,10 @@ void NativeFileSystem::walkAfresh() noexcept
     // Every call goes by the whole path here: nothing is kept between them.
 }
 
+void NativeFileSystem::releaseFolders() noexcept
+{
+}
+
 void NativeFileSystem::removeTree(const std::string& path)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
