@@ -26,12 +26,12 @@ using test::TempTree;
 
 // Files per folder of the test tree, in pre-order: folders of several
 // batches of reads, a small one and an empty one.
-struct FolderSpec {
+struct FolderLayout {
     const char* relative;
     int txt;
     int dat;
 };
-const FolderSpec Folders[] = {
+const FolderLayout Folders[] = {
     {"", 400, 200}, {"a", 150, 150}, {"a/x", 700, 30}, {"b", 3, 2}, {"c", 0, 0}, {"d", 600, 300},
 };
 
@@ -109,12 +109,12 @@ public:
     static bool buildTree(const TempTree& root, const TreeCase& treeCase)
     {
         std::vector<std::string> paths;
-        for (const FolderSpec& spec : Folders) {
+        for (const FolderLayout& layout : Folders) {
             const std::string folder =
-                root.addFolder(std::string(treeCase.name) + (*spec.relative ? "/" : "") + spec.relative);
-            for (const std::string& name : test::addEmptyFiles(folder, "d", spec.dat, ".dat"))
+                root.addFolder(std::string(treeCase.name) + (*layout.relative ? "/" : "") + layout.relative);
+            for (const std::string& name : test::addEmptyFiles(folder, "d", layout.dat, ".dat"))
                 paths.push_back(NativePath::join(folder, name));
-            for (const std::string& name : test::addEmptyFiles(folder, "t", spec.txt, ".txt"))
+            for (const std::string& name : test::addEmptyFiles(folder, "t", layout.txt, ".txt"))
                 paths.push_back(NativePath::join(folder, name));
         }
         // The broken records go in while every file is still writable.
