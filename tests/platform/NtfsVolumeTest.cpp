@@ -13,6 +13,7 @@
 #include "SambaRecordSamples.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "support/AttributeCombinations.h"
 #include "support/CaseName.h"
 #include "support/NtfsVolume.h"
 #include "support/TempTree.h"
@@ -23,20 +24,7 @@ namespace {
 namespace Bits = AttributeBits;
 using test::NtfsVolume;
 
-// The sixteen combinations of the four bits.
-std::uint32_t combination(int index)
-{
-    std::uint32_t bits = 0;
-    if (index & 1)
-        bits |= Bits::ReadOnly;
-    if (index & 2)
-        bits |= Bits::Hidden;
-    if (index & 4)
-        bits |= Bits::System;
-    if (index & 8)
-        bits |= Bits::Archive;
-    return bits;
-}
+using test::attributeCombination;
 
 // What the volume's word holds for a file with these bits: NTFS writes
 // "normal" (0x80) for a file with none.
@@ -70,9 +58,9 @@ TEST_P(NtfsVolumeTable, SixteenCombinationsLiveInTheVolumesOwnWord)
         // A new file on NTFS is an archive.
         ASSERT_EQ(file.Attributes() & Bits::All, Bits::Archive);
         modes[i] = test::modeOf(path);
-        file.setAttributes(combination(i));
-        EXPECT_EQ(file.Attributes(), combination(i));
-        EXPECT_EQ(volume.ntfsWord(path), ntfsWordFor(combination(i)));
+        file.setAttributes(attributeCombination(i));
+        EXPECT_EQ(file.Attributes(), attributeCombination(i));
+        EXPECT_EQ(volume.ntfsWord(path), ntfsWordFor(attributeCombination(i)));
         // Read-only is the word's bit, not a permission.
         if (GetParam().driver == NtfsVolume::Driver::Ntfs3g) {
             EXPECT_EQ(test::modeOf(path), modes[i]);
@@ -86,14 +74,14 @@ TEST_P(NtfsVolumeTable, SixteenCombinationsLiveInTheVolumesOwnWord)
         const std::string path = volume.path("c" + std::to_string(i) + ".txt");
         fileSystem.getfile(path).setAttributes(0);
         EXPECT_EQ(volume.ntfsWord(path), 0x80);
-        fileSystem.getfile(path).setAttributes(combination(i));
+        fileSystem.getfile(path).setAttributes(attributeCombination(i));
     }
 
     volume.unmount();
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(i);
         // On disk a file without bits has none ("normal" is how ntfs-3g shows it).
-        EXPECT_EQ(volume.ntfsinfoWord("c" + std::to_string(i) + ".txt"), combination(i));
+        EXPECT_EQ(volume.ntfsinfoWord("c" + std::to_string(i) + ".txt"), attributeCombination(i));
     }
 }
 

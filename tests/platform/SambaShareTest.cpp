@@ -16,6 +16,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/DosAttributeRecord.h"
 #include "platform/FileSystemService.h"
+#include "support/AttributeCombinations.h"
 #include "support/CaseName.h"
 #include "support/SambaServer.h"
 
@@ -25,19 +26,7 @@ namespace {
 namespace Bits = AttributeBits;
 using test::SambaServer;
 
-std::uint32_t combination(int index)
-{
-    std::uint32_t bits = 0;
-    if (index & 1)
-        bits |= Bits::ReadOnly;
-    if (index & 2)
-        bits |= Bits::Hidden;
-    if (index & 4)
-        bits |= Bits::System;
-    if (index & 8)
-        bits |= Bits::Archive;
-    return bits;
-}
+using test::attributeCombination;
 
 // What a client sees for a file with these bits: "normal" (0x80) for none.
 std::int64_t clientWordFor(std::uint32_t bits)
@@ -123,9 +112,9 @@ TEST_P(SambaShareDirections, SixteenCombinationsReadTheSameOnBothSides)
         names.push_back(name);
         const std::string path = c.madeThroughSmb ? addSmbFile(name) : server().addLinuxFile(name);
         if (c.programWrites)
-            fileSystem.getfile(path).setAttributes(combination(i));
+            fileSystem.getfile(path).setAttributes(attributeCombination(i));
         else
-            commands += setmodeCommand(name, combination(i));
+            commands += setmodeCommand(name, attributeCombination(i));
     }
     if (!c.programWrites) {
         const test::CommandResult result = server().client(commands);
@@ -135,9 +124,9 @@ TEST_P(SambaShareDirections, SixteenCombinationsReadTheSameOnBothSides)
     const std::vector<std::int64_t> seen = server().attributesSeenByClient(names);
     for (int i = 0; i < 16; ++i) {
         SCOPED_TRACE(names[static_cast<std::size_t>(i)]);
-        EXPECT_EQ(seen[static_cast<std::size_t>(i)], clientWordFor(combination(i)));
+        EXPECT_EQ(seen[static_cast<std::size_t>(i)], clientWordFor(attributeCombination(i)));
         EXPECT_EQ(fileSystem.getfile(server().path(names[static_cast<std::size_t>(i)])).Attributes() & Bits::All,
-                  combination(i));
+                  attributeCombination(i));
     }
 }
 
