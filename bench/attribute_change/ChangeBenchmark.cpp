@@ -21,7 +21,6 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "support/TempTree.h"
 
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -34,9 +33,9 @@ constexpr int TargetCount = 32700;
 constexpr std::uint32_t Hidden = AttributeBits::Hidden;
 constexpr std::size_t SampleStride = 100;
 
-std::unique_ptr<test::TempTree> scratch;
-std::vector<std::string> paths;
-std::vector<File> files;
+bench::FlatFileSet flat;
+std::vector<std::string>& paths = flat.paths;
+std::vector<File>& files = flat.files;
 
 // Every file without any attribute, before a benchmark starts timing.
 void resetFiles()
@@ -217,14 +216,7 @@ BENCHMARK(BM_ChangeNothingToClear)->Unit(benchmark::kMillisecond)->MinTime(2.0)-
 
 bool makeFiles()
 {
-    scratch = std::make_unique<test::TempTree>();
-    paths = bench::makeFlatFiles(scratch->root(), TargetCount);
-    files = FileSystemService().getfolder(scratch->root()).Files();
-    if (files.size() != paths.size()) {
-        std::fprintf(stderr, "the scratch folder does not hold the %d files\n", TargetCount);
-        return false;
-    }
-    return true;
+    return flat.make(TargetCount);
 }
 
 } // namespace
@@ -236,7 +228,6 @@ int main(int argc, char** argv)
     reporter.addRatio("BM_ChangeWriteZero", "BM_FloorWriteZero", 1.3);
     reporter.addRatio("BM_ChangeNothingToClear", "BM_FloorNothingToClear", 1.3);
     const int result = bench::runWithRatios(argc, argv, reporter, makeFiles);
-    files.clear();
-    scratch.reset();
+    flat.clear();
     return result;
 }

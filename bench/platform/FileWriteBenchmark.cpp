@@ -20,7 +20,6 @@
 #include "ReadBack.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "support/TempTree.h"
 
 namespace {
 
@@ -30,9 +29,9 @@ constexpr int TargetCount = 32700;
 constexpr std::size_t SampleStride = 100;
 constexpr std::uint32_t SeededWord = AttributeBits::Hidden | AttributeBits::Archive;
 
-std::unique_ptr<test::TempTree> scratch;
-std::vector<std::string> paths;
-std::vector<File> files;
+bench::FlatFileSet flat;
+std::vector<std::string>& paths = flat.paths;
+std::vector<File>& files = flat.files;
 
 void seedFiles(benchmark::State& state)
 {
@@ -90,14 +89,7 @@ BENCHMARK(BM_GetfileWriteZero)->Unit(benchmark::kMillisecond)->MinTime(2.0)->Use
 
 bool makeFiles()
 {
-    scratch = std::make_unique<test::TempTree>();
-    paths = bench::makeFlatFiles(scratch->root(), TargetCount);
-    files = FileSystemService().getfolder(scratch->root()).Files();
-    if (files.size() != paths.size()) {
-        std::fprintf(stderr, "the scratch folder does not hold the %d files\n", TargetCount);
-        return false;
-    }
-    return true;
+    return flat.make(TargetCount);
 }
 
 } // namespace
@@ -109,7 +101,6 @@ int main(int argc, char** argv)
     reporter.addRatio("BM_GetfileWriteZero", "BM_FloorWriteZero", 0);
     reporter.addRatio("BM_GetfileWriteZero", "BM_FileWriteZero", 0);
     const int result = bench::runWithRatios(argc, argv, reporter, makeFiles);
-    files.clear();
-    scratch.reset();
+    flat.clear();
     return result;
 }

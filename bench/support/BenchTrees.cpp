@@ -14,6 +14,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
+#include "support/TempTree.h"
 
 namespace nerika::bench {
 
@@ -127,6 +128,28 @@ std::vector<std::string> makeFlatFiles(const std::string& folder, int count)
         makeFile(paths.back());
     }
     return paths;
+}
+
+FlatFileSet::FlatFileSet() = default;
+FlatFileSet::~FlatFileSet() = default;
+
+bool FlatFileSet::make(int count)
+{
+    scratch = std::make_unique<test::TempTree>();
+    paths = makeFlatFiles(scratch->root(), count);
+    files = FileSystemService().getfolder(scratch->root()).Files();
+    if (files.size() != paths.size()) {
+        std::fprintf(stderr, "the scratch folder does not hold the %d files\n", count);
+        return false;
+    }
+    return true;
+}
+
+void FlatFileSet::clear()
+{
+    files.clear();
+    paths.clear();
+    scratch.reset();
 }
 
 } // namespace nerika::bench

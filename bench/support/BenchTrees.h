@@ -1,8 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/File.h"
+
+namespace nerika::test {
+class TempTree;
+}
 
 // The files and folder trees that the benchmarks run on (and
 // bench/compare-find.sh, through nerika-bench-tree). Each benchmark makes
@@ -51,6 +58,23 @@ std::string keptSizedTree(int files);
 // `count` empty files target-00000.txt, target-00001.txt, ... directly in the
 // existing folder `folder`; returns their paths in that order.
 std::vector<std::string> makeFlatFiles(const std::string& folder, int count);
+
+// Such flat files in a scratch folder of their own, with their paths and
+// their File objects in the same order; the folder goes with the object or
+// at clear().
+struct FlatFileSet {
+    FlatFileSet();
+    ~FlatFileSet();
+
+    // False (with the reason on standard error) when the folder does not
+    // hold the `count` files afterwards.
+    bool make(int count);
+    void clear();
+
+    std::unique_ptr<test::TempTree> scratch;
+    std::vector<std::string> paths;
+    std::vector<File> files;
+};
 
 // Creates (or empties) the file at `path` and writes `content` into it;
 // throws when it cannot.
