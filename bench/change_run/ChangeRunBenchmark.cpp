@@ -43,7 +43,7 @@ std::vector<std::string> paths;
 class SilentHost : public nerika::ChangeRunHost {
 public:
     void showMessage(nerika::ChangeRunMessage::Kind, const nerika::FailureReason&) override {}
-    Answer confirmTargets(std::span<const std::string> targets, const std::string&) override
+    Answer confirmTargets(nerika::PathArrayView targets, const std::string&) override
     {
         listed = targets.size();
         return Answer::Ok;

@@ -54,6 +54,7 @@ constexpr std::uint32_t ReadOnly = AttributeBits::ReadOnly;
 struct Tree {
     std::string root;
     std::vector<std::string> paths; // in the collector's order
+    PathArray table;                // the same, as a run hands them to the pool
 };
 
 const Tree& treeOf(int files)
@@ -77,7 +78,9 @@ const Tree& treeOf(int files)
     tree.root = root.string();
     bench::CollectionTables tables;
     tables.collect(tree.root, "", 0, true, false);
-    tree.paths.assign(tables.TargetFiles.begin(), tables.TargetFiles.begin() + tables.collector.FileCount);
+    tables.TargetFiles.resize(static_cast<std::size_t>(tables.collector.FileCount));
+    tree.paths = PathArrayView(tables.TargetFiles).strings();
+    tree.table = std::move(tables.TargetFiles);
     return trees.emplace(files, std::move(tree)).first->second;
 }
 
@@ -85,7 +88,7 @@ const Tree& treeOf(int files)
 class SilentHost : public ChangeRunHost {
 public:
     void showMessage(ChangeRunMessage::Kind, const FailureReason&) override {}
-    Answer confirmTargets(std::span<const std::string> targets, const std::string&) override
+    Answer confirmTargets(PathArrayView targets, const std::string&) override
     {
         listed = targets.size();
         return Answer::Ok;
@@ -106,7 +109,7 @@ AttributeMasks flip(std::uint32_t bit, std::int64_t k)
     return k % 2 == 0 ? AttributeMasks{mask, 0} : AttributeMasks{0, mask};
 }
 
-bool changeAll(const std::vector<std::string>& paths, AttributeMasks masks, unsigned threads)
+bool changeAll(const PathArray& paths, AttributeMasks masks, unsigned threads)
 {
     ChangePool pool(paths, masks.OnMask, masks.OffMask, true, threads);
     bool all = true;
@@ -123,7 +126,7 @@ void checkAndReset(benchmark::State& state, const Tree& tree, std::uint32_t bit,
         return;
     const std::uint32_t expected = (iterations - 1) % 2 == 0 ? bit : 0;
     const std::size_t differing = bench::countAttributesDiffering(tree.paths, bit, expected, 1);
-    changeAll(tree.paths, AttributeMasks{0, static_cast<std::int16_t>(bit)}, 0);
+    changeAll(tree.table, AttributeMasks{0, static_cast<std::int16_t>(bit)}, 0);
     if (differing != 0) {
         const std::string message = std::to_string(differing) + " files do not carry what the last iteration left";
         state.SkipWithError(message.c_str());
@@ -167,7 +170,7 @@ void runPool(benchmark::State& state, std::uint32_t bit)
     const Tree& tree = treeOf(static_cast<int>(state.range(0)));
     std::int64_t k = 0;
     for (auto _ : state) {
-        if (!changeAll(tree.paths, flip(bit, k++), 0)) {
+        if (!changeAll(tree.table, flip(bit, k++), 0)) {
             state.SkipWithError("a file could not be changed");
             return;
         }

@@ -37,6 +37,8 @@ constexpr std::uint32_t Hidden = AttributeBits::Hidden;
 
 std::unique_ptr<test::TempTree> scratch;
 std::vector<std::string> paths;
+// The same paths as a run hands them to the pool.
+PathArray table;
 std::unique_ptr<Form1> form;
 
 std::uint32_t hiddenAfter(std::int64_t k)
@@ -71,7 +73,7 @@ void BM_BarePoolLoop(benchmark::State& state)
     std::int64_t k = 0;
     for (auto _ : state) {
         const bool set = k++ % 2 == 0;
-        ChangePool pool(paths, static_cast<std::int16_t>(set ? Hidden : 0), static_cast<std::int16_t>(set ? 0 : Hidden),
+        ChangePool pool(table, static_cast<std::int16_t>(set ? Hidden : 0), static_cast<std::int16_t>(set ? 0 : Hidden),
                         true, 0);
         for (std::size_t n = 0; n < paths.size(); ++n)
             benchmark::DoNotOptimize(pool.outcome(n).changed);
@@ -116,6 +118,7 @@ bool prepare()
 {
     scratch = std::make_unique<test::TempTree>();
     paths = bench::makeFlatFiles(scratch->root(), FileCount);
+    table.assign(paths.begin(), paths.end());
     form = std::make_unique<Form1>();
     form->show();
     const Form1Controls& ui = form->controls();

@@ -47,7 +47,7 @@ class PaintingHost : public Form1ChangeRunHost {
 public:
     using Form1ChangeRunHost::Form1ChangeRunHost;
     void showMessage(ChangeRunMessage::Kind, const FailureReason&) override {}
-    Answer confirmTargets(std::span<const std::string>, const std::string&) override { return Answer::Ok; }
+    Answer confirmTargets(PathArrayView, const std::string&) override { return Answer::Ok; }
 };
 
 // The same, but the progress bar is only moved: no painting between files.

@@ -23,7 +23,7 @@ unsigned machineThreads() noexcept
 
 } // namespace
 
-ChangePool::ChangePool(std::span<const std::string> targets, std::int16_t OnMask, std::int16_t OffMask,
+ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask,
                        bool KeepOriginal, unsigned threads)
     : m_targets(targets)
     , m_onMask(OnMask)
@@ -74,7 +74,7 @@ const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
         // for, as a loop in one thread changes it.
         m_single = {};
         m_single.changed =
-            ChangeFileAttributes(m_targets[n], m_onMask, m_offMask, m_keepOriginal, m_single.failure);
+            ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal, m_single.failure);
         return m_single;
     }
     const std::size_t batch = n / BatchSize;
@@ -151,7 +151,7 @@ void ChangePool::change(std::size_t batch, Slot& slot)
             continue;
         }
         try {
-            outcome.changed = ChangeFileAttributes(m_targets[first + i], m_onMask, m_offMask, m_keepOriginal,
+            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_onMask, m_offMask, m_keepOriginal,
                                                    outcome.failure);
         } catch (...) {
             // Whatever the change let through reaches the caller's thread,

@@ -7,11 +7,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_selection/PathArrayView.h"
 #include "platform/FailureReason.h"
 
 namespace nerika {
@@ -48,7 +48,7 @@ public:
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
     // batches is changed in the caller's thread.
-    ChangePool(std::span<const std::string> targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                unsigned threads);
     ~ChangePool();
     ChangePool(const ChangePool&) = delete;
@@ -72,7 +72,7 @@ private:
     void change(std::size_t batch, Slot& slot);
     std::size_t batchCount() const noexcept;
 
-    const std::span<const std::string> m_targets;
+    const PathArrayView m_targets;
     const std::int16_t m_onMask;
     const std::int16_t m_offMask;
     const bool m_keepOriginal;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -12,6 +12,7 @@
 #include "change_run/ChangePool.h"
 #include "change_run/ChangeRunHost.h"
 #include "change_run/GetFolderName.h"
+#include "file_selection/PathArrayView.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/FileSystemService.h"
 #include "platform/KeptFiles.h"
@@ -83,7 +84,7 @@ void refuseCopyIntoItself(const std::string& folder, const std::string& Destinat
 
 // Sets `tail` to the part of the target that follows the current folder,
 // starting with a separator; false when the target does not lie in it.
-bool relativeTail(const std::string& target, const std::string& currentFolder, std::string& tail)
+bool relativeTail(std::string_view target, const std::string& currentFolder, std::string& tail)
 {
     const bool root = NativePath::endsWithSeparator(currentFolder);
     const std::string::size_type keepFrom = root ? currentFolder.size() - 1 : currentFolder.size();
@@ -208,7 +209,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             m_host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
             result.outcome = ChangeRunOutcome::NoTarget;
         } else {
-            const std::span<const std::string> listed(m_targetFiles.data(), static_cast<std::size_t>(result.count));
+            const PathArrayView listed(m_targetFiles, static_cast<std::size_t>(result.count));
             // The count as the number-to-text conversion writes it: a blank where a sign would stand.
             std::string countCaption(1, ' ');
             countCaption += std::to_string(result.count);
@@ -227,7 +228,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
                     const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
-                    m_host.targetChanged(listed[static_cast<std::size_t>(n)], outcome.changed, outcome.failure);
+                    m_host.targetChanged(listed.string(static_cast<std::size_t>(n)), outcome.changed, outcome.failure);
                 }
                 m_host.setProgressVisible(false);
                 settleKeptFiles(result, false);
@@ -297,14 +298,15 @@ bool ChangeRun::buildTargets(const ChangeRunRequest& request)
         return m_collector.CollectSelectedFiles(request.folder, m_targetFiles, m_folderList, filter.extension,
                                                 filter.attributeMask, filter.wholeTree, filter.exact);
     }
-    m_targetFiles.assign(request.chosenFiles.begin(), request.chosenFiles.end());
+    for (const std::string& file : request.chosenFiles)
+        m_targetFiles.push_back(file);
     return true;
 }
 
 int ChangeRun::countTargets() const
 {
     const auto end = std::find_if(m_targetFiles.begin(), m_targetFiles.end(),
-                                  [](const std::string& entry) { return entry.empty(); });
+                                  [](std::string_view entry) { return entry.empty(); });
     return static_cast<int>(end - m_targetFiles.begin());
 }
 
@@ -313,24 +315,32 @@ void ChangeRun::requireTargetsInside(const std::string& folder) const
     // Only a target inside the current folder has a copy; anything else would
     // be changed in place, so the run stops before it makes or copies anything.
     std::string tail;
-    for (const std::string& target : m_targetFiles) {
+    for (const std::string_view target : m_targetFiles) {
         if (target.empty())
             break;
         if (!relativeTail(target, folder, tail))
-            throw RunFailure({target, "cannot copy", "the file lies outside " + folder});
+            throw RunFailure({std::string(target), "cannot copy", "the file lies outside " + folder});
     }
 }
 
 void ChangeRun::moveTargetsOntoCopy(const std::string& folder, const std::string& DestinationFolder)
 {
+    // The moved paths go into a table of their own, which then takes the
+    // place of the first; an entry past the first empty one stays as it was.
     std::string tail;
-    for (std::string& target : m_targetFiles) {
-        if (target.empty())
-            break;
+    PathArray moved;
+    bool listEnded = false;
+    for (const std::string_view target : m_targetFiles) {
+        listEnded = listEnded || target.empty();
+        if (listEnded) {
+            moved.push_back(target);
+            continue;
+        }
         if (!relativeTail(target, folder, tail))
-            throw RunFailure({target, "cannot copy", "the file lies outside " + folder});
-        target = DestinationFolder + tail;
+            throw RunFailure({std::string(target), "cannot copy", "the file lies outside " + folder});
+        moved.push_back(DestinationFolder + tail);
     }
+    m_targetFiles = std::move(moved);
 }
 
 } // namespace nerika

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "change_run/ChangeRunMessage.h"
+#include "file_selection/PathArrayView.h"
 #include "platform/FailureReason.h"
 
 namespace nerika {
@@ -26,7 +26,7 @@ public:
     // Fills the confirmation list with `targets` (in this order), shows
     // `countCaption` as its count and asks the user modally. Cancel and the
     // close box both answer Cancel.
-    virtual Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) = 0;
+    virtual Answer confirmTargets(PathArrayView targets, const std::string& countCaption) = 0;
 
     virtual void setProgressVisible(bool visible) = 0;
     virtual void setProgressMaximum(int maximum) = 0;

@@ -45,14 +45,14 @@ void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureRea
     writeErrorMessage(m_console.err, ChangeRunMessage::text(kind), reason);
 }
 
-ChangeRunHost::Answer CliChangeRunHost::confirmTargets(std::span<const std::string> targets, const std::string&)
+ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, const std::string&)
 {
     m_console.out.flush();
     std::ostream& out = m_console.err;
     // Standard error writes at once what it is given: the list goes in
     // pieces of many lines, not two writes a target.
     std::string lines;
-    for (const std::string& path : targets) {
+    for (const std::string_view path : targets) {
         lines += TerminalText::shown(path, m_console.errorIsTerminal);
         lines += '\n';
         if (lines.size() >= 64 * 1024) {

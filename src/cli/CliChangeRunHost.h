@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,7 @@ public:
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
-    Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
+    Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;

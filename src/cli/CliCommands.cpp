@@ -83,9 +83,8 @@ int CliCommands::run(const CliOptions& options)
     return ExitUsage;
 }
 
-bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::string>& targets)
+bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFiles)
 {
-    PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
     const bool collected = collector.CollectSelectedFiles(absoluteFolder(options.folder), TargetFiles, FolderList,
@@ -97,19 +96,18 @@ bool CliCommands::collectTargets(const CliOptions& options, std::vector<std::str
         writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure);
         return false;
     }
-    // The table itself becomes the list: a second table of a million paths
-    // would cost as much again as the first.
+    // The table itself is the list: a second table of a million paths would
+    // cost as much again as the first.
     TargetFiles.resize(static_cast<std::size_t>(collector.FileCount));
-    targets = std::move(TargetFiles);
     return true;
 }
 
 int CliCommands::list(const CliOptions& options)
 {
-    std::vector<std::string> targets;
+    PathArray targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
-    for (const std::string& path : targets) {
+    for (const std::string_view path : targets) {
         if (options.json)
             m_console.out << "{\"path\": " << JsonText::quoted(path) << "}\n";
         else if (options.nullSeparated)
@@ -174,7 +172,7 @@ int CliCommands::finishOutput(int exitCode)
 
 int CliCommands::dryRun(const CliOptions& options)
 {
-    std::vector<std::string> targets;
+    PathArray targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
     return CliDryRun(m_console).run(options, targets);

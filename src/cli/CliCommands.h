@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CliOptions.h"
+#include "file_selection/PathArray.h"
 
 namespace nerika::cli {
 
@@ -37,7 +38,7 @@ private:
 
     // The collector over the full-size tables; false (with the message
     // written) when the collection failed.
-    bool collectTargets(const CliOptions& options, std::vector<std::string>& targets);
+    bool collectTargets(const CliOptions& options, PathArray& targets);
 
     // True while standard output takes what is written; the first write that
     // fails keeps the system's error.

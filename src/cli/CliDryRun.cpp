@@ -31,7 +31,7 @@ CliDryRun::CliDryRun(CliCommands::Console console)
 {
 }
 
-int CliDryRun::run(const CliOptions& options, const std::vector<std::string>& targets)
+int CliDryRun::run(const CliOptions& options, const PathArray& targets)
 {
     // The masks as the change run builds them from the switches.
     const auto OnMask = static_cast<std::int16_t>(options.setBits);
@@ -41,7 +41,8 @@ int CliDryRun::run(const CliOptions& options, const std::vector<std::string>& ta
     std::size_t unchanged = 0;
     int exitCode = ExitSuccess;
     std::ostream& out = m_console.out;
-    for (const std::string& path : targets) {
+    for (const std::string_view entry : targets) {
+        const std::string path(entry);
         std::uint32_t before = 0;
         try {
             before = fileSystem.getfile(path).Attributes() & AttributeBits::All;

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <string>
-#include <vector>
 
 #include "cli/CliCommands.h"
 #include "cli/CliOptions.h"
+#include "file_selection/PathArray.h"
 
 namespace nerika::cli {
 
@@ -16,7 +15,7 @@ class CliDryRun {
 public:
     explicit CliDryRun(CliCommands::Console console);
 
-    int run(const CliOptions& options, const std::vector<std::string>& targets);
+    int run(const CliOptions& options, const PathArray& targets);
 
 private:
     CliCommands::Console m_console;

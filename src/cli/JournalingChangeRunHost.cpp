@@ -53,7 +53,7 @@ JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, b
 #endif
 }
 
-ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(std::span<const std::string> targets,
+ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targets,
                                                               const std::string& countCaption)
 {
     if (CliChangeRunHost::confirmTargets(targets, countCaption) == Answer::Cancel)
@@ -69,14 +69,14 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(std::span<const st
     }
 }
 
-void JournalingChangeRunHost::journal(std::span<const std::string> targets)
+void JournalingChangeRunHost::journal(PathArrayView targets)
 {
     // The states are read on worker threads, a batch at a time, and written
     // in the order of the list.
     const std::size_t count = targets.size();
     std::vector<std::string> paths(count);
     for (std::size_t i = 0; i < count; ++i)
-        paths[i] = absoluteNativePath(targets[i]);
+        paths[i] = absoluteNativePath(targets.string(i));
     std::vector<std::optional<FileState>> states(count);
     std::atomic<std::size_t> next{0};
     std::mutex failureLock;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 
 #include "cli/CliChangeRunHost.h"
@@ -23,14 +22,14 @@ public:
     JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal, std::string start,
                             std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
 
-    Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
+    Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
 
     // The targets whose state went into the journal.
     std::size_t journaled() const noexcept { return m_journaled; }
 
 private:
-    void journal(std::span<const std::string> targets);
+    void journal(PathArrayView targets);
 
     ChangeJournal& m_journal;
     std::string m_start;

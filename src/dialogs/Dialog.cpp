@@ -103,12 +103,12 @@ void Dialog::createButtons()
     connect(m_cancelButton, &QPushButton::clicked, this, &Dialog::CancelButton_Click);
 }
 
-void Dialog::setEntries(std::span<const std::string> paths)
+void Dialog::setEntries(PathArrayView paths)
 {
     QStringList list;
     list.reserve(static_cast<qsizetype>(paths.size()));
-    for (const std::string& path : paths)
-        list.append(fromNative(path));
+    for (const std::string_view path : paths)
+        list.append(fromNative(std::string(path)));
     m_list1Model->setStringList(list);
 }
 

@@ -4,8 +4,9 @@
 #include <QString>
 #include <QStringList>
 
-#include <span>
 #include <string>
+
+#include "file_selection/PathArrayView.h"
 
 class QLabel;
 class QListView;
@@ -32,7 +33,7 @@ public:
     explicit Dialog(QWidget* parent = nullptr);
 
     // List1: replaces every entry with `paths`, in their order.
-    void setEntries(std::span<const std::string> paths);
+    void setEntries(PathArrayView paths);
     void clearEntries();
     QStringList entries() const;
     int entryCount() const;

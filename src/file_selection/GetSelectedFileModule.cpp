@@ -3,6 +3,7 @@
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,14 +21,11 @@ namespace {
 // Writes entry `index` of a table, growing the table when the entry lies
 // past its end. Entries are written from 0 upwards, so a table never gets a
 // hole; the counters are 32-bit, which is the one limit left.
-std::string& entryAt(PathArray& table, std::int32_t index)
+void writeEntry(PathArray& table, std::int32_t index, std::string_view path)
 {
     if (index < 0 || index == std::numeric_limits<std::int32_t>::max())
         throw std::out_of_range("path table index " + std::to_string(index) + " is out of range");
-    const auto at = static_cast<std::size_t>(index);
-    if (at >= table.size())
-        table.resize(at + 1);
-    return table[at];
+    table.set(static_cast<std::size_t>(index), path);
 }
 
 // Whether a file with attribute word `attributes` passes the attribute filter.
@@ -62,7 +60,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         FileCount = 0;
         FolderCount = 0;
 
-        entryAt(FolderList, 0) = startFolder;
+        writeEntry(FolderList, 0, startFolder);
 
         if (includeSubfolders && !CollectSubFolders(startFolder, FolderList))
             return false;
@@ -81,15 +79,15 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         const std::int32_t lastFolder = FolderCount;
         if (!readAttributes || readers <= 1) {
             for (std::int32_t i = 0; i <= lastFolder; ++i) {
-                const std::string& folderPath = FolderList.at(static_cast<std::size_t>(i));
-                const Folder folder = fileSystem.getfolder(folderPath);
+                const std::string_view folderPath = FolderList[static_cast<std::size_t>(i)];
+                const Folder folder = fileSystem.getfolder(std::string(folderPath));
                 for (const File& file : folder.Files()) {
                     const std::string& name = file.Name();
                     if (!passesExtension(name))
                         continue;
                     if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
                         continue;
-                    entryAt(TargetFiles, FileCount) = NativePath::join(folderPath, name);
+                    writeEntry(TargetFiles, FileCount, NativePath::join(folderPath, name));
                     ++FileCount;
                 }
             }
@@ -102,7 +100,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         // the scan above, and the first failure in that order, a listing or
         // a read, ends the collection with what came before it.
         ParallelFolderScan scan(readers, lastFolder, [&](std::int32_t i) {
-            std::vector<File> files = fileSystem.getfolder(FolderList.at(static_cast<std::size_t>(i))).Files();
+            std::vector<File> files = fileSystem.getfolder(FolderList.string(static_cast<std::size_t>(i))).Files();
             std::erase_if(files, [&](const File& file) { return !passesExtension(file.Name()); });
             return files;
         });
@@ -111,8 +109,9 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                 std::rethrow_exception(entry->error);
             if (!attributesSelected(entry->attributes, FilterMask, ExactMatch))
                 continue;
-            entryAt(TargetFiles, FileCount) =
-                NativePath::join(FolderList[static_cast<std::size_t>(entry->folder)], entry->file->Name());
+            writeEntry(TargetFiles, FileCount,
+                       NativePath::join(FolderList[static_cast<std::size_t>(entry->folder)],
+                                        entry->file->Name()));
             ++FileCount;
         }
         Failure = {};
@@ -162,11 +161,11 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
             continue;
         }
         const Folder& subfolder = level.subfolders[level.next++];
-        std::string* entry = nullptr;
+        std::string path;
         try {
             ++FolderCount;
-            entry = &entryAt(FolderList, FolderCount);
-            *entry = NativePath::join(level.path, subfolder.Name());
+            path = NativePath::join(level.path, subfolder.Name());
+            writeEntry(FolderList, FolderCount, path);
         } catch (const std::exception& error) {
             // This level fails; only the level that started the walk reports it.
             Failure = FailureReason::of(error);
@@ -175,7 +174,7 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
                 return false;
             continue;
         }
-        enter(*entry);
+        enter(std::move(path));
     }
     // A level below the first that could not be read does not fail the walk.
     Failure = {};

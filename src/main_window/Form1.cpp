@@ -320,7 +320,7 @@ void Form1::RefreshFileList()
     std::vector<FileListModel::Entry> entries;
     entries.reserve(static_cast<std::size_t>(std::max(0, m_collector.FileCount)));
     for (std::size_t i = 0; i < TargetFiles.size() && !TargetFiles[i].empty(); ++i)
-        entries.push_back({FileListModel::nameOf(TargetFiles[i]), TargetFiles[i]});
+        entries.push_back({FileListModel::nameOf(TargetFiles.string(i)), TargetFiles.string(i)});
     {
         CodeSelection fromCode(m_selectingFromCode);
         ui.List1Model->assign(std::move(entries));

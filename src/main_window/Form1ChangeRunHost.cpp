@@ -44,7 +44,7 @@ Dialog* Form1ChangeRunHost::confirmationOf(QWidget* window)
     return dialog ? dialog : new Dialog(window);
 }
 
-ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(std::span<const std::string> targets,
+ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(PathArrayView targets,
                                                          const std::string& countCaption)
 {
     Dialog* dialog = confirmationOf(m_window);

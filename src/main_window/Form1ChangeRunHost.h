@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +29,7 @@ public:
     Form1ChangeRunHost& operator=(const Form1ChangeRunHost&) = delete;
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
-    Answer confirmTargets(std::span<const std::string> targets, const std::string& countCaption) override;
+    Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;

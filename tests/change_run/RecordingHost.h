@@ -60,10 +60,10 @@ public:
         pointerAtMessage.push_back(pointer);
     }
 
-    Answer confirmTargets(std::span<const std::string> targets, const std::string& caption) override
+    Answer confirmTargets(PathArrayView targets, const std::string& caption) override
     {
         ++confirmations;
-        listed.assign(targets.begin(), targets.end());
+        listed = targets.strings();
         countCaption = caption;
         if (duringConfirmation)
             duringConfirmation();

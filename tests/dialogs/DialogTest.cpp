@@ -64,7 +64,7 @@ TEST_P(DialogAnswerTest, EndsTheModalShowWithTheAnswerInDialogCancelled)
 {
     const AnswerCase& c = GetParam();
     const std::vector<std::string> paths = {"/data/a.txt", "/data/b.txt"};
-    dialog.setEntries(paths);
+    dialog.setEntries(PathArray(paths.begin(), paths.end()));
     dialog.setCountCaption(QStringLiteral(" 2"));
     DialogCancelled = c.cancelledBefore;
     ModalAnswerer answerer;
@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(Answers, DialogAnswerTest,
 
 TEST_F(DialogTest, EnterInTheListPressesNeitherButton)
 {
-    dialog.setEntries(std::vector<std::string>{"/data/a.txt"});
+    dialog.setEntries(PathArray{"/data/a.txt"});
     DialogCancelled = true;
     bool stillOpenAfterEnter = false;
     ModalAnswerer answerer;
@@ -154,7 +154,7 @@ class DialogExtentTest : public DialogTest, public ::testing::WithParamInterface
 TEST_P(DialogExtentTest, ListScrollsOverTwelveHundredPixelsAfterItGetsTheFocus)
 {
     const std::string path = "/" + std::string(static_cast<std::size_t>(GetParam().pathLength), 'w');
-    dialog.setEntries(std::vector<std::string>{path, "/short"});
+    dialog.setEntries(PathArray{path, "/short"});
     EXPECT_EQ(dialog.horizontalExtent(), 0);
 
     focusList();
@@ -171,7 +171,7 @@ TEST_P(DialogExtentTest, ListScrollsOverTwelveHundredPixelsAfterItGetsTheFocus)
     EXPECT_EQ(scrolled.right() + 1, viewportWidth);
 
     // Refilled for the next run, the list keeps its extent.
-    dialog.setEntries(std::vector<std::string>{"/x"});
+    dialog.setEntries(PathArray{"/x"});
     QApplication::processEvents();
     EXPECT_EQ(list()->visualRect(list()->model()->index(0, 0)).width(), 1200);
 }
@@ -187,7 +187,7 @@ TEST_F(DialogTest, HoldsAHundredThousandAndOneEntriesAndRefillsFromScratch)
     for (int i = 0; i < 100001; ++i)
         paths.push_back("/data/file" + std::to_string(i) + ".txt");
 
-    dialog.setEntries(paths);
+    dialog.setEntries(PathArray(paths.begin(), paths.end()));
     dialog.show();
     QApplication::processEvents();
 
@@ -199,7 +199,7 @@ TEST_F(DialogTest, HoldsAHundredThousandAndOneEntriesAndRefillsFromScratch)
     QApplication::processEvents();
     EXPECT_TRUE(list()->viewport()->rect().intersects(list()->visualRect(list()->model()->index(100000, 0))));
 
-    dialog.setEntries(std::vector<std::string>{"/data/only.txt"});
+    dialog.setEntries(PathArray{"/data/only.txt"});
     EXPECT_EQ(dialog.entries(), QStringList{QStringLiteral("/data/only.txt")});
     dialog.clearEntries();
     EXPECT_EQ(dialog.entryCount(), 0);

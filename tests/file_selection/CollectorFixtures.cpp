@@ -14,13 +14,13 @@ std::vector<std::string> firstEntries(const PathArray& table, std::int32_t count
 {
     std::vector<std::string> entries;
     for (std::int32_t i = 0; i < count && static_cast<std::size_t>(i) < table.size(); ++i)
-        entries.push_back(table[static_cast<std::size_t>(i)]);
+        entries.push_back(table.string(static_cast<std::size_t>(i)));
     return entries;
 }
 
 std::string entryOf(const PathArray& table, std::size_t index)
 {
-    return index < table.size() ? table[index] : std::string();
+    return index < table.size() ? table.string(index) : std::string();
 }
 
 bool writeRawDosRecord(const std::string& path, std::string_view record)

@@ -111,7 +111,7 @@ TEST(RenderWindows, ConfirmationIsDrawnAtItsClientSizeWithItsCaptionsInPlace)
     nerika::Dialog dialog;
     const std::vector<std::string> paths = {"/home/user/写真/2024/旅行/a.jpg", "/home/user/写真/2024/旅行/b.jpg",
                                             "/home/user/文書/report.txt"};
-    dialog.setEntries(paths);
+    dialog.setEntries(nerika::PathArray(paths.begin(), paths.end()));
     dialog.setCountCaption(QStringLiteral(" 3"));
     ASSERT_NO_FATAL_FAILURE(renderAtClientSize(dialog, "dialog.png", 7890, 3630));
     expectCaptionsFit(dialog);

@@ -271,7 +271,7 @@ TEST(WindowsUnderXvfb, PicturesOfTheFramedWindowsComeFromTheScreen)
     paths.reserve(50000);
     for (int i = 0; i < 50000; ++i)
         paths.push_back(tree.path("docs") + "/写真/2024/IMG_" + std::to_string(10000 + i) + ".jpg");
-    dialog.setEntries(paths);
+    dialog.setEntries(PathArray(paths.begin(), paths.end()));
     dialog.setCountCaption(QStringLiteral(" 50000"));
     ASSERT_NO_FATAL_FAILURE(showAndWait(dialog));
     grabFramed(dialog, QStringLiteral("dialog-50000.png"));
