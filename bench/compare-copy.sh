@@ -6,6 +6,11 @@
 #
 #   bash bench/compare-copy.sh [NERIKA_CLI]
 #
+# With TREE=small the tree is 100,000 files of 1 KiB (1,000 folders of 100
+# files) instead, where the cost per file outweighs the bytes:
+#
+#   TREE=small bash bench/compare-copy.sh [NERIKA_CLI]
+#
 # NERIKA_CLI defaults to build/release/src/cli/nerika-cli (cmake --preset
 # release && cmake --build --preset release). Each run starts from an empty
 # destination; the copy mode run also lists and changes the 10,000 copies
@@ -23,9 +28,11 @@ floor=$(dirname "$cli")/../../bench/attribute_change/nerika-floor-change
 [ -x "$floor" ] || { echo "no nerika-floor-change at $floor (build the benchmarks)" >&2; exit 1; }
 command -v hyperfine >/dev/null || { echo "hyperfine is missing (scripts/install-deps.sh)" >&2; exit 1; }
 
-folders=100
-files_per_folder=100
-file_size=$(( (1 << 30) / (folders * files_per_folder) ))
+case ${TREE:-big} in
+  big) folders=100 files_per_folder=100 file_size=$(( (1 << 30) / (100 * 100) )) ;;
+  small) folders=1000 files_per_folder=100 file_size=1024 ;;
+  *) echo "TREE is big or small, not ${TREE}" >&2; exit 2 ;;
+esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-copy.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -194,9 +194,11 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 m_host.setProgressValue(std::min(++copied, toCopy));
             };
             if (root)
-                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy, fileCopied);
+                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
+                                      request.changeThreads);
             else
-                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied);
+                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
+                                      request.changeThreads);
             m_host.setProgressVisible(false);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);

@@ -39,9 +39,10 @@ struct ChangeRunRequest {
     // the targets are changed instead. An empty text is a copy mode whose
     // destination was never chosen.
     std::optional<std::string> copyDestination;
-    // Threads that change the targets: 0 for as many as the machine runs at
-    // once (at most 16), 1 for the calling thread alone. The outcomes reach
-    // the host in the order of the list either way.
+    // Threads that change the targets, and in copy mode copy the files: 0 for
+    // as many as the machine runs at once (at most 16), 1 for the calling
+    // thread alone. The outcomes, and the files copied, reach the host in the
+    // order of the list and of the copy either way.
     unsigned changeThreads = 0;
 };
 

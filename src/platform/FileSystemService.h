@@ -33,8 +33,12 @@ public:
     // files already in the destination are overwritten. FIFOs, devices and
     // sockets are not copied; their paths go into `leftOut` when it is given.
     // `fileCopied`, when given, is called after each file that was copied.
+    // The files may be copied on `threads` threads (0: as many as the machine
+    // runs, at most 16; 1: the calling thread alone); what the copy reports
+    // comes in the same order either way.
     void copyfolder(const std::string& source, const std::string& destination,
-                    std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {}) const;
+                    std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
+                    unsigned threads = 0) const;
     // Removes the folder with everything in it, never following a link out of it.
     void deletefolder(const std::string& path) const;
 };

@@ -51,9 +51,14 @@ public:
     // never changed. Entries that cannot be copied as files, folders or links
     // (FIFOs, devices, sockets) are left out; their source paths are appended
     // to `leftOut` when it is given. `fileCopied`, when given, is called after
-    // each regular file that was copied.
+    // each regular file that was copied, on the calling thread. The folders
+    // are made by the calling thread; the files may be copied on `threads`
+    // threads (0: as many as the machine runs at once, at most 16; 1: the
+    // calling thread alone), while `leftOut`, the calls of `fileCopied` and
+    // the failure that ends the copy come in the order of a copy in one thread.
     static void copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                         std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {});
+                         std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
+                         unsigned threads = 0);
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back

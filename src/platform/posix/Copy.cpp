@@ -1,6 +1,12 @@
 // Copying a folder tree through descriptors, so that no link on either side
 // is ever followed. Both sides are reached through the walk, so a tree of any
-// depth is copied with a bounded number of open descriptors.
+// depth is copied with a bounded number of open descriptors. The folders are
+// gone through and made by the calling thread, in order; the regular files
+// are copied through a CopyQueue, on worker threads where there are enough.
+
+#include <array>
+#include <atomic>
+#include <memory>
 
 #include <unistd.h>
 
@@ -8,6 +14,7 @@
 #include "platform/FileSystemError.h"
 #include "platform/NativePath.h"
 #include "platform/posix/AttributeStore.h"
+#include "platform/posix/CopyQueue.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -39,14 +46,18 @@ private:
     std::size_t m_length;
 };
 
+// The two folders of a file's copy, shared by the copies of a folder's files.
+struct FolderPair {
+    std::string source;
+    std::string destination;
+};
+
 class TreeCopier {
 public:
-    TreeCopier(dev_t skipDevice, ino_t skipInode, std::vector<std::string>* leftOut,
-               const std::function<void()>& fileCopied)
+    TreeCopier(dev_t skipDevice, ino_t skipInode, CopyQueue& queue)
         : m_skipDevice(skipDevice)
         , m_skipInode(skipInode)
-        , m_leftOut(leftOut)
-        , m_fileCopied(fileCopied)
+        , m_queue(queue)
     {
     }
 
@@ -54,18 +65,16 @@ public:
     void copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope);
 
 private:
-    void copyFile(const std::string& name, std::string& source, std::string& destination);
+    // Runs on any thread.
+    CopyQueue::Done copyFile(const std::string& name, const FolderPair& folders);
     void copyLink(const std::string& name, std::string& source, std::string& destination);
     void copyFolder(const std::string& name, std::string& source, std::string& destination);
-    void copyData(int in, int out, off_t size, const std::string& sourcePath);
     std::string freeTemporaryName(int destinationDir);
 
     dev_t m_skipDevice;
     ino_t m_skipInode;
-    std::vector<std::string>* m_leftOut;
-    const std::function<void()>& m_fileCopied;
-    unsigned m_temporaryCounter = 0;
-    std::string m_buffer;
+    CopyQueue& m_queue;
+    std::atomic<unsigned> m_temporaryCounter{0};
 };
 
 // Copies the attribute record from one open file or folder to another. A
@@ -105,14 +114,19 @@ void TreeCopier::copyContent(std::string& source, std::string& destination, Nati
 {
     const std::vector<Entry> entries = entriesOf(folderAt(Purpose::CopySource, source, CopyOperation),
                                                  CopyOperation, source);
+    std::shared_ptr<const FolderPair> folders;
     for (const Entry& entry : entries) {
         switch (entry.kind) {
         case NativeFileSystem::Kind::Folder:
             copyFolder(entry.name, source, destination);
             break;
         case NativeFileSystem::Kind::RegularFile:
-            if (scope == NativeFileSystem::CopyScope::WholeContent)
-                copyFile(entry.name, source, destination);
+            if (scope == NativeFileSystem::CopyScope::WholeContent) {
+                if (!folders)
+                    folders = std::make_shared<const FolderPair>(FolderPair{source, destination});
+                m_queue.addTask([this, folders, name = entry.name] { return copyFile(name, *folders); },
+                                NativePath::join(source, entry.name));
+            }
             break;
         case NativeFileSystem::Kind::SymbolicLink:
             if (scope == NativeFileSystem::CopyScope::WholeContent)
@@ -120,8 +134,8 @@ void TreeCopier::copyContent(std::string& source, std::string& destination, Nati
             break;
         case NativeFileSystem::Kind::Other:
             // FIFOs, devices and sockets are not copied, but named to the caller.
-            if (m_leftOut && scope == NativeFileSystem::CopyScope::WholeContent)
-                m_leftOut->push_back(NativePath::join(source, entry.name));
+            if (scope == NativeFileSystem::CopyScope::WholeContent)
+                m_queue.addLeftOut(NativePath::join(source, entry.name));
             break;
         default:
             // Entries that went away meanwhile are not copied.
@@ -141,8 +155,11 @@ std::string TreeCopier::freeTemporaryName(int destinationDir)
 }
 
 // A failure names the file that could not be copied (its source).
-void TreeCopier::copyData(int in, int out, off_t size, const std::string& sourcePath)
+void copyData(int in, int out, off_t size, const std::string& sourcePath)
 {
+    // Each thread that copies has its own buffer, made at its first copy
+    // that the kernel cannot make.
+    thread_local std::string buffer;
     off_t copied = 0;
     bool inKernel = true;
     while (copied < size) {
@@ -161,9 +178,9 @@ void TreeCopier::copyData(int in, int out, off_t size, const std::string& source
                 fail(CopyOperation, sourcePath, errno);
             inKernel = false;
         }
-        if (m_buffer.empty())
-            m_buffer.resize(1 << 20);
-        const ssize_t n = systemCalls().read(in, m_buffer.data(), m_buffer.size());
+        if (buffer.empty())
+            buffer.resize(1 << 20);
+        const ssize_t n = systemCalls().read(in, buffer.data(), buffer.size());
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -172,7 +189,7 @@ void TreeCopier::copyData(int in, int out, off_t size, const std::string& source
         if (n == 0)
             return;
         for (ssize_t written = 0; written < n;) {
-            const ssize_t w = systemCalls().write(out, m_buffer.data() + written, static_cast<std::size_t>(n - written));
+            const ssize_t w = systemCalls().write(out, buffer.data() + written, static_cast<std::size_t>(n - written));
             if (w < 0) {
                 if (errno == EINTR)
                     continue;
@@ -184,12 +201,14 @@ void TreeCopier::copyData(int in, int out, off_t size, const std::string& source
     }
 }
 
-void TreeCopier::copyFile(const std::string& name, std::string& source, std::string& destination)
+CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& folders)
 {
-    const int sourceDir = folderAt(Purpose::CopySource, source, CopyOperation);
-    const int destinationDir = folderAt(Purpose::CopyDestination, destination, CopyOperation);
-    const PathStep sourceStep(source, name);
-    const PathStep destinationStep(destination, name);
+    // Each thread walks to the folders itself; its walks keep them open for
+    // the next file of the same folders.
+    const int sourceDir = folderAt(Purpose::CopySource, folders.source, CopyOperation);
+    const int destinationDir = folderAt(Purpose::CopyDestination, folders.destination, CopyOperation);
+    const std::string source = NativePath::join(folders.source, name);
+    const std::string destination = NativePath::join(folders.destination, name);
 
     // O_NONBLOCK: should the entry have turned into a FIFO meanwhile, opening
     // it must not wait for a writer.
@@ -199,11 +218,8 @@ void TreeCopier::copyFile(const std::string& name, std::string& source, std::str
     struct stat st;
     if (systemCalls().fstat(in.get(), &st) != 0)
         fail(CopyOperation, source, errno);
-    if (!S_ISREG(st.st_mode)) {
-        if (m_leftOut)
-            m_leftOut->push_back(source);
-        return;
-    }
+    if (!S_ISREG(st.st_mode))
+        return CopyQueue::Done::LeftOut;
 
     // A new file gets its own name at once; an existing one (even a
     // read-only one) is replaced only when its copy is complete. A copy that
@@ -253,8 +269,7 @@ void TreeCopier::copyFile(const std::string& name, std::string& source, std::str
         systemCalls().unlinkat(destinationDir, createdName.c_str(), 0);
         throw;
     }
-    if (m_fileCopied)
-        m_fileCopied();
+    return CopyQueue::Done::Copied;
 }
 
 void TreeCopier::copyLink(const std::string& name, std::string& source, std::string& destination)
@@ -352,20 +367,22 @@ void TreeCopier::copyFolder(const std::string& name, std::string& source, std::s
             copyRecord(in, out, source, destination);
     }
     copyContent(source, destination, NativeFileSystem::CopyScope::WholeContent);
-    // Permissions and times last: the content had to be written first, and
-    // writing it changed the folder's times.
-    out = folderAt(Purpose::CopyDestination, destination, CopyOperation);
-    if (systemCalls().fchmod(out, st.st_mode & (0777 | S_ISVTX)) != 0)
-        fail(CopyOperation, destination, errno);
-    const timespec times[2] = {st.st_atim, st.st_mtim};
-    if (systemCalls().futimens(out, times) != 0)
-        fail(CopyOperation, destination, errno);
+    // Permissions and times last, once every file before them is copied: the
+    // content had to be written first, and writing it changed the folder's times.
+    m_queue.addStep([path = destination, mode = st.st_mode, times = std::array{st.st_atim, st.st_mtim}] {
+        const int folder = folderAt(Purpose::CopyDestination, path, CopyOperation);
+        if (systemCalls().fchmod(folder, mode & (0777 | S_ISVTX)) != 0)
+            fail(CopyOperation, path, errno);
+        if (systemCalls().futimens(folder, times.data()) != 0)
+            fail(CopyOperation, path, errno);
+    });
 }
 
 } // namespace
 
 void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                                std::vector<std::string>* leftOut, const std::function<void()>& fileCopied)
+                                std::vector<std::string>* leftOut, const std::function<void()>& fileCopied,
+                                unsigned threads)
 {
     struct stat sourceStatus;
     struct stat destinationStatus;
@@ -376,10 +393,19 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
         failBecause(CopyOperation, destination, "source and destination are the same folder");
 
-    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, leftOut, fileCopied);
+    CopyQueue queue(threads, fileCopied, leftOut);
+    TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, queue);
     std::string sourcePath = source;
     std::string destinationPath = destination;
-    copier.copyContent(sourcePath, destinationPath, scope);
+    try {
+        copier.copyContent(sourcePath, destinationPath, scope);
+    } catch (...) {
+        // What was handed in before this failure is done and reported first;
+        // a file among it that failed is the failure of the copy.
+        queue.finish();
+        throw;
+    }
+    queue.finish();
 }
 
 } // namespace nerika

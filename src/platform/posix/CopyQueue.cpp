@@ -1,0 +1,212 @@
+#include "platform/posix/CopyQueue.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace nerika::posix {
+
+namespace {
+
+constexpr unsigned MostThreads = 16;
+// The workers start once this many files wait: fewer are copied in the
+// copying thread, at the end or when a folder's step needs them.
+constexpr std::size_t ThreadsFrom = 8;
+// The copying thread goes on through the folders while fewer items than this
+// wait to be reported, and helps with the files when there are more.
+constexpr std::size_t MostWaiting = 2048;
+constexpr std::uint64_t NoFailure = std::numeric_limits<std::uint64_t>::max();
+
+} // namespace
+
+unsigned CopyQueue::machineThreads() noexcept
+{
+    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
+}
+
+CopyQueue::CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut)
+    : m_threads(threads == 0 ? machineThreads() : std::min(threads, MostThreads))
+    , m_fileCopied(fileCopied)
+    , m_leftOut(leftOut)
+    , m_firstFailure(NoFailure)
+{
+}
+
+CopyQueue::~CopyQueue()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_workWaits.notify_all();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void CopyQueue::addTask(Task task, std::string path)
+{
+    Item item;
+    item.task = std::move(task);
+    item.path = std::move(path);
+    add(std::move(item));
+}
+
+void CopyQueue::addLeftOut(std::string path)
+{
+    Item item;
+    item.path = std::move(path);
+    item.state = State::Done;
+    item.done = Done::LeftOut;
+    add(std::move(item));
+}
+
+void CopyQueue::addStep(Step step)
+{
+    Item item;
+    item.step = std::move(step);
+    add(std::move(item));
+}
+
+void CopyQueue::add(Item item)
+{
+    const bool task = static_cast<bool>(item.task);
+    bool start = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        m_items.push_back(std::move(item));
+        if (task) {
+            ++m_waitingTasks;
+            start = m_threads > 1 && m_workers.empty() && m_waitingTasks >= ThreadsFrom;
+        }
+    }
+    if (start)
+        startWorkers();
+    else if (task && !m_workers.empty())
+        m_workWaits.notify_one();
+    poll();
+}
+
+void CopyQueue::poll()
+{
+    retire(false);
+}
+
+void CopyQueue::finish()
+{
+    retire(true);
+}
+
+void CopyQueue::startWorkers()
+{
+    // The copying thread is one of the threads: it goes on through the
+    // folders and helps whenever it has to wait.
+    for (unsigned i = 1; i < m_threads; ++i)
+        m_workers.emplace_back(&CopyQueue::work, this);
+    m_workWaits.notify_all();
+}
+
+void CopyQueue::work()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stopping) {
+        std::uint64_t index = 0;
+        if (Item* item = takeTask(index))
+            runTask(*item, index, lock);
+        else
+            m_workWaits.wait(lock, [this] { return m_stopping || m_waitingTasks > 0; });
+    }
+}
+
+CopyQueue::Item* CopyQueue::takeTask(std::uint64_t& index)
+{
+    m_nextToStart = std::max(m_nextToStart, m_front);
+    while (m_waitingTasks > 0 && m_nextToStart < m_front + m_items.size()) {
+        index = m_nextToStart++;
+        Item& item = m_items[static_cast<std::size_t>(index - m_front)];
+        if (item.state != State::Waiting || !item.task)
+            continue;
+        --m_waitingTasks;
+        if (index > m_firstFailure) {
+            // Nothing after the first failure is started.
+            item.state = State::Skipped;
+            continue;
+        }
+        item.state = State::Running;
+        return &item;
+    }
+    return nullptr;
+}
+
+void CopyQueue::runTask(Item& item, std::uint64_t index, std::unique_lock<std::mutex>& lock)
+{
+    Task task = std::move(item.task);
+    lock.unlock();
+    Done done = Done::Copied;
+    std::exception_ptr error;
+    try {
+        done = task();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    task = nullptr;
+    lock.lock();
+    // The item stays where it is until it is reported, which it is not before
+    // it is done.
+    item.done = done;
+    item.error = error;
+    item.state = State::Done;
+    if (error)
+        m_firstFailure = std::min(m_firstFailure, index);
+    m_doneWaits.notify_one();
+}
+
+void CopyQueue::retire(bool all)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_failure)
+        std::rethrow_exception(m_failure);
+    for (;;) {
+        if (m_items.empty())
+            return;
+        Item& front = m_items.front();
+        if (front.state == State::Done || (front.state == State::Waiting && !front.task)) {
+            if (front.error) {
+                m_failure = front.error;
+                m_firstFailure = std::min(m_firstFailure, m_front);
+                std::rethrow_exception(m_failure);
+            }
+            Item item = std::move(front);
+            m_items.pop_front();
+            ++m_front;
+            lock.unlock();
+            try {
+                if (item.step)
+                    item.step();
+                else if (item.done == Done::Copied) {
+                    if (m_fileCopied)
+                        m_fileCopied();
+                } else if (m_leftOut) {
+                    m_leftOut->push_back(std::move(item.path));
+                }
+            } catch (...) {
+                lock.lock();
+                m_failure = std::current_exception();
+                m_firstFailure = std::min(m_firstFailure, m_front - 1);
+                throw;
+            }
+            lock.lock();
+            continue;
+        }
+        // The front is a file that is being copied or waits to be.
+        const bool forced = all || m_threads <= 1 || m_firstFailure != NoFailure;
+        if (!forced && m_items.size() < MostWaiting)
+            return;
+        std::uint64_t index = 0;
+        if (Item* item = takeTask(index))
+            runTask(*item, index, lock);
+        else
+            m_doneWaits.wait(lock);
+    }
+}
+
+} // namespace nerika::posix

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nerika::posix {
+
+// The files of a tree copy, copied on worker threads while the copying thread
+// goes on through the folders. The copying thread hands in, in the order of a
+// copy in one thread, the files to copy (tasks, run on any thread), the
+// entries it leaves out, and the steps that must wait for everything before
+// them (a folder's rights and times, set once its content is written; run on
+// the copying thread). What the copy reports - each file copied, each entry
+// left out - reaches the copying thread in that same order, and the first
+// failure in that order is the one that ends the copy: nothing after it is
+// reported or started, and what runs meanwhile is waited for.
+//
+// Threads start only once enough files wait, so that a small copy runs in the
+// copying thread alone; with one thread everything runs there, in order, at
+// once. Every member is called from the copying thread.
+class CopyQueue {
+public:
+    // What a task found.
+    enum class Done : std::uint8_t {
+        Copied,
+        // The entry was no regular file any more when it was opened.
+        LeftOut,
+    };
+    using Task = std::function<Done()>;
+    using Step = std::function<void()>;
+
+    // The number of threads that the machine runs at once, at most 16.
+    static unsigned machineThreads() noexcept;
+
+    // `threads`: 0 for machineThreads(), 1 for the copying thread alone.
+    // `fileCopied` (may be empty) is called once per file copied, `leftOut`
+    // (may be null) receives the paths left out.
+    CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut);
+    // Stops the workers after the tasks they are running.
+    ~CopyQueue();
+    CopyQueue(const CopyQueue&) = delete;
+    CopyQueue& operator=(const CopyQueue&) = delete;
+
+    // A file to copy; `path` is what a LeftOut outcome reports. Reports what
+    // is done and throws the first failure (see poll).
+    void addTask(Task task, std::string path);
+    void addLeftOut(std::string path);
+    void addStep(Step step);
+
+    // Reports what is done at the front; once a failure is known, waits for
+    // what comes before it and throws the first one.
+    void poll();
+    // Runs and reports everything handed in; throws the first failure.
+    void finish();
+
+private:
+    enum class State : std::uint8_t { Waiting, Running, Done, Skipped };
+    struct Item {
+        Task task;
+        Step step;
+        std::string path;
+        State state = State::Waiting;
+        Done done = Done::Copied;
+        std::exception_ptr error;
+    };
+
+    void add(Item item);
+    void startWorkers();
+    void work();
+    // The first waiting task, marked as running, and its index; null when
+    // there is none. With the lock held.
+    Item* takeTask(std::uint64_t& index);
+    void runTask(Item& item, std::uint64_t index, std::unique_lock<std::mutex>& lock);
+    // Reports the front while it is done; `all`: until nothing is left.
+    void retire(bool all);
+
+    const unsigned m_threads;
+    const std::function<void()>& m_fileCopied;
+    std::vector<std::string>* m_leftOut;
+
+    std::mutex m_mutex;
+    std::condition_variable m_workWaits;
+    std::condition_variable m_doneWaits;
+    // Items not yet reported; m_front is the index of the first.
+    std::deque<Item> m_items;
+    std::uint64_t m_front = 0;
+    std::uint64_t m_nextToStart = 0;
+    std::size_t m_waitingTasks = 0;
+    // The index of the first task known to have failed; none: the maximum.
+    std::uint64_t m_firstFailure;
+    std::exception_ptr m_failure;
+    bool m_stopping = false;
+    std::vector<std::thread> m_workers;
+};
+
+} // namespace nerika::posix
