@@ -74,6 +74,8 @@ private:
     dev_t m_skipDevice;
     ino_t m_skipInode;
     CopyQueue& m_queue;
+    // Numbers the folders whose files are handed to the queue.
+    std::uint64_t m_folders = 0;
     std::atomic<unsigned> m_temporaryCounter{0};
 };
 
@@ -122,10 +124,12 @@ void TreeCopier::copyContent(std::string& source, std::string& destination, Nati
             break;
         case NativeFileSystem::Kind::RegularFile:
             if (scope == NativeFileSystem::CopyScope::WholeContent) {
-                if (!folders)
+                if (!folders) {
                     folders = std::make_shared<const FolderPair>(FolderPair{source, destination});
+                    ++m_folders;
+                }
                 m_queue.addTask([this, folders, name = entry.name] { return copyFile(name, *folders); },
-                                NativePath::join(source, entry.name));
+                                NativePath::join(source, entry.name), m_folders);
             }
             break;
         case NativeFileSystem::Kind::SymbolicLink:

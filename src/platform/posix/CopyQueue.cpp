@@ -14,7 +14,7 @@ constexpr unsigned MostThreads = 16;
 constexpr std::size_t ThreadsFrom = 8;
 // The copying thread goes on through the folders while fewer items than this
 // wait to be reported, and helps with the files when there are more.
-constexpr std::size_t MostWaiting = 2048;
+constexpr std::size_t MostWaiting = 4096;
 constexpr std::uint64_t NoFailure = std::numeric_limits<std::uint64_t>::max();
 
 } // namespace
@@ -43,11 +43,12 @@ CopyQueue::~CopyQueue()
         worker.join();
 }
 
-void CopyQueue::addTask(Task task, std::string path)
+void CopyQueue::addTask(Task task, std::string path, std::uint64_t folder)
 {
     Item item;
     item.task = std::move(task);
     item.path = std::move(path);
+    item.folder = folder;
     add(std::move(item));
 }
 
@@ -75,6 +76,11 @@ void CopyQueue::add(Item item)
         const std::lock_guard lock(m_mutex);
         m_items.push_back(std::move(item));
         if (task) {
+            const std::uint64_t index = m_front + m_items.size() - 1;
+            const std::uint64_t folder = m_items.back().folder;
+            if (m_groups.empty() || m_groups.back().folder != folder)
+                m_groups.push_back(Group{folder, {}, 0});
+            m_groups.back().waiting.push_back(index);
             ++m_waitingTasks;
             start = m_threads > 1 && m_workers.empty() && m_waitingTasks >= ThreadsFrom;
         }
@@ -117,21 +123,39 @@ void CopyQueue::work()
     }
 }
 
+bool CopyQueue::busy(std::uint64_t folder) const noexcept
+{
+    return std::any_of(m_runningIn.begin(), m_runningIn.end(),
+                       [folder](const auto& running) { return running.first == folder; });
+}
+
 CopyQueue::Item* CopyQueue::takeTask(std::uint64_t& index)
 {
-    m_nextToStart = std::max(m_nextToStart, m_front);
-    while (m_waitingTasks > 0 && m_nextToStart < m_front + m_items.size()) {
-        index = m_nextToStart++;
-        Item& item = m_items[static_cast<std::size_t>(index - m_front)];
-        if (item.state != State::Waiting || !item.task)
-            continue;
+    while (!m_groups.empty()) {
+        // At most one group per running task is passed over.
+        std::size_t chosen = 0;
+        while (chosen < m_groups.size() && busy(m_groups[chosen].folder))
+            ++chosen;
+        if (chosen == m_groups.size())
+            chosen = 0;
+        Group& group = m_groups[chosen];
+        index = group.waiting[group.next++];
         --m_waitingTasks;
+        if (group.next == group.waiting.size())
+            m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(chosen));
+        Item& item = m_items[static_cast<std::size_t>(index - m_front)];
         if (index > m_firstFailure) {
             // Nothing after the first failure is started.
             item.state = State::Skipped;
             continue;
         }
         item.state = State::Running;
+        const auto running = std::find_if(m_runningIn.begin(), m_runningIn.end(),
+                                          [&item](const auto& entry) { return entry.first == item.folder; });
+        if (running == m_runningIn.end())
+            m_runningIn.emplace_back(item.folder, 1u);
+        else
+            ++running->second;
         return &item;
     }
     return nullptr;
@@ -155,6 +179,10 @@ void CopyQueue::runTask(Item& item, std::uint64_t index, std::unique_lock<std::m
     item.done = done;
     item.error = error;
     item.state = State::Done;
+    const auto running = std::find_if(m_runningIn.begin(), m_runningIn.end(),
+                                      [&item](const auto& entry) { return entry.first == item.folder; });
+    if (--running->second == 0)
+        m_runningIn.erase(running);
     if (error)
         m_firstFailure = std::min(m_firstFailure, index);
     m_doneWaits.notify_one();

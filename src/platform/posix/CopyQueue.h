@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace nerika::posix {
@@ -25,7 +26,10 @@ namespace nerika::posix {
 //
 // Threads start only once enough files wait, so that a small copy runs in the
 // copying thread alone; with one thread everything runs there, in order, at
-// once. Every member is called from the copying thread.
+// once. The threads spread over the folders: a thread takes the files of a
+// folder in which no other thread works where there is one, as making files
+// in one folder is one at a time in the kernel. Every member is called from
+// the copying thread.
 class CopyQueue {
 public:
     // What a task found.
@@ -49,9 +53,10 @@ public:
     CopyQueue(const CopyQueue&) = delete;
     CopyQueue& operator=(const CopyQueue&) = delete;
 
-    // A file to copy; `path` is what a LeftOut outcome reports. Reports what
-    // is done and throws the first failure (see poll).
-    void addTask(Task task, std::string path);
+    // A file to copy into the folder numbered `folder`; `path` is what a
+    // LeftOut outcome reports. Reports what is done and throws the first
+    // failure (see poll).
+    void addTask(Task task, std::string path, std::uint64_t folder);
     void addLeftOut(std::string path);
     void addStep(Step step);
 
@@ -67,15 +72,25 @@ private:
         Task task;
         Step step;
         std::string path;
+        std::uint64_t folder = 0;
         State state = State::Waiting;
         Done done = Done::Copied;
         std::exception_ptr error;
     };
 
+    // The tasks handed in one after another for one folder, not yet started.
+    struct Group {
+        std::uint64_t folder = 0;
+        std::vector<std::uint64_t> waiting;
+        std::size_t next = 0;
+    };
+
     void add(Item item);
+    bool busy(std::uint64_t folder) const noexcept;
     void startWorkers();
     void work();
-    // The first waiting task, marked as running, and its index; null when
+    // A waiting task, marked as running, and its index: the first of the
+    // first folder in which no task runs, else the first of all; null when
     // there is none. With the lock held.
     Item* takeTask(std::uint64_t& index);
     void runTask(Item& item, std::uint64_t index, std::unique_lock<std::mutex>& lock);
@@ -92,8 +107,10 @@ private:
     // Items not yet reported; m_front is the index of the first.
     std::deque<Item> m_items;
     std::uint64_t m_front = 0;
-    std::uint64_t m_nextToStart = 0;
+    std::deque<Group> m_groups;
     std::size_t m_waitingTasks = 0;
+    // The folders in which tasks run, with how many.
+    std::vector<std::pair<std::uint64_t, unsigned>> m_runningIn;
     // The index of the first task known to have failed; none: the maximum.
     std::uint64_t m_firstFailure;
     std::exception_ptr m_failure;
