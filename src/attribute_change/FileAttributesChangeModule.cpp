@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <optional>
 
 #include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeTarget.h"
@@ -55,22 +56,36 @@ bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16
     }
 }
 
-bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure)
+bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                        FailureReason& failure)
 {
     try {
-        // One open file for the whole change: it is found and checked once,
-        // and other runs changing it wait until this change is done.
-        FileAttributeHandle file(path);
         FileAttributeTarget target(file);
         applyChange(target, OnMask, OffMask, KeepOriginal);
         return true;
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);
         if (failure.path.empty())
+            failure.path = file.path();
+        return false;
+    }
+}
+
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          FailureReason& failure)
+{
+    std::optional<FileAttributeHandle> file;
+    try {
+        // One open file for the whole change: it is found and checked once,
+        // and other runs changing it wait until this change is done.
+        file.emplace(path);
+    } catch (const std::exception& error) {
+        failure = FailureReason::of(error);
+        if (failure.path.empty())
             failure.path = path;
         return false;
     }
+    return ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)

@@ -8,6 +8,7 @@
 namespace nerika {
 
 class AttributeTarget;
+class FileAttributeHandle;
 
 // Changes the read-only, hidden, system and archive attributes of one file as
 // the masks and the keep flag say. Returns false on any failure; bits written
@@ -19,6 +20,11 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 // directory"). Left alone on success.
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                           FailureReason& failure);
+
+// The same change of a file already open (and read, where it has been), with
+// the reason of a failure as above.
+bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                        FailureReason& failure);
 
 // The same rule applied to any attribute target (the seam for tests and for
 // callers that already hold the file). Returns false when a read or write throws.

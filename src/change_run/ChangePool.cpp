@@ -1,9 +1,13 @@
 #include "change_run/ChangePool.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 #include <system_error>
 
 #include "attribute_change/FileAttributesChangeModule.h"
+#include "attribute_change/PendingAttributeChange.h"
+#include "change_run/ChangeRecorder.h"
 
 namespace nerika {
 
@@ -23,12 +27,13 @@ unsigned machineThreads() noexcept
 
 } // namespace
 
-ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask,
-                       bool KeepOriginal, unsigned threads)
+ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                       unsigned threads, ChangeRecorder* recorder)
     : m_targets(targets)
     , m_onMask(OnMask)
     , m_offMask(OffMask)
     , m_keepOriginal(KeepOriginal)
+    , m_recorder(recorder)
 {
     const unsigned wanted = threads == 0 ? machineThreads() : std::min(threads, MostThreads);
     const std::size_t batches = batchCount();
@@ -73,8 +78,13 @@ const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
         // Without workers, each file is changed when its outcome is asked
         // for, as a loop in one thread changes it.
         m_single = {};
-        m_single.changed =
-            ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal, m_single.failure);
+        if (m_recorder)
+            changeRecorded(n, std::span<Outcome>(&m_single, 1));
+        else
+            m_single.changed =
+                ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal, m_single.failure);
+        if (m_single.error)
+            std::rethrow_exception(m_single.error);
         return m_single;
     }
     const std::size_t batch = n / BatchSize;
@@ -141,6 +151,13 @@ void ChangePool::change(std::size_t batch, Slot& slot)
     const std::size_t first = batch * BatchSize;
     const std::size_t count = std::min(BatchSize, m_targets.size() - first);
     slot.outcomes.resize(count);
+    if (m_recorder) {
+        for (std::size_t group = 0; group < count; group += RecordGroup) {
+            const std::size_t size = std::min(RecordGroup, count - group);
+            changeRecorded(first + group, std::span<Outcome>(slot.outcomes).subspan(group, size));
+        }
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         Outcome& outcome = slot.outcomes[i];
         outcome.failure = {};
@@ -160,6 +177,99 @@ void ChangePool::change(std::size_t batch, Slot& slot)
             outcome.error = std::current_exception();
         }
     }
+}
+
+std::exception_ptr ChangePool::recordFailure()
+{
+    const std::lock_guard lock(m_mutex);
+    return m_recordFailure;
+}
+
+void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
+{
+    // Each file is opened and read once; the files held so far are noted,
+    // and only then changed, from the same read. A file that is held
+    // elsewhere (another run, or this run through another name of it) is
+    // waited for only once nothing else is held, so that two waiters never
+    // wait for each other.
+    std::vector<std::optional<PendingAttributeChange>> pending(outcomes.size());
+    std::vector<ChangeRecorder::Entry> entries;
+    entries.reserve(outcomes.size());
+    std::size_t heldFrom = 0;
+    std::size_t held = 0;
+    bool failed = false;
+    const auto changeHeld = [&](std::size_t end) {
+        if (!failed && !entries.empty()) {
+            try {
+                m_recorder->record(entries);
+            } catch (...) {
+                {
+                    const std::lock_guard lock(m_mutex);
+                    if (!m_recordFailure)
+                        m_recordFailure = std::current_exception();
+                }
+                m_recordFailed.store(true, std::memory_order_release);
+                failed = true;
+            }
+        }
+        entries.clear();
+        const std::exception_ptr failure = failed ? recordFailure() : nullptr;
+        for (std::size_t i = heldFrom; i < end; ++i) {
+            if (!pending[i])
+                continue;
+            if (failed) {
+                // Nothing is changed that could not be noted first.
+                outcomes[i].error = failure;
+            } else {
+                try {
+                    outcomes[i].changed = pending[i]->apply(outcomes[i].failure);
+                } catch (...) {
+                    outcomes[i].changed = false;
+                    outcomes[i].error = std::current_exception();
+                }
+            }
+            // Closed (and unlocked for other runs) as soon as it is done.
+            pending[i].reset();
+        }
+        heldFrom = end;
+        held = 0;
+    };
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        Outcome& outcome = outcomes[i];
+        outcome = {};
+        if (failed || m_recordFailed.load(std::memory_order_acquire)) {
+            outcome.error = recordFailure();
+            continue;
+        }
+        if (m_stopping.load(std::memory_order_relaxed))
+            continue;
+        const std::string path = m_targets.string(first + i);
+        try {
+            pending[i].emplace(path, m_onMask, m_offMask, m_keepOriginal, held == 0);
+            if (!pending[i]->ready()) {
+                changeHeld(i);
+                if (failed) {
+                    pending[i].reset();
+                    outcome.error = recordFailure();
+                    continue;
+                }
+                pending[i]->waitAndRead();
+            }
+            ++held;
+            if (pending[i]->changesAnything())
+                entries.push_back({m_targets[first + i], pending[i]->before(), pending[i]->after()});
+        } catch (const std::exception& error) {
+            // The file cannot be opened or read: it fails as its change would.
+            pending[i].reset();
+            outcome.failure = FailureReason::of(error);
+            if (outcome.failure.path.empty())
+                outcome.failure.path = path;
+        } catch (...) {
+            pending[i].reset();
+            outcome.error = std::current_exception();
+        }
+    }
+    changeHeld(outcomes.size());
 }
 
 } // namespace nerika

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "platform/FailureReason.h"
 
 namespace nerika {
+
+class ChangeRecorder;
 
 // Changes the attributes of every file of a list with ChangeFileAttributes on
 // a pool of worker threads, and hands the outcomes back in the order of the
@@ -28,6 +31,11 @@ namespace nerika {
 // told of, and the memory of the outcomes stays small whatever the list's
 // length. When the pool goes, no file is begun any more; files in hand are
 // finished.
+//
+// With a recorder, every file's state is read, noted by the recorder and only
+// then changed from that same read, a small group of files at a time; when
+// the recorder fails, no file of its group nor any later one is changed, and
+// the outcome of the first of them throws the recorder's error.
 //
 // One thread (the caller's) takes the outcomes. When no worker could be
 // started, or the list is short, the caller's thread changes each file when
@@ -44,12 +52,15 @@ public:
 
     // Files are handed to the workers in batches of this many.
     static constexpr std::size_t BatchSize = 64;
+    // With a recorder, the files of a batch are opened, noted and changed in
+    // groups of this many (each held open until its group is changed).
+    static constexpr std::size_t RecordGroup = 16;
 
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
     // batches is changed in the caller's thread.
-    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-               unsigned threads);
+    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal, unsigned threads,
+               ChangeRecorder* recorder = nullptr);
     ~ChangePool();
     ChangePool(const ChangePool&) = delete;
     ChangePool& operator=(const ChangePool&) = delete;
@@ -70,12 +81,18 @@ private:
     void work();
     // Changes the files of `batch` into its slot.
     void change(std::size_t batch, Slot& slot);
+    // Changes `outcomes.size()` files from target `first` on, noting each
+    // one's state with the recorder first.
+    void changeRecorded(std::size_t first, std::span<Outcome> outcomes);
+    // The recorder's failure, once there is one.
+    std::exception_ptr recordFailure();
     std::size_t batchCount() const noexcept;
 
     const PathArrayView m_targets;
     const std::int16_t m_onMask;
     const std::int16_t m_offMask;
     const bool m_keepOriginal;
+    ChangeRecorder* const m_recorder;
 
     // The outcome of the one file in hand when there are no workers.
     Outcome m_single;
@@ -91,6 +108,9 @@ private:
     // one below it plus the ring's size may be in flight.
     std::size_t m_takingBatch = 0;
     std::atomic<bool> m_stopping{false};
+    std::atomic<bool> m_recordFailed{false};
+    // Set (under m_mutex) before m_recordFailed.
+    std::exception_ptr m_recordFailure;
     std::vector<std::thread> m_workers;
 };
 

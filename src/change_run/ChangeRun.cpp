@@ -226,7 +226,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 // The files are changed on worker threads; every host call
                 // stays on this thread, file after file in the list's order.
                 ChangePool pool(listed, request.masks.OnMask, request.masks.OffMask, request.keepOriginal,
-                                request.changeThreads);
+                                request.changeThreads, request.recorder);
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
                     const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));

@@ -9,6 +9,8 @@
 
 namespace nerika {
 
+class ChangeRecorder;
+
 // Which files of a folder a change run takes, as the collector filters them.
 struct FileFilter {
     // Only files with this extension, in any case; "" lets every extension pass.
@@ -44,6 +46,9 @@ struct ChangeRunRequest {
     // thread alone. The outcomes, and the files copied, reach the host in the
     // order of the list and of the copy either way.
     unsigned changeThreads = 0;
+    // Where each file's state is noted before the file is changed (the
+    // command line's journal); none by default. Not owned.
+    ChangeRecorder* recorder = nullptr;
 };
 
 } // namespace nerika

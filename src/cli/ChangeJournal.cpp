@@ -1,12 +1,15 @@
 #include "cli/ChangeJournal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +18,7 @@
 #include "attribute_change/AttributeLetters.h"
 #include "cli/JsonText.h"
 #include "cli/JsonValue.h"
+#include "cli/NativeAbsolute.h"
 #include "platform/FileSystemError.h"
 
 namespace nerika::cli {
@@ -90,58 +94,10 @@ bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
     return true;
 }
 
-} // namespace
-
-ChangeJournal::ChangeJournal(const std::string& path)
-    : m_path(path)
+// One file's line, appended to `line`.
+void appendEntryLine(std::string& line, const std::string& path, const FileState& before, std::uint32_t after)
 {
-#ifdef _WIN32
-    m_file = std::fopen(path.c_str(), "ab");
-    if (!m_file)
-        fail("cannot open the journal", path, errno);
-#else
-    // Never through a link at its end, never inherited by another program.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
-        fail("cannot open the journal", path, errno);
-    m_file = ::fdopen(fd, "ab");
-    if (!m_file) {
-        const int error = errno;
-        ::close(fd);
-        fail("cannot open the journal", path, error);
-    }
-#endif
-    // Written out in large blocks; sync() decides when they reach the disk.
-    std::setvbuf(m_file, nullptr, _IOFBF, 1 << 20);
-}
-
-ChangeJournal::~ChangeJournal()
-{
-    if (m_file)
-        std::fclose(m_file);
-}
-
-void ChangeJournal::write(const std::string& line)
-{
-    if (std::fwrite(line.data(), 1, line.size(), m_file) != line.size())
-        fail("cannot write the journal", m_path, errno);
-}
-
-void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits,
-                             bool keepOriginal)
-{
-    const auto letters = [](std::uint32_t bits) { return lettersWithoutDashes(AttributeLetters::format(bits)); };
-    std::string line = "{\"journal\": \"nerika-cli\", \"version\": 1, \"start\": ";
-    JsonText::appendString(line, start);
-    line += ", \"set\": \"" + letters(setBits) + "\", \"clear\": \"" + letters(clearBits) + "\", \"keep\": ";
-    line += keepOriginal ? "true}\n" : "false}\n";
-    write(line);
-}
-
-void ChangeJournal::append(const std::string& path, const FileState& before, std::uint32_t after)
-{
-    std::string& line = m_line;
-    line.assign("{\"path\": ");
+    line += "{\"path\": ";
     JsonText::appendString(line, path);
     line += ", \"attributes\": \"";
     line += AttributeLetters::format(before.attributes);
@@ -160,23 +116,142 @@ void ChangeJournal::append(const std::string& path, const FileState& before, std
         line += "\"}";
     }
     line += "]}\n";
-    write(line);
-    if (++m_unflushed >= FlushEvery) {
-        if (std::fflush(m_file) != 0)
-            fail("cannot write the journal", m_path, errno);
-        m_unflushed = 0;
+}
+
+int writeSome(int fd, const char* data, std::size_t size)
+{
+#ifdef _WIN32
+    return ::_write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30)));
+#else
+    return static_cast<int>(::write(fd, data, std::min<std::size_t>(size, 1u << 30)));
+#endif
+}
+
+int syncData(int fd)
+{
+#ifdef _WIN32
+    return ::_commit(fd);
+#else
+    return ::fdatasync(fd);
+#endif
+}
+
+} // namespace
+
+ChangeJournal::ChangeJournal(const std::string& path)
+    : m_path(path)
+{
+#ifdef _WIN32
+    m_fd = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+#else
+    // Never through a link at its end, never inherited by another program.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+#endif
+    if (m_fd < 0)
+        fail("cannot open the journal", path, errno);
+    try {
+        m_flusher = std::thread(&ChangeJournal::flushLoop, this);
+    } catch (const std::system_error&) {
+        // Without a thread of its own, the journal is put on disk by sync() alone.
     }
+}
+
+ChangeJournal::~ChangeJournal()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_closing = true;
+    }
+    m_flushSignal.notify_all();
+    if (m_flusher.joinable())
+        m_flusher.join();
+#ifdef _WIN32
+    ::_close(m_fd);
+#else
+    ::close(m_fd);
+#endif
+}
+
+void ChangeJournal::flushLoop()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_flushSignal.wait(lock, [this] { return m_flushWanted || m_closing; });
+        if (m_closing)
+            return;
+        m_flushWanted = false;
+        lock.unlock();
+        const int result = syncData(m_fd);
+        const int error = errno;
+        lock.lock();
+        if (result != 0 && m_failure == 0)
+            m_failure = error;
+    }
+}
+
+void ChangeJournal::writeLocked(std::string_view text)
+{
+    if (m_failure != 0)
+        fail("cannot write the journal", m_path, m_failure);
+    while (!text.empty()) {
+        const int written = writeSome(m_fd, text.data(), text.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            // What went in stays; nothing more is written after it.
+            m_failure = written < 0 ? errno : EIO;
+            fail("cannot write the journal", m_path, m_failure);
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
+void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits,
+                             bool keepOriginal)
+{
+    const auto letters = [](std::uint32_t bits) { return lettersWithoutDashes(AttributeLetters::format(bits)); };
+    std::string line = "{\"journal\": \"nerika-cli\", \"version\": 1, \"start\": ";
+    JsonText::appendString(line, start);
+    line += ", \"set\": \"" + letters(setBits) + "\", \"clear\": \"" + letters(clearBits) + "\", \"keep\": ";
+    line += keepOriginal ? "true}\n" : "false}\n";
+    const std::lock_guard lock(m_mutex);
+    writeLocked(line);
+}
+
+void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
+{
+    // Formatted outside the lock, written in one go under it.
+    std::string lines;
+    lines.reserve(entries.size() * 160);
+    for (const ChangeRecorder::Entry& entry : entries)
+        appendEntryLine(lines, absoluteNativePath(std::string(entry.path)), entry.before, entry.after);
+    bool flush = false;
+    {
+        const std::lock_guard lock(m_mutex);
+        writeLocked(lines);
+        m_unflushed += entries.size();
+        if (m_unflushed >= FlushEvery) {
+            m_unflushed = 0;
+            m_flushWanted = flush = true;
+        }
+    }
+    m_recorded.fetch_add(entries.size(), std::memory_order_relaxed);
+    if (flush)
+        m_flushSignal.notify_one();
 }
 
 void ChangeJournal::sync()
 {
-    if (std::fflush(m_file) != 0)
-        fail("cannot write the journal", m_path, errno);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_failure != 0)
+            fail("cannot write the journal", m_path, m_failure);
+    }
 #ifdef _WIN32
-    if (::_commit(::_fileno(m_file)) != 0)
+    if (::_commit(m_fd) != 0)
         fail("cannot write the journal", m_path, errno);
 #else
-    if (::fsync(::fileno(m_file)) != 0)
+    if (::fsync(m_fd) != 0)
         fail("cannot write the journal", m_path, errno);
     if (!m_folderSynced) {
         // A journal made by this run exists for sure only once its folder's
@@ -191,6 +266,7 @@ void ChangeJournal::sync()
         m_folderSynced = true;
     }
 #endif
+    const std::lock_guard lock(m_mutex);
     m_unflushed = 0;
 }
 

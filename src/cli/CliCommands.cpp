@@ -31,6 +31,7 @@ namespace {
 constexpr const char* LeftOutOfCopy = "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）";
 
 constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
+constexpr const char* JournalNotSaved = "ジャーナルをディスクに保存できませんでした";
 
 std::string reasonOf(const std::exception& error)
 {
@@ -215,7 +216,19 @@ int CliCommands::change(const CliOptions& options)
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
+    if (journal)
+        request.recorder = &*journal;
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
+    if (journal && journal->recorded() > 0) {
+        // Whatever the run came to, what it noted goes on disk before the
+        // program ends.
+        try {
+            journal->sync();
+        } catch (const FileSystemError& error) {
+            writeErrorMessage(m_console.err, JournalNotSaved, {error.path(), error.operation(), error.reason()});
+            return ExitFailure;
+        }
+    }
 
     switch (result.outcome) {
     case ChangeRunOutcome::Changed:

@@ -38,9 +38,12 @@ Verdict judge(const FileState& now, const ChangeJournal::Entry& entry)
 {
     if (now == entry.before)
         return Verdict::AsBefore;
-    // The change writes the four bits, and with read-only the write bits of
-    // the permission; anything else that differs was done by someone else.
-    if (now.attributes == entry.after
+    // The change writes the four bits one after another (a run killed in
+    // the middle of a file leaves only the first of them written), and with
+    // read-only the write bits of the permission; anything else that differs
+    // was done by someone else.
+    const std::uint32_t changedByTheRun = entry.before.attributes ^ entry.after;
+    if (((now.attributes ^ entry.before.attributes) & ~changedByTheRun) == 0
         && (now.permissions & ~WriteBits) == (entry.before.permissions & ~WriteBits))
         return Verdict::AsTheRunLeftIt;
     return Verdict::ChangedSince;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/FileState.h"
+
 namespace nerika {
 
 // One regular file held open for the change of its attribute word. Opening
@@ -15,21 +17,43 @@ namespace nerika {
 // read it, or wrote it), and reads cost nothing. Failures throw FileSystemError.
 class FileAttributeHandle {
 public:
+    // How the opening waits for another run that holds the file.
+    enum class LockWait {
+        Wait,
+        // Opens the file without waiting: then locked() may be false, and
+        // lock() must be called (it waits) before the file is read. A caller
+        // that holds other files open drops them first, so that two callers
+        // never wait for each other.
+        DoNotWait,
+    };
+
     explicit FileAttributeHandle(const std::string& path);
+    FileAttributeHandle(const std::string& path, LockWait wait);
     ~FileAttributeHandle();
     FileAttributeHandle(const FileAttributeHandle&) = delete;
     FileAttributeHandle& operator=(const FileAttributeHandle&) = delete;
 
     const std::string& path() const noexcept { return m_path; }
+    // False while a handle opened without waiting waits for its lock().
+    bool locked() const noexcept { return m_locked; }
+    void lock();
     // The file's attribute word, as File::Attributes gives it.
     std::uint32_t read();
+    // The file's stored state as the handle has read it (the four bits, the
+    // permission, the record of the volume's store byte for byte): what an
+    // undo of the changes made through this handle needs. Ask before the
+    // first write.
+    FileState state();
     // Stores a new attribute word, as File::setAttributes does.
     void write(std::uint32_t attributes);
 
     struct State;
 
 private:
+    void takeLock(LockWait wait);
+
     std::string m_path;
+    bool m_locked = false;
     std::unique_ptr<State> m_state;
 };
 

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <span>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -14,6 +16,8 @@
 
 #include "ChangeRunTestSupport.h"
 #include "TreeSnapshot.h"
+#include "change_run/ChangeRecorder.h"
+#include "platform/FileSystemError.h"
 #include "platform/AttributeBits.h"
 #include "platform/NativeFileSystem.h"
 #include "support/CaseName.h"
@@ -183,10 +187,12 @@ std::ostream& operator<<(std::ostream& out, const ParallelCase& c)
     return out << c.name;
 }
 
-RunRecord runOver(const FailingTree& tree, const ParallelCase& c, unsigned threads, int throwAfter = -1)
+RunRecord runOver(const FailingTree& tree, const ParallelCase& c, unsigned threads, int throwAfter = -1,
+                  ChangeRecorder* recorder = nullptr)
 {
     RunBench bench;
     ChangeRunRequest request;
+    request.recorder = recorder;
     request.folder = tree.root();
     request.masks = {c.OnMask, c.OffMask};
     request.keepOriginal = c.keepOriginal;
@@ -243,6 +249,70 @@ void expectSameRun(const RunRecord& parallel, const RunRecord& sequential)
     EXPECT_EQ(parallel.tree, sequential.tree);
 }
 
+// The attribute words of the targets that can be read.
+std::map<std::string, std::uint32_t> wordsOf(const std::vector<std::string>& targets)
+{
+    std::map<std::string, std::uint32_t> words;
+    for (const std::string& path : targets) {
+        try {
+            words[path] = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+        } catch (const std::exception&) {
+        }
+    }
+    return words;
+}
+
+// Notes what the run gives it, checking as it goes that none of those files
+// has been changed yet; from the given call on, it fails.
+class CheckingRecorder : public ChangeRecorder {
+public:
+    explicit CheckingRecorder(int failFromCall = -1) : m_failFromCall(failFromCall) {}
+
+    void record(std::span<const Entry> entries) override
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_failFromCall >= 0 && m_calls++ >= m_failFromCall)
+            throw FileSystemError("cannot write the journal", "/journal", ENOSPC, "No space left on device");
+        for (const Entry& entry : entries) {
+            const std::string path(entry.path);
+            if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != entry.before.attributes)
+                changedEarly.push_back(path);
+            if (!noted.emplace(path, entry.after).second)
+                notedTwice.push_back(path);
+        }
+    }
+
+    std::map<std::string, std::uint32_t> noted;
+    std::vector<std::string> changedEarly;
+    std::vector<std::string> notedTwice;
+
+private:
+    std::mutex m_mutex;
+    int m_failFromCall;
+    int m_calls = 0;
+};
+
+// Every file that the run changed was noted (under one of its names), and
+// left as noted.
+void expectNotedBeforeChanged(const CheckingRecorder& recorder, const std::map<std::string, std::uint32_t>& before,
+                              const std::map<std::string, std::uint32_t>& after)
+{
+    EXPECT_TRUE(recorder.changedEarly.empty()) << recorder.changedEarly.front();
+    EXPECT_TRUE(recorder.notedTwice.empty()) << recorder.notedTwice.front();
+    for (const auto& [path, word] : after) {
+        if (!before.count(path) || before.at(path) == word)
+            continue;
+        auto noted = recorder.noted.find(path);
+        for (auto other = recorder.noted.begin(); noted == recorder.noted.end() && other != recorder.noted.end();
+             ++other) {
+            if (fs::equivalent(other->first, path))
+                noted = other;
+        }
+        ASSERT_NE(noted, recorder.noted.end()) << path << " was changed without being noted";
+        EXPECT_EQ(word, noted->second) << path;
+    }
+}
+
 class ChangeRunParallelTest : public ::testing::TestWithParam<ParallelCase> {};
 
 TEST_P(ChangeRunParallelTest, ReportsAndLeavesWhatOneThreadDoes)
@@ -279,6 +349,23 @@ TEST_P(ChangeRunParallelTest, ReportsAndLeavesWhatOneThreadDoes)
     const std::lock_guard lock(writersMutex);
     EXPECT_GT(writers.size(), 1u) << "the parallel run wrote from one thread only";
 #endif
+}
+
+// With a recorder, each file is noted before it is changed, from the same
+// read, and the run still reports and leaves what one thread without it does.
+TEST_P(ChangeRunParallelTest, NotesEveryFileBeforeChangingIt)
+{
+    const FailingTree sequentialTree;
+    const FailingTree recordedTree;
+    const RunRecord sequential = runOver(sequentialTree, GetParam(), 1);
+
+    CheckingRecorder recorder;
+    const std::map<std::string, std::uint32_t> before = wordsOf(recordedTree.targets());
+    const RunRecord recorded = runOver(recordedTree, GetParam(), 8, -1, &recorder);
+
+    expectSameRun(recorded, sequential);
+    expectNotedBeforeChanged(recorder, before, wordsOf(recordedTree.targets()));
+    EXPECT_FALSE(recorder.noted.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -318,6 +405,31 @@ TEST(ChangeRunParallelStopTest, HostFailureEndsTheRunAsInOneThread)
         if (sequential.tree.count(relative)) {
             EXPECT_EQ(parallel.tree.at(relative), sequential.tree.at(relative)) << relative;
         }
+    }
+}
+
+// A recorder that fails stops the run with its reason: no file is changed
+// that it did not note, and the files reported before are those of one
+// thread.
+TEST(ChangeRunParallelStopTest, RecorderFailureStopsTheRunAndNothingUnnotedIsChanged)
+{
+    for (const unsigned threads : {1u, 8u}) {
+        SCOPED_TRACE(threads);
+        const FailingTree tree;
+        const ParallelCase setHidden{"setHidden", AttributeBits::Hidden, 0, true};
+        CheckingRecorder recorder(threads == 1 ? 40 : 6);
+        const std::map<std::string, std::uint32_t> before = wordsOf(tree.targets());
+
+        const RunRecord run = runOver(tree, setHidden, threads, -1, &recorder);
+
+        EXPECT_EQ(run.outcome, ChangeRunOutcome::Failed);
+        EXPECT_EQ(run.reason, "/journal: cannot write the journal: No space left on device");
+        EXPECT_LT(run.reports.size(), tree.targets().size());
+        expectNotedBeforeChanged(recorder, before, wordsOf(tree.targets()));
+        std::size_t unchanged = 0;
+        for (const auto& [path, word] : wordsOf(tree.targets()))
+            unchanged += before.count(path) && before.at(path) == word ? 1 : 0;
+        EXPECT_GT(unchanged, tree.targets().size() / 2);
     }
 }
 

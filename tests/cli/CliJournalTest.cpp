@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "platform/FileStateStore.h"
 #include "platform/FileSystemService.h"
 #include "support/CaseName.h"
+#include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
 namespace nerika {
@@ -202,14 +204,29 @@ TEST_F(CliJournalTest, DryRunOfAFileWhoseAttributesCannotBeReadFails)
     EXPECT_THAT(result.out, HasSubstr("-HS- -> RHS-  " + folder + "/samba.bin\n"));
 }
 
-// A run killed after some files (SIGKILL, through the test builds' hook)
-// leaves a journal that takes back exactly those files; a second undo finds
-// nothing to do.
-TEST_F(CliJournalTest, KilledRunIsUndoneUpToWhereItGot)
+// A run killed after some files were reported (SIGKILL, through the test
+// builds' hook). Its journal holds a line for every file that the run
+// changed, written before the change; on worker threads the run may have
+// changed files beyond the ones it reported, and lines may name files that
+// it had not yet changed. Undoing takes back exactly the changed ones (the
+// others are already as before), and a second undo finds nothing to do.
+struct KillCase {
+    const char* name;
+    // Extra plain files in folder/many/: past 128 targets the run works on
+    // worker threads.
+    int extraFiles;
+    int killAfter;
+};
+
+class CliKilledRunTest : public CliJournalTest, public testing::WithParamInterface<KillCase> {};
+
+TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 {
+    for (int i = 0; i < GetParam().extraFiles; ++i)
+        tree.addFile("folder/many/f" + std::to_string(i) + ".txt", "x");
     const std::map<std::string, FileState> before = states();
     const std::string journal = tree.path("journal.jsonl");
-    ::setenv("NERIKA_TEST_KILL_AFTER_CHANGES", "4", 1);
+    ::setenv("NERIKA_TEST_KILL_AFTER_CHANGES", std::to_string(GetParam().killAfter).c_str(), 1);
     const CliResult killed = cli({"change", "--yes", "--tree", "--set", "RS", "--journal", journal, folder});
     ::unsetenv("NERIKA_TEST_KILL_AFTER_CHANGES");
     ASSERT_EQ(killed.exitCode, 128 + SIGKILL) << killed.err;
@@ -217,11 +234,18 @@ TEST_F(CliJournalTest, KilledRunIsUndoneUpToWhereItGot)
     std::size_t changed = 0;
     for (const auto& [path, state] : states())
         changed += state == before.at(path) ? 0 : 1;
-    ASSERT_EQ(changed, 4u);
+    std::size_t journaled = 0;
+    std::ifstream journalFile(journal);
+    for (std::string line; std::getline(journalFile, line);)
+        journaled += line.starts_with("{\"path\": ") ? 1 : 0;
+    EXPECT_GE(changed, static_cast<std::size_t>(GetParam().killAfter));
+    EXPECT_LT(changed, before.size());
+    EXPECT_GE(journaled, changed);
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_THAT(lines(undo.out), ElementsAre("元に戻したファイル数：4", "すでに元どおりのファイル数：7",
+    EXPECT_THAT(lines(undo.out), ElementsAre("元に戻したファイル数：" + std::to_string(changed),
+                                             "すでに元どおりのファイル数：" + std::to_string(journaled - changed),
                                              "戻さなかったファイル数：0"));
     EXPECT_EQ(states(), before);
 
@@ -230,6 +254,10 @@ TEST_F(CliJournalTest, KilledRunIsUndoneUpToWhereItGot)
     EXPECT_THAT(again.out, HasSubstr("元に戻したファイル数：0\n"));
     EXPECT_EQ(states(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CliKilledRunTest,
+                         testing::Values(KillCase{"OneThread", 0, 4}, KillCase{"WorkerThreads", 6000, 300}),
+                         [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 void undoRestoresRecordsExactly(CliJournalTest& t)
 {
@@ -282,6 +310,63 @@ TEST_F(CliJournalTest, UndoRefusesAFileChangedSince)
             EXPECT_EQ(state, before.at(path)) << path;
         }
     }
+}
+
+// A file that a killed run left part-way (read-only written, system not yet)
+// is the run's and is taken back; a bit that the run never touches, changed
+// since, makes the file someone else's.
+TEST_F(CliJournalTest, UndoTakesBackAFileLeftPartWayButNotOneChangedElsewhere)
+{
+    const std::map<std::string, FileState> before = states();
+    const std::string journal = tree.path("journal.jsonl");
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "RS", "--journal", journal, folder}).exitCode, 0);
+    const std::string partWay = tree.path("folder/text.txt");
+    const std::string touched = tree.path("folder/samba.bin");
+    FileSystemService().getfile(partWay).setAttributes(R | H | A);
+    FileSystemService().getfile(touched).setAttributes(R | H | S | A);
+
+    const CliResult undo = cli({"undo", journal});
+
+    EXPECT_EQ(undo.exitCode, 1);
+    EXPECT_THAT(undo.err, HasSubstr(touched + ": "));
+    EXPECT_THAT(undo.err, Not(HasSubstr(partWay)));
+    EXPECT_THAT(undo.out, HasSubstr("戻さなかったファイル数：1\n"));
+    EXPECT_EQ(FileStateStore::read(touched).attributes, R | H | S | A);
+    for (const auto& [path, state] : states()) {
+        if (path != touched) {
+            EXPECT_EQ(state, before.at(path)) << path;
+        }
+    }
+}
+
+// A journal whose disk fills up in the middle of a run: the run stops with
+// the reason, no file is changed whose line could not be written, and the
+// journal (its last line cut off) takes back every file that was changed.
+TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
+{
+    test::SmallTmpfs disk(64 * 1024);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.whyNot();
+    for (int i = 0; i < 3000; ++i)
+        tree.addFile("folder/many/f" + std::to_string(i) + ".txt", "x");
+    const std::map<std::string, FileState> before = states();
+    const std::string journal = disk.path("journal.jsonl");
+
+    const CliResult run = cli({"change", "--yes", "--tree", "--set", "H", "--journal", journal, folder});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("属性変更に失敗しました"));
+    EXPECT_THAT(run.err, HasSubstr(journal + ": cannot write the journal: No space left on device"));
+    std::size_t changed = 0;
+    for (const auto& [path, state] : states())
+        changed += state == before.at(path) ? 0 : 1;
+    EXPECT_GT(changed, 0u);
+    EXPECT_LT(changed, before.size());
+
+    const CliResult undo = cli({"undo", journal});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(changed) + "\n"));
+    EXPECT_EQ(states(), before);
 }
 
 // In copy mode the copies are journaled and undone; the originals are never touched.

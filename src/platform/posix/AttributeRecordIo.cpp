@@ -182,8 +182,10 @@ void posix::forgetCreationMask() noexcept
 struct FileAttributeHandle::State {
     OpenedFile file;
     StoreKind kind = StoreKind::DosRecord;
-    // The volume's own word, for the stores that have one.
+    // The volume's own word, for the stores that have one, and its bytes as
+    // stored (Ntfs and SmbMount).
     std::uint32_t volumeWord = 0;
+    unsigned char volumeBytes[4] = {};
     bool known = false;
     RecordRead record;
     std::string stored;
@@ -209,6 +211,11 @@ struct FileAttributeHandle::State {
 };
 
 FileAttributeHandle::FileAttributeHandle(const std::string& path)
+    : FileAttributeHandle(path, LockWait::Wait)
+{
+}
+
+FileAttributeHandle::FileAttributeHandle(const std::string& path, LockWait wait)
     : m_path(path)
     , m_state(std::make_unique<State>())
 {
@@ -218,16 +225,33 @@ FileAttributeHandle::FileAttributeHandle(const std::string& path)
     m_state->file = openRegularFile(place, ChangeOperation, path);
     m_state->mode = m_state->file.status.st_mode & 07777;
     m_state->kind = storeKindOf(storeFileOf(m_state->file));
-    if (!m_state->file.pathOnly) {
-        // Other runs that change this file wait here until this handle is
-        // closed. Where the file system has no locks, the change goes on.
-        while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX) != 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
-                break;
-            fail(ChangeOperation, path, errno);
+    takeLock(wait);
+}
+
+void FileAttributeHandle::lock()
+{
+    if (!m_locked)
+        takeLock(LockWait::Wait);
+}
+
+void FileAttributeHandle::takeLock(LockWait wait)
+{
+    m_locked = true;
+    if (m_state->file.pathOnly)
+        return;
+    // Other runs that change this file wait here until this handle is
+    // closed. Where the file system has no locks, the change goes on.
+    const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
+    while (systemCalls().flock(m_state->file.fd.get(), operation) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
+            break;
+        if (errno == EWOULDBLOCK && wait == LockWait::DoNotWait) {
+            m_locked = false;
+            break;
         }
+        fail(ChangeOperation, m_path, errno);
     }
 }
 
@@ -238,7 +262,7 @@ std::uint32_t FileAttributeHandle::read()
     State& s = *m_state;
     if (s.kind != StoreKind::DosRecord) {
         if (!s.known)
-            s.volumeWord = readVolumeWord(s.kind, storeFileOf(s.file), ChangeOperation, m_path);
+            s.volumeWord = readVolumeWord(s.kind, storeFileOf(s.file), ChangeOperation, m_path, &s.volumeBytes);
         s.known = true;
         return s.volumeWord;
     }
@@ -248,6 +272,22 @@ std::uint32_t FileAttributeHandle::read()
         s.known = true;
     }
     return wordOf(s.record, s.mode);
+}
+
+FileState FileAttributeHandle::state()
+{
+    FileState state;
+    state.attributes = read() & AttributeBits::All;
+    const State& s = *m_state;
+    state.permissions = s.mode;
+    if (s.kind == StoreKind::DosRecord) {
+        if (s.record.state == RecordState::Present)
+            state.records.push_back({RecordName, s.stored});
+    } else if (const char* name = volumeWordName(s.kind)) {
+        state.records.push_back(
+            {name, std::string(reinterpret_cast<const char*>(s.volumeBytes), sizeof s.volumeBytes)});
+    }
+    return state;
 }
 
 void FileAttributeHandle::write(std::uint32_t attributes)

@@ -194,7 +194,8 @@ std::uint32_t volumeWordOf(StoreKind kind, const unsigned char (&bytes)[4]) noex
     return word & ~NtfsNormal;
 }
 
-std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path)
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path,
+                             unsigned char (*raw)[4])
 {
     unsigned char bytes[4] = {};
     switch (kind) {
@@ -203,6 +204,8 @@ std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* 
         const ssize_t length = getWord(file, volumeWordName(kind), bytes);
         if (length != 4)
             fail(operation, path, length < 0 ? errno : EIO);
+        if (raw)
+            std::memcpy(*raw, bytes, sizeof bytes);
         return volumeWordOf(kind, bytes);
     }
     case StoreKind::Fat: {

@@ -67,7 +67,9 @@ StoreKind storeKindOf(const StoreFile& file);
 // The attribute word that a volume of the Ntfs, Fat or SmbMount store keeps
 // for the file (NTFS's "normal" dropped), and storing one. Failures throw
 // FileSystemError with `operation` and `path`.
-std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path);
+// `raw`, when given, receives the 4 bytes as stored (Ntfs and SmbMount only).
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path,
+                             unsigned char (*raw)[4] = nullptr);
 // The extended attribute that holds the word of the Ntfs and SmbMount
 // stores (nullptr for the others), and the word its 4 bytes stand for.
 const char* volumeWordName(StoreKind kind) noexcept;

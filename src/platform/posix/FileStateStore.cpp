@@ -15,7 +15,6 @@
 #ifdef __linux__
 #include <linux/openat2.h>
 #include <sys/syscall.h>
-#include <sys/vfs.h>
 #endif
 
 #include "platform/AttributeBits.h"
@@ -34,21 +33,6 @@ constexpr const char* RestoreOperation = "cannot restore the state of";
 
 // Samba's and Wine's record, kept by every volume with user extended attributes.
 constexpr const char* DosRecord = "user.DOSATTRIB";
-constexpr unsigned long FuseMagic = 0x65735546;
-constexpr unsigned long Ntfs3Magic = 0x7366746e;
-constexpr unsigned long CifsMagic = 0xFF534D42;
-constexpr unsigned long Smb2Magic = 0xFE534D42;
-
-// Which volume words (besides user.DOSATTRIB) a volume of this type may keep.
-struct VolumeWords {
-    bool ntfs = false;
-    bool smb = false;
-};
-
-VolumeWords volumeWordsOf(unsigned long type) noexcept
-{
-    return {type == FuseMagic || type == Ntfs3Magic, type == CifsMagic || type == Smb2Magic};
-}
 
 [[noreturn]] void fail(const char* operation, const std::string& path, int error)
 {
@@ -95,25 +79,10 @@ public:
 
     const struct stat& status() const noexcept { return m_status; }
 
-    VolumeWords volumeWords() const noexcept
+    // The file as the volume's store reaches it.
+    posix::StoreFile storeFile() const noexcept
     {
-#ifdef __linux__
-        // One volume after another: the answer for the last device is kept.
-        thread_local dev_t lastDevice = 0;
-        thread_local VolumeWords lastAnswer;
-        thread_local bool known = false;
-        if (known && lastDevice == m_status.st_dev)
-            return lastAnswer;
-        struct statfs fs;
-        if (::fstatfs(m_fd, &fs) != 0)
-            return {};
-        lastDevice = m_status.st_dev;
-        lastAnswer = volumeWordsOf(static_cast<unsigned long>(fs.f_type));
-        known = true;
-        return lastAnswer;
-#else
-        return {};
-#endif
+        return {m_fd, m_pathOnly ? m_proc.c_str() : nullptr, m_status.st_dev};
     }
 
     // The record's bytes; nothing when the file has none or the volume keeps
@@ -208,16 +177,17 @@ private:
     struct stat m_status {};
 };
 
-// The records that this volume can hold, in a fixed order.
+// The record that the volume's store keeps the bits in, where it is one: the
+// only record that a change of attributes writes, and so the only one that
+// is read and put back.
 template <typename Visit>
 void forEachRecordName(const OpenFile& file, Visit&& visit)
 {
-    visit(DosRecord);
-    const VolumeWords words = file.volumeWords();
-    if (words.ntfs)
-        visit(posix::NtfsWordName);
-    if (words.smb)
-        visit(posix::SmbWordName);
+    const posix::StoreKind kind = posix::storeKindOf(file.storeFile());
+    if (kind == posix::StoreKind::DosRecord)
+        visit(DosRecord);
+    else if (const char* name = posix::volumeWordName(kind))
+        visit(name);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/FileAttributeHandle.h"
 
+#include "platform/AttributeBits.h"
 #include "platform/NativeFileSystem.h"
 
 namespace nerika {
@@ -13,6 +14,11 @@ struct FileAttributeHandle::State {
 };
 
 FileAttributeHandle::FileAttributeHandle(const std::string& path)
+    : FileAttributeHandle(path, LockWait::Wait)
+{
+}
+
+FileAttributeHandle::FileAttributeHandle(const std::string& path, LockWait)
     : m_path(path)
     , m_state(std::make_unique<State>())
 {
@@ -22,6 +28,10 @@ FileAttributeHandle::FileAttributeHandle(const std::string& path)
 
 FileAttributeHandle::~FileAttributeHandle() = default;
 
+void FileAttributeHandle::lock() {}
+
+void FileAttributeHandle::takeLock(LockWait) {}
+
 std::uint32_t FileAttributeHandle::read()
 {
     if (!m_state->known) {
@@ -29,6 +39,14 @@ std::uint32_t FileAttributeHandle::read()
         m_state->known = true;
     }
     return m_state->word;
+}
+
+FileState FileAttributeHandle::state()
+{
+    // The attribute word is the whole state that Windows keeps for them.
+    FileState state;
+    state.attributes = read() & AttributeBits::All;
+    return state;
 }
 
 void FileAttributeHandle::write(std::uint32_t attributes)

@@ -1,0 +1,47 @@
+#include "attribute_change/PendingAttributeChange.h"
+
+#include "attribute_change/AttributeChangeRule.h"
+#include "attribute_change/FileAttributesChangeModule.h"
+#include "platform/FileAttributeHandle.h"
+
+namespace nerika {
+
+PendingAttributeChange::PendingAttributeChange(const std::string& path, std::int16_t OnMask, std::int16_t OffMask,
+                                               bool KeepOriginal, bool waitForOtherRuns)
+    : m_file(std::make_unique<FileAttributeHandle>(path, waitForOtherRuns ? FileAttributeHandle::LockWait::Wait
+                                                                          : FileAttributeHandle::LockWait::DoNotWait))
+    , m_onMask(OnMask)
+    , m_offMask(OffMask)
+    , m_keepOriginal(KeepOriginal)
+{
+    if (m_file->locked())
+        read();
+}
+
+bool PendingAttributeChange::ready() const noexcept
+{
+    return m_file->locked();
+}
+
+void PendingAttributeChange::waitAndRead()
+{
+    m_file->lock();
+    read();
+}
+
+void PendingAttributeChange::read()
+{
+    m_before = m_file->state();
+    m_after = AttributeChangeRule::attributesAfter(m_before.attributes, m_onMask, m_offMask, m_keepOriginal);
+}
+
+PendingAttributeChange::~PendingAttributeChange() = default;
+PendingAttributeChange::PendingAttributeChange(PendingAttributeChange&&) noexcept = default;
+PendingAttributeChange& PendingAttributeChange::operator=(PendingAttributeChange&&) noexcept = default;
+
+bool PendingAttributeChange::apply(FailureReason& failure)
+{
+    return ChangeAttributesOf(*m_file, m_onMask, m_offMask, m_keepOriginal, failure);
+}
+
+} // namespace nerika

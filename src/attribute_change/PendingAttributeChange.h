@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/FailureReason.h"
+#include "platform/FileState.h"
+
+namespace nerika {
+
+class FileAttributeHandle;
+
+// The change of one file's attributes in two steps, for a caller that must
+// note the file's state before anything of it is written (the journal of a
+// run): opening reads the file once and says what it holds and what the
+// change will make of it; apply() then changes it from that same read, as
+// ChangeFileAttributes would. The file stays open and locked against other
+// runs between the two steps.
+class PendingAttributeChange {
+public:
+    // Opens and reads the file. Failures throw, as the opening of the file in
+    // ChangeFileAttributes fails (FileSystemError with path and reason).
+    // With `waitForOtherRuns` false, a file that another run (or another
+    // pending change of this one, through a second name) holds is opened but
+    // not read: ready() is then false until waitAndRead().
+    PendingAttributeChange(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                           bool waitForOtherRuns = true);
+    ~PendingAttributeChange();
+    PendingAttributeChange(PendingAttributeChange&&) noexcept;
+    PendingAttributeChange& operator=(PendingAttributeChange&&) noexcept;
+
+    // Whether the file is held and read.
+    bool ready() const noexcept;
+    // Waits until the file is free, then reads it. Throws as the constructor.
+    void waitAndRead();
+
+    // The file's stored state before the change.
+    const FileState& before() const noexcept { return m_before; }
+    // The four bits that the change leaves.
+    std::uint32_t after() const noexcept { return m_after; }
+    // Whether the change alters the four bits at all.
+    bool changesAnything() const noexcept { return m_after != m_before.attributes; }
+
+    // Makes the change (once ready). Returns false on failure, with `failure` saying why;
+    // bits written before the failure stay written. Call it once.
+    bool apply(FailureReason& failure);
+
+private:
+    void read();
+
+    std::unique_ptr<FileAttributeHandle> m_file;
+    FileState m_before;
+    std::uint32_t m_after = 0;
+    std::int16_t m_onMask = 0;
+    std::int16_t m_offMask = 0;
+    bool m_keepOriginal = true;
+};
+
+} // namespace nerika
