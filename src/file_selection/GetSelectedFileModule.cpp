@@ -77,6 +77,8 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         const unsigned readers = attributeReaders == 0 ? ParallelFolderScan::machineThreads() : attributeReaders;
 
         const std::int32_t lastFolder = FolderCount;
+        // Each path is put together here and copied into the table.
+        std::string path;
         if (!readAttributes || readers <= 1) {
             for (std::int32_t i = 0; i <= lastFolder; ++i) {
                 const std::string_view folderPath = FolderList[static_cast<std::size_t>(i)];
@@ -87,7 +89,8 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                         continue;
                     if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
                         continue;
-                    writeEntry(TargetFiles, FileCount, NativePath::join(folderPath, name));
+                    NativePath::joinInto(path, folderPath, name);
+                    writeEntry(TargetFiles, FileCount, path);
                     ++FileCount;
                 }
             }
@@ -109,9 +112,8 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                 std::rethrow_exception(entry->error);
             if (!attributesSelected(entry->attributes, FilterMask, ExactMatch))
                 continue;
-            writeEntry(TargetFiles, FileCount,
-                       NativePath::join(FolderList[static_cast<std::size_t>(entry->folder)],
-                                        entry->file->Name()));
+            NativePath::joinInto(path, FolderList[static_cast<std::size_t>(entry->folder)], entry->file->Name());
+            writeEntry(TargetFiles, FileCount, path);
             ++FileCount;
         }
         Failure = {};

@@ -21,15 +21,22 @@ inline bool endsWithSeparator(std::string_view path)
     return !path.empty() && path.back() == Separator;
 }
 
+// Sets `result` to folder + separator + name, without doubling the separator
+// after a root; `result` keeps its storage, so a loop can reuse it.
+inline void joinInto(std::string& result, std::string_view folder, std::string_view name)
+{
+    result.assign(folder);
+    if (!endsWithSeparator(folder))
+        result.push_back(Separator);
+    result.append(name);
+}
+
 // folder + separator + name, without doubling the separator after a root.
 inline std::string join(std::string_view folder, std::string_view name)
 {
     std::string result;
     result.reserve(folder.size() + 1 + name.size());
-    result.append(folder);
-    if (!endsWithSeparator(folder))
-        result.push_back(Separator);
-    result.append(name);
+    joinInto(result, folder, name);
     return result;
 }
 
