@@ -12,7 +12,7 @@
 #include "cli/ChangeJournal.h"
 #include "cli/CliOptions.h"
 #include "cli/TerminalText.h"
-#include "platform/FileStateStore.h"
+#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
 
 namespace nerika::cli {
@@ -84,10 +84,13 @@ int CliUndo::run(const std::string& journalPath)
         const ChangeJournal::Entry& entry = entries[count - 1 - k];
         Outcome& outcome = outcomes[k];
         try {
-            const FileState now = FileStateStore::read(entry.path, entry.start);
-            outcome.verdict = judge(now, entry);
+            // Opened as a change opens it (never through a link, held against
+            // other runs), so that nothing comes between the verdict on what
+            // it holds and putting it back.
+            FileAttributeHandle file(entry.path);
+            outcome.verdict = judge(file.state(), entry);
             if (outcome.verdict == Verdict::AsTheRunLeftIt)
-                FileStateStore::restore(entry.path, entry.before, entry.start);
+                file.restore(entry.before);
         } catch (const std::exception& error) {
             outcome.failed = true;
             outcome.reason = reasonOf(error);
@@ -100,7 +103,7 @@ int CliUndo::run(const std::string& journalPath)
             distinct = false;
             break;
         }
-    const unsigned threads = !distinct || count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = !distinct || count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         constexpr std::size_t Batch = 256;

@@ -44,6 +44,11 @@ public:
     // undo of the changes made through this handle needs. Ask before the
     // first write.
     FileState state();
+    // Puts back a state that state() gave: the store's record byte for byte
+    // (removed again where the file had none), then the permission, or on a
+    // volume that keeps the bits in its directory entry the four bits.
+    // Failures throw FileSystemError; after it the handle reads the file anew.
+    void restore(const FileState& state);
     // Stores a new attribute word, as File::setAttributes does.
     void write(std::uint32_t attributes);
 

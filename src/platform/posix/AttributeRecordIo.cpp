@@ -4,6 +4,7 @@
 // mounts.
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -198,6 +199,11 @@ struct FileAttributeHandle::State {
             : systemCalls().fsetxattr(file.fd.get(), RecordName, bytes.data(), bytes.size(), 0);
         return result;
     }
+    int setNamed(const char* name, const std::string& bytes)
+    {
+        return file.pathOnly ? systemCalls().setxattr(file.procPath.c_str(), name, bytes.data(), bytes.size(), 0)
+                             : systemCalls().fsetxattr(file.fd.get(), name, bytes.data(), bytes.size(), 0);
+    }
     int removeRecord()
     {
         return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
@@ -288,6 +294,70 @@ FileState FileAttributeHandle::state()
             {name, std::string(reinterpret_cast<const char*>(s.volumeBytes), sizeof s.volumeBytes)});
     }
     return state;
+}
+
+void FileAttributeHandle::restore(const FileState& state)
+{
+    constexpr const char* RestoreOperation = "cannot restore the state of";
+    read();
+    State& s = *m_state;
+    const auto savedRecord = [&](const char* name) -> const FileState::Record* {
+        for (const FileState::Record& record : state.records)
+            if (record.name == name)
+                return &record;
+        return nullptr;
+    };
+    // From here on the handle no longer knows what the file holds.
+    s.known = false;
+    switch (s.kind) {
+    case StoreKind::Fat:
+        if ((s.volumeWord & AttributeBits::All) != state.attributes)
+            writeVolumeWord(s.kind, storeFileOf(s.file), withFourBits(s.volumeWord, state.attributes),
+                            RestoreOperation, m_path);
+        return;
+    case StoreKind::Ntfs:
+    case StoreKind::SmbMount: {
+        const char* name = volumeWordName(s.kind);
+        const FileState::Record* saved = savedRecord(name);
+        if (!saved || saved->bytes.size() != sizeof s.volumeBytes)
+            failBecause(RestoreOperation, m_path, "the journal holds no attribute word for this volume");
+        if (std::memcmp(saved->bytes.data(), s.volumeBytes, sizeof s.volumeBytes) != 0
+            && s.setNamed(name, saved->bytes) != 0)
+            fail(RestoreOperation, m_path, errno);
+        break;
+    }
+    case StoreKind::DosRecord: {
+        const FileState::Record* saved = savedRecord(RecordName);
+        const bool present = s.record.state == RecordState::Present;
+        const bool rewrite = saved && (!present || s.stored != saved->bytes);
+        const bool remove = !saved && present;
+        if (rewrite || remove) {
+            const auto apply = [&] { return rewrite ? s.setRecord(saved->bytes) : s.removeRecord(); };
+            if (apply() != 0) {
+                const int error = errno;
+                // Without write permission an ordinary user may not write
+                // user.* records: the permission is lifted for the moment,
+                // and set as recorded below.
+                if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
+                    fail(RestoreOperation, m_path, error);
+                if (s.changeMode(s.mode | S_IWUSR) != 0)
+                    fail(RestoreOperation, m_path, error);
+                s.mode |= S_IWUSR;
+                if (apply() != 0) {
+                    const int again = errno;
+                    s.changeMode(s.mode & ~S_IWUSR);
+                    fail(RestoreOperation, m_path, again);
+                }
+            }
+        }
+        break;
+    }
+    }
+    if (s.mode != state.permissions) {
+        if (s.changeMode(static_cast<mode_t>(state.permissions)) != 0)
+            fail(RestoreOperation, m_path, errno);
+        s.mode = static_cast<mode_t>(state.permissions);
+    }
 }
 
 void FileAttributeHandle::write(std::uint32_t attributes)

@@ -49,6 +49,12 @@ FileState FileAttributeHandle::state()
     return state;
 }
 
+void FileAttributeHandle::restore(const FileState& state)
+{
+    if ((read() & AttributeBits::All) != state.attributes)
+        write((read() & ~AttributeBits::All) | state.attributes);
+}
+
 void FileAttributeHandle::write(std::uint32_t attributes)
 {
     NativeFileSystem::writeAttributes(m_path, attributes);
