@@ -56,10 +56,10 @@ constexpr const char* Footer = R"(Commands and options:
   --dry-run          change nothing: print for every target its attributes now and after the
                      run ("-H-A -> RH-A  path"), then how many would change and how many are
                      already as asked. Nothing is copied, even with --copy-to.
-  --journal FILE     before the files are changed, append each one's path and state (the four
+  --journal FILE     just before each file is changed, append its path and state (the four
                      attributes, the permission, the attribute record's bytes) to FILE, one
-                     JSON object a line, on disk before the first change; `undo FILE` puts
-                     them back. In copy mode the copies are journaled.
+                     JSON object a line, on disk every 1,000 files and at the end;
+                     `undo FILE` puts them back. In copy mode the copies are journaled.
   --json             list, show, change --dry-run: one JSON object a line, such as
                      {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
