@@ -1,6 +1,6 @@
 // FileSystemService::copyfolder of 1 GiB in 10,000 files (100 folders of 100
-// files), against `cp -a` of the same tree in the same run; the ratio is
-// printed at the end. Each iteration copies into a fresh destination; making
+// files), on the machine's threads and on one, against `cp -a` of the same
+// tree in the same run; the ratios are printed at the end. Each iteration copies into a fresh destination; making
 // and removing it is not timed, nor is the check after each copy that the
 // destination holds every file with its size, and every 100th with its bytes.
 
@@ -80,26 +80,30 @@ void BM_CpA(benchmark::State& state)
 }
 BENCHMARK(BM_CpA)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Argument: the threads (0: as many as the machine runs, at most 16).
 void BM_CopyFolder(benchmark::State& state)
 {
+    const auto threads = static_cast<unsigned>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         freshDestination();
         state.ResumeTiming();
-        nerika::FileSystemService().copyfolder(tree->path("src"), tree->path("dest"));
+        nerika::FileSystemService().copyfolder(tree->path("src"), tree->path("dest"), nullptr, {}, threads);
         if (!copiedEverything(state))
             return;
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(FileSize) * FolderCount * FilesPerFolder);
 }
-BENCHMARK(BM_CopyFolder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CopyFolder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     nerika::bench::RatioReporter reporter;
-    reporter.addRatio("BM_CopyFolder", "BM_CpA", 0);
+    reporter.addRatio("BM_CopyFolder/0", "BM_CpA", 0);
+    reporter.addRatio("BM_CopyFolder/1", "BM_CpA", 0);
+    reporter.addRatio("BM_CopyFolder/0", "BM_CopyFolder/1", 0);
     const int result = nerika::bench::runWithRatios(argc, argv, reporter, buildTree);
     tree.reset();
     return result;

@@ -90,6 +90,50 @@ TEST(ChangeRunCopyTest, NewDestinationGetsTheWholeFolderAndOnlyTheCopiesChange)
     expectIdleAfterRun(f.bench.host, result);
 }
 
+// Enough files for the copy's worker threads: the bar still counts each file
+// copied, one after another, and the copy is whole, with one thread or several.
+class ChangeRunCopyThreadsTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ChangeRunCopyThreadsTest, BarCountsEveryFileCopiedAndTheCopyIsWhole)
+{
+    CopyFixture f;
+    for (int folder = 0; folder < 3; ++folder)
+        for (int i = 0; i < 20; ++i)
+            f.tree.addFile("src/many" + std::to_string(folder) + "/f" + std::to_string(i) + ".txt",
+                           std::string(static_cast<std::size_t>(i * 50 + folder), 'x'));
+    ChangeRunRequest options = f.copyOptions();
+    options.changeThreads = GetParam();
+
+    const ChangeRunResult result = f.bench.run(options);
+
+    ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed);
+    EXPECT_TRUE(result.leftOutOfCopy.empty());
+    constexpr int Files = 4 + 3 * 20;
+    EXPECT_EQ(f.bench.host.copyMaximum, Files);
+    std::vector<int> counted(Files + 1);
+    for (int i = 0; i <= Files; ++i)
+        counted[static_cast<std::size_t>(i)] = i;
+    EXPECT_EQ(f.bench.host.copyValues, counted);
+    EXPECT_EQ(result.count, 3 + 3 * 20);
+    const TreeSnapshot originals = snapshotTree(f.tree.path("src"));
+    const TreeSnapshot copy = snapshotTree(f.tree.path("dest/src"));
+    ASSERT_EQ(copy.size(), originals.size());
+    for (const auto& [relative, description] : originals)
+        EXPECT_TRUE(copy.count(relative)) << relative;
+    for (int folder = 0; folder < 3; ++folder)
+        for (int i = 0; i < 20; i += 7) {
+            const std::string relative = "many" + std::to_string(folder) + "/f" + std::to_string(i) + ".txt";
+            EXPECT_EQ(fs::file_size(f.copyPath(relative)), static_cast<std::uintmax_t>(i * 50 + folder)) << relative;
+            EXPECT_TRUE(attributesOf(f.copyPath(relative)) & AttributeBits::Hidden) << relative;
+        }
+    expectIdleAfterRun(f.bench.host, result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, ChangeRunCopyThreadsTest, ::testing::Values(1u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned>& param) {
+                             return std::to_string(param.param) + "Threads";
+                         });
+
 TEST(ChangeRunCopyTest, DestinationTextEndingInTheSeparatorGetsASecondOne)
 {
     CopyFixture f;
