@@ -154,6 +154,10 @@ Copied copy(const TempTree& tree, unsigned threads)
     } catch (const FileSystemError& error) {
         result.failure = error;
     }
+    // A joined thread may still be counted for a moment while the kernel
+    // ends it; one that runs on is counted for good.
+    for (int wait = 0; wait < 2000 && threadsRunning() > threadsBefore; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     result.threadsAfter = threadsRunning() - threadsBefore;
     result.destination = test::snapshotExactly(tree.path("dest"));
     // The destination itself is the caller's; the copy does not set its times.
