@@ -39,11 +39,11 @@ void readChangeRestore(const StateCase& c)
         test::setRecord(path, *c.record);
     test::setMode(path, c.mode);
 
-    const FileState before = FileStateStore::read(path, tree.root());
+    const FileState before = FileStateStore::read(path);
     FileSystemService().getfile(path).setAttributes(c.changedTo);
     ASSERT_NE(FileStateStore::read(path), before);
 
-    FileStateStore::restore(path, before, tree.root());
+    FileStateStore::restore(path, before);
 
     EXPECT_EQ(test::recordOf(path), c.record);
     EXPECT_EQ(test::modeOf(path), c.mode);
@@ -89,9 +89,9 @@ TEST(FileStateStore, ReadsTheFourBitsAndThePermission)
     EXPECT_EQ(state.records[0].bytes, test::Samba5HiddenSystem);
 }
 
-// Below the start folder no link is followed, at any level: the file that a
-// link leads to is neither read nor restored.
-TEST(FileStateStore, RefusesALinkInThePathBelowTheStartFolder)
+// No link is followed, at any level: the file that a link leads to is
+// neither read nor restored.
+TEST(FileStateStore, RefusesALinkInThePath)
 {
     TempTree tree;
     const std::string outside = tree.addFile("outside/o.txt");
@@ -103,8 +103,8 @@ TEST(FileStateStore, RefusesALinkInThePathBelowTheStartFolder)
     state.permissions = 0444;
 
     for (const char* relative : {"start/sub/o.txt", "start/file"}) {
-        EXPECT_THROW(FileStateStore::read(tree.path(relative), tree.path("start")), FileSystemError) << relative;
-        EXPECT_THROW(FileStateStore::restore(tree.path(relative), state, tree.path("start")), FileSystemError)
+        EXPECT_THROW(FileStateStore::read(tree.path(relative)), FileSystemError) << relative;
+        EXPECT_THROW(FileStateStore::restore(tree.path(relative), state), FileSystemError)
             << relative;
     }
     EXPECT_EQ(test::modeOf(outside), 0600u);
