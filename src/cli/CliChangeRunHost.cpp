@@ -42,7 +42,7 @@ void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureRea
         return;
     }
     m_console.out.flush();
-    writeErrorMessage(m_console.err, ChangeRunMessage::text(kind), reason);
+    writeErrorMessage(m_console.err, ChangeRunMessage::text(kind), reason, m_console.errorIsTerminal);
 }
 
 ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, const std::string&)
@@ -128,7 +128,7 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
 void CliChangeRunHost::keptFileLeft(const std::string&, const FailureReason& reason)
 {
     m_console.out.flush();
-    m_console.err << reason.text() << '\n';
+    m_console.err << TerminalText::shown(reason.text(), m_console.errorIsTerminal) << '\n';
     m_console.err.flush();
 }
 

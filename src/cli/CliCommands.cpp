@@ -94,7 +94,7 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
         m_console.out.flush();
-        writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure);
+        writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure, m_console.errorIsTerminal);
         return false;
     }
     // The table itself is the list: a second table of a million paths would
@@ -167,7 +167,8 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string("write error");
-    writeErrorMessage(m_console.err, OutputFailed, {"standard output", "cannot write", systemError});
+    writeErrorMessage(m_console.err, OutputFailed, {"standard output", "cannot write", systemError},
+                      m_console.errorIsTerminal);
     return ExitFailure;
 }
 
@@ -225,7 +226,8 @@ int CliCommands::change(const CliOptions& options)
         try {
             journal->sync();
         } catch (const FileSystemError& error) {
-            writeErrorMessage(m_console.err, JournalNotSaved, {error.path(), error.operation(), error.reason()});
+            writeErrorMessage(m_console.err, JournalNotSaved, {error.path(), error.operation(), error.reason()},
+                              m_console.errorIsTerminal);
             return ExitFailure;
         }
     }

@@ -2,13 +2,15 @@
 
 #include <ostream>
 
+#include "cli/TerminalText.h"
+
 namespace nerika::cli {
 
-void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason)
+void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason, bool terminal)
 {
     err << message << '\n';
     if (!reason.empty())
-        err << reason.text() << '\n';
+        err << TerminalText::shown(reason.text(), terminal) << '\n';
     err.flush();
 }
 

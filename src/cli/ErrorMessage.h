@@ -8,7 +8,9 @@
 namespace nerika::cli {
 
 // Writes the program's message and, on the line below when there is one, the
-// reason ("path: what failed: the system's error"), then flushes.
-void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason);
+// reason ("path: what failed: the system's error"), then flushes. On a
+// terminal the reason is escaped as TerminalText shows names: a path in it
+// is anyone's name.
+void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason, bool terminal);
 
 } // namespace nerika::cli

@@ -453,6 +453,14 @@ TEST_F(CliJournalTest, NamesAreEscapedOnATerminalAndRawIntoAPipe)
     const CliResult pipe = cli({"list", "--ext", "txt", folder});
     for (const std::string& odd : OddNames)
         EXPECT_THAT(pipe.out, HasSubstr("/" + odd + "\n"));
+
+    // A name in the reason of a failure is escaped the same way.
+    const std::string gone = tree.path("gone\x1b[2J");
+    const CliResult failed = cli({"list", gone}, CliInput::TerminalOnly);
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_THAT(failed.err, HasSubstr("ファイルの選択に失敗しました"));
+    EXPECT_THAT(failed.err, HasSubstr("/gone\\033[2J: "));
+    EXPECT_THAT(failed.err, Not(HasSubstr("\x1b")));
 }
 
 // The confirmation shows what will be changed: on the terminal where it asks,
