@@ -141,8 +141,13 @@ CopyQueue::Item* CopyQueue::takeTask(std::uint64_t& index)
         Group& group = m_groups[chosen];
         index = group.waiting[group.next++];
         --m_waitingTasks;
-        if (group.next == group.waiting.size())
+        if (group.next == group.waiting.size()) {
             m_groups.erase(m_groups.begin() + static_cast<std::ptrdiff_t>(chosen));
+        } else if (group.next >= 1024 && 2 * group.next >= group.waiting.size()) {
+            // A folder of very many files keeps only what waits.
+            group.waiting.erase(group.waiting.begin(), group.waiting.begin() + static_cast<std::ptrdiff_t>(group.next));
+            group.next = 0;
+        }
         Item& item = m_items[static_cast<std::size_t>(index - m_front)];
         if (index > m_firstFailure) {
             // Nothing after the first failure is started.
