@@ -72,8 +72,13 @@ rss_kib=$( { /usr/bin/time -f '%M' "$cli" list --tree "$tree" > "$listing"; } 2>
 lines=$(wc -l < "$listing")
 bytes=$(( $(wc -c < "$listing") - lines ))
 find_rss_kib=$( { /usr/bin/time -f '%M' find "$tree" -type f > /dev/null; } 2>&1 | tail -n 1)
+# What the program holds before it lists anything: the same listing of an
+# empty folder.
+mkdir "$scratch/empty"
+empty_rss_kib=$( { /usr/bin/time -f '%M' "$cli" list --tree "$scratch/empty" > /dev/null; } 2>&1 | tail -n 1)
 echo
 echo "Peak memory of nerika-cli list --tree over $lines files:"
-awk -v rss="$rss_kib" -v bytes="$bytes" -v find="$find_rss_kib" 'BEGIN {
+awk -v rss="$rss_kib" -v bytes="$bytes" -v find="$find_rss_kib" -v empty="$empty_rss_kib" 'BEGIN {
   printf "  peak RSS %.1f MiB, paths %.1f MiB: %.2fx the paths (goal 1.50x)\n", rss / 1024, bytes / 1048576, rss * 1024 / bytes
+  printf "  of which the program listing an empty folder: %.1f MiB; the rest over the paths: %.2fx\n", empty / 1024, (rss - empty) * 1024 / bytes
   printf "  find -type f on the same tree: peak RSS %.1f MiB\n", find / 1024 }'
