@@ -8,6 +8,7 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
+#include "platform/NativeFileSystem.h"
 
 namespace nerika {
 
@@ -41,6 +42,9 @@ ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t 
         ? 0u
         : static_cast<unsigned>(std::min<std::size_t>(wanted, batches));
     m_slots.resize(std::max<std::size_t>(1, workers * BatchesPerWorker));
+    // With a recorder every worker holds a group of files open at once.
+    if (m_recorder && workers > 0)
+        NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
     startWorkers(workers);
 }
 

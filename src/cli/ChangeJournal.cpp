@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
 #include <stdexcept>
 #include <system_error>
 
@@ -149,11 +152,6 @@ ChangeJournal::ChangeJournal(const std::string& path)
 #endif
     if (m_fd < 0)
         fail("cannot open the journal", path, errno);
-    try {
-        m_flusher = std::thread(&ChangeJournal::flushLoop, this);
-    } catch (const std::system_error&) {
-        // Without a thread of its own, the journal is put on disk by sync() alone.
-    }
 }
 
 ChangeJournal::~ChangeJournal()
@@ -233,6 +231,15 @@ void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
         if (m_unflushed >= FlushEvery) {
             m_unflushed = 0;
             m_flushWanted = flush = true;
+            // The thread that flushes starts with the first flush, not
+            // before: until then the program may have no thread but its own.
+            if (!m_flusher.joinable() && !m_closing) {
+                try {
+                    m_flusher = std::thread(&ChangeJournal::flushLoop, this);
+                } catch (const std::system_error&) {
+                    // Without it, the journal goes to disk at sync() alone.
+                }
+            }
         }
     }
     m_recorded.fetch_add(entries.size(), std::memory_order_relaxed);
@@ -270,44 +277,153 @@ void ChangeJournal::sync()
     m_unflushed = 0;
 }
 
+namespace {
+
+// What one line of a journal holds.
+struct LineRead {
+    enum class Kind { Blank, Header, Entry, Bad };
+    Kind kind = Kind::Blank;
+    // Bad: whether the line is JSON all the same (not cut off).
+    bool parses = false;
+    ChangeJournal::Entry entry;
+};
+
+LineRead readLine(std::string_view text)
+{
+    LineRead read;
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos)
+        return read;
+    const std::optional<JsonValue> line = JsonValue::parse(text);
+    if (line && line->type() == JsonValue::Type::Object && line->member("journal")) {
+        read.kind = LineRead::Kind::Header;
+        return read;
+    }
+    if (!line || !readEntry(*line, read.entry)) {
+        read.kind = LineRead::Kind::Bad;
+        read.parses = line.has_value();
+        return read;
+    }
+    read.kind = LineRead::Kind::Entry;
+    return read;
+}
+
+// The whole file in one piece, read in one go where its size is known.
+class WholeFile {
+public:
+    explicit WholeFile(const std::string& path)
+    {
+        std::FILE* file = std::fopen(path.c_str(), "rb");
+        if (!file)
+            fail("cannot read the journal", path, errno);
+        std::size_t capacity = 1 << 16;
+        if (std::fseek(file, 0, SEEK_END) == 0) {
+            const long size = std::ftell(file);
+            if (size > 0)
+                capacity = static_cast<std::size_t>(size) + 1;
+            std::rewind(file);
+        }
+        // Not filled before it is read into: the file's bytes go straight in.
+        m_bytes = std::make_unique_for_overwrite<char[]>(capacity);
+        for (;;) {
+            if (m_size == capacity) {
+                auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
+                std::memcpy(grown.get(), m_bytes.get(), m_size);
+                m_bytes = std::move(grown);
+                capacity *= 2;
+            }
+            const std::size_t got = std::fread(m_bytes.get() + m_size, 1, capacity - m_size, file);
+            m_size += got;
+            if (got == 0)
+                break;
+        }
+        const bool failed = std::ferror(file) != 0;
+        const int error = errno;
+        std::fclose(file);
+        if (failed)
+            fail("cannot read the journal", path, error);
+    }
+
+    std::string_view text() const noexcept { return std::string_view(m_bytes.get(), m_size); }
+
+private:
+    std::unique_ptr<char[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+} // namespace
+
 std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        fail("cannot read the journal", path, errno);
-    std::vector<Entry> entries;
-    std::string start;
-    std::string text;
-    std::size_t number = 0;
-    std::string bad;
-    std::size_t badLine = 0;
-    while (std::getline(in, text)) {
-        ++number;
-        if (!bad.empty())
-            throw std::runtime_error(path + ": line " + std::to_string(badLine) + " cannot be read");
-        if (text.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        const std::optional<JsonValue> line = JsonValue::parse(text);
-        Entry entry;
-        if (line && line->type() == JsonValue::Type::Object && line->member("journal")) {
-            const JsonValue* folder = line->member("start");
-            start = folder && folder->isString() ? folder->text() : std::string();
-            continue;
-        }
-        if (!line || !readEntry(*line, entry)) {
-            bad = text;
-            badLine = number;
-            continue;
-        }
-        entry.start = start;
-        entry.line = number;
-        entries.push_back(std::move(entry));
+    const WholeFile file(path);
+    const std::string_view text = file.text();
+    std::vector<std::string_view> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
     }
-    if (in.bad())
-        fail("cannot read the journal", path, errno);
+
+    // The lines are read on several threads, a stretch each, and taken in
+    // their order after.
+    constexpr std::size_t Stretch = 2048;
+    const std::size_t stretches = (lines.size() + Stretch - 1) / Stretch;
+    std::vector<std::vector<LineRead>> reads(stretches);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (;;) {
+            const std::size_t stretch = next.fetch_add(1);
+            if (stretch >= stretches)
+                return;
+            const std::size_t first = stretch * Stretch;
+            const std::size_t end = std::min(lines.size(), first + Stretch);
+            std::vector<LineRead>& read = reads[stretch];
+            read.reserve(end - first);
+            for (std::size_t i = first; i < end; ++i)
+                read.push_back(readLine(lines[i]));
+        }
+    };
+    const unsigned threads = stretches < 2 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
+    std::vector<std::thread> workers;
+    try {
+        for (unsigned t = 1; t < std::min<std::size_t>(threads, stretches); ++t)
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // Fewer threads: the same lines, read more slowly.
+    }
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
+
+    std::vector<Entry> entries;
+    entries.reserve(lines.size());
+    std::size_t number = 0;
+    std::size_t badLine = 0;
+    bool badParses = false;
+    for (std::vector<LineRead>& stretch : reads) {
+        for (LineRead& read : stretch) {
+            ++number;
+            if (badLine != 0)
+                throw std::runtime_error(path + ": line " + std::to_string(badLine) + " cannot be read");
+            switch (read.kind) {
+            case LineRead::Kind::Blank:
+            case LineRead::Kind::Header:
+                break;
+            case LineRead::Kind::Bad:
+                badLine = number;
+                badParses = read.parses;
+                break;
+            case LineRead::Kind::Entry:
+                read.entry.line = number;
+                entries.push_back(std::move(read.entry));
+                break;
+            }
+        }
+        // What is taken goes at once, while the next stretch is taken.
+        std::vector<LineRead>().swap(stretch);
+    }
     // A cut-off last line is what a run killed while it wrote leaves; a
     // complete line that cannot be read is not.
-    if (!bad.empty() && JsonValue::parse(bad))
+    if (badLine != 0 && badParses)
         throw std::runtime_error(path + ": line " + std::to_string(badLine) + " cannot be read");
     return entries;
 }

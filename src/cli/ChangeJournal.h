@@ -40,7 +40,6 @@ namespace nerika::cli {
 class ChangeJournal : public ChangeRecorder {
 public:
     struct Entry {
-        std::string start;
         std::string path;
         FileState before;
         std::uint32_t after = 0;

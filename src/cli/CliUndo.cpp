@@ -5,7 +5,8 @@
 #include <exception>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
+#include <functional>
+#include <utility>
 #include <ostream>
 #include <vector>
 
@@ -96,13 +97,22 @@ int CliUndo::run(const std::string& journalPath)
             outcome.reason = reasonOf(error);
         }
     };
-    std::unordered_set<std::string_view> seen;
+    // Whether a file appears twice: by hash first, by name where two agree.
     bool distinct = true;
-    for (const ChangeJournal::Entry& entry : entries)
-        if (!seen.insert(entry.path).second) {
-            distinct = false;
-            break;
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> hashes(count);
+        for (std::size_t i = 0; i < count; ++i)
+            hashes[i] = {std::hash<std::string_view>()(entries[i].path), i};
+        std::sort(hashes.begin(), hashes.end());
+        for (std::size_t i = 1; i < count && distinct; ++i) {
+            for (std::size_t j = i; j-- > 0 && hashes[j].first == hashes[i].first;) {
+                if (entries[hashes[j].second].path == entries[hashes[i].second].path) {
+                    distinct = false;
+                    break;
+                }
+            }
         }
+    }
     const unsigned threads = !distinct || count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
     std::atomic<std::size_t> next{0};
     const auto work = [&] {

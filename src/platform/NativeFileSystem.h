@@ -78,6 +78,12 @@ public:
     // work (a collection, a change run) is over.
     static void releaseFolders() noexcept;
 
+    // Makes room in the process's table of open files for `count` more than
+    // are open now (as far as the process's limit allows), before worker
+    // threads that each hold several files open at once start: a table that
+    // grows while several threads use it makes every one of them wait.
+    static void makeRoomForOpenFiles(std::size_t count) noexcept;
+
     // Calls releaseFolders when it goes.
     class FolderRelease {
     public:

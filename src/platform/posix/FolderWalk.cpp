@@ -3,6 +3,10 @@
 #include <atomic>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "platform/FileSystemError.h"
 #include "platform/posix/PosixFileSystem.h"
 
@@ -388,6 +392,25 @@ void NativeFileSystem::walkAfresh() noexcept
 void NativeFileSystem::releaseFolders() noexcept
 {
     posix::forgetFolders();
+}
+
+void NativeFileSystem::makeRoomForOpenFiles(std::size_t count) noexcept
+{
+    // A descriptor numbered past the ones needed makes the kernel size the
+    // table once; the table keeps its size when it is closed again.
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    // The table starts with room for 64; what a process has open besides the
+    // workers' files is counted within those.
+    const std::size_t wanted = std::min<std::size_t>(64 + count, static_cast<std::size_t>(limit.rlim_cur) - 1);
+    for (const int open : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
+        const int probe = ::fcntl(open, F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+        if (probe >= 0) {
+            ::close(probe);
+            return;
+        }
+    }
 }
 
 } // namespace nerika

@@ -421,6 +421,11 @@ void NativeFileSystem::releaseFolders() noexcept
 {
 }
 
+void NativeFileSystem::makeRoomForOpenFiles(std::size_t) noexcept
+{
+    // Handles are not numbered from one table that must grow.
+}
+
 void NativeFileSystem::removeTree(const std::string& path)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
