@@ -31,7 +31,7 @@ using Kind = NativeFileSystem::Kind;
 std::string existingFolder(const char* operation, const std::string& path)
 {
     std::string folder = PathParts::normalizeFolder(path);
-    const NativeFileSystem::Status status = NativeFileSystem::status(folder);
+    const NativeFileSystem::Status status = NativeFileSystem::folderStatus(folder);
     if (status.kind != Kind::Folder)
         failWrongKind(operation, folder, status, "is not a folder");
     return folder;

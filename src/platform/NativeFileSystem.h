@@ -24,6 +24,10 @@ public:
 
     // What the path itself is, without following a link at its end.
     static Status status(const std::string& path) noexcept;
+    // The same for a path that is expected to be a folder: where it is one,
+    // the folder is reached as a listing of it will reach it, so that asking
+    // first costs nothing more.
+    static Status folderStatus(const std::string& path) noexcept;
 
     // The names of the regular files (into `files`) and of the real folders
     // (into `folders`) directly in `folder`, each sorted in byte order. Either

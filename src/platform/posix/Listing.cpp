@@ -86,17 +86,34 @@ bool hasNoSubfolders(int fd)
     struct stat st;
     if (systemCalls().fstat(fd, &st) != 0 || st.st_nlink != 2)
         return false;
+    // The volume seen last on this thread answers for its folders without an
+    // fstatfs each, until the walks start afresh (a volume mounted meanwhile
+    // may have the device number of one that went).
+    struct Seen {
+        bool valid = false;
+        dev_t device = 0;
+        unsigned walks = 0;
+        bool keepsCount = false;
+    };
+    thread_local Seen seen;
+    const unsigned walks = currentWalkGeneration();
+    if (seen.valid && seen.device == st.st_dev && seen.walks == walks)
+        return seen.keepsCount;
     struct statfs fs;
     if (systemCalls().fstatfs(fd, &fs) != 0)
         return false;
+    bool keepsCount = false;
     switch (static_cast<unsigned long>(fs.f_type)) {
     case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
     case XFS_SUPER_MAGIC:
     case TMPFS_MAGIC:
-        return true;
+        keepsCount = true;
+        break;
     default:
-        return false;
+        break;
     }
+    seen = {true, st.st_dev, walks, keepsCount};
+    return keepsCount;
 #else
     (void)fd;
     return false;
@@ -135,6 +152,20 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
         return {Kind::Missing, error.errorCode() == 0 ? ENOTDIR : error.errorCode()};
     } catch (...) {
         return {Kind::Missing, ENOMEM};
+    }
+}
+
+NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path) noexcept
+{
+    try {
+        // The walk opens every step as a folder and never through a link; it
+        // keeps the folder for the listing that follows.
+        (void)folderAt(Purpose::Collect, path, "status");
+        return {Kind::Folder, 0};
+    } catch (...) {
+        // Not reached as a folder (a link, a file, no rights to open it,
+        // nothing there): what it is, as status() finds it.
+        return status(path);
     }
 }
 

@@ -421,6 +421,11 @@ void NativeFileSystem::releaseFolders() noexcept
 {
 }
 
+NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path) noexcept
+{
+    return status(path);
+}
+
 void NativeFileSystem::makeRoomForOpenFiles(std::size_t) noexcept
 {
     // Handles are not numbered from one table that must grow.
