@@ -10,6 +10,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
+#include "platform/NativeFileSystem.h"
 
 namespace nerika {
 
@@ -71,21 +72,55 @@ bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int
     }
 }
 
+namespace {
+
+// Whether the last file that this thread changed was already as asked. A
+// tree changed a second time is mostly such files: while they come, each is
+// first only read (two calls relative to its folder, nothing opened or
+// locked), and opened for the change only when it needs a write. Nothing
+// is written on the strength of that read.
+thread_local bool lastWasAsAsked = false;
+
+bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+{
+    // Clearing everything without keeping writes the whole word in any case.
+    if (!lastWasAsAsked || (OnMask == 0 && !KeepOriginal))
+        return false;
+    try {
+        const std::uint32_t now = NativeFileSystem::readAttributes(path) & AttributeBits::All;
+        if (AttributeChangeRule::attributesAfter(now, OnMask, OffMask, KeepOriginal) == now)
+            return true;
+    } catch (const std::exception&) {
+        // What the read cannot tell, the change itself finds out, with its reason.
+    }
+    lastWasAsAsked = false;
+    return false;
+}
+
+} // namespace
+
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                           FailureReason& failure)
 {
+    if (readFindsAsAsked(path, OnMask, OffMask, KeepOriginal))
+        return true;
     std::optional<FileAttributeHandle> file;
+    std::uint32_t before = 0;
     try {
         // One open file for the whole change: it is found and checked once,
         // and other runs changing it wait until this change is done.
         file.emplace(path);
+        before = file->read() & AttributeBits::All;
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);
         if (failure.path.empty())
             failure.path = path;
         return false;
     }
-    return ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
+    const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
+    // The handle knows what it wrote: reading it costs nothing.
+    lastWasAsAsked = changed && (file->read() & AttributeBits::All) == before;
+    return changed;
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
