@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+
+#include <pthread.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -84,6 +87,25 @@ std::string recordAt(const std::string& root, int level)
     return length < 0 ? std::string() : std::string(value, static_cast<std::size_t>(length));
 }
 
+// Runs `work` on a thread of its own with a stack of `bytes`: a walk that
+// recursed once per level would run out of it long before 5,000 levels.
+void onSmallStack(std::size_t bytes, const std::function<void()>& work)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ(::pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(::pthread_attr_setstacksize(&attributes, bytes), 0);
+    pthread_t thread;
+    const auto run = [](void* argument) -> void* {
+        (*static_cast<const std::function<void()>*>(argument))();
+        return nullptr;
+    };
+    ASSERT_EQ(::pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work)), 0);
+    ::pthread_join(thread, nullptr);
+    ::pthread_attr_destroy(&attributes);
+}
+
+constexpr std::size_t SmallStack = 256 * 1024;
+
 TEST(ChangeRunDeepTree, ListsChangesCopiesAndRemovesFiveThousandLevelsUnderAThousandOpenFiles)
 {
     TempTree tree;
@@ -102,23 +124,26 @@ TEST(ChangeRunDeepTree, ListsChangesCopiesAndRemovesFiveThousandLevelsUnderAThou
         EXPECT_EQ(recordAt(tree.path("src"), Levels), "0x2");
         EXPECT_EQ(recordAt(tree.path("src"), FileEvery), "0x2");
     }
-    {
-        // Copy mode over the same tree, changing the copies (clearing hidden).
+    onSmallStack(SmallStack, [&] {
+        // Copy mode over the same tree, changing the copies (clearing hidden),
+        // on a small stack.
         RunBench bench;
         ChangeRunRequest request = wholeTreeOptions(tree.path("src"), "txt");
         request.masks = {0, static_cast<std::int16_t>(AttributeBits::Hidden)};
         request.copyDestination = tree.path("dest");
         const ChangeRunResult result = bench.run(request);
-        ASSERT_EQ(result.outcome, ChangeRunOutcome::Changed) << result.reason.text();
+        EXPECT_EQ(result.outcome, ChangeRunOutcome::Changed) << result.reason.text();
         EXPECT_EQ(result.count, Levels / FileEvery);
         for (const RecordingHost::TargetOutcome& outcome : bench.host.outcomes)
             EXPECT_TRUE(outcome.changed) << outcome.failure.text();
         EXPECT_EQ(recordAt(tree.path("dest/src"), Levels), "0x0");
         EXPECT_EQ(recordAt(tree.path("src"), Levels), "0x2");
-    }
+    });
 
-    fs.deletefolder(tree.path("dest/src"));
-    fs.deletefolder(tree.path("src"));
+    onSmallStack(SmallStack, [&] {
+        fs.deletefolder(tree.path("dest/src"));
+        fs.deletefolder(tree.path("src"));
+    });
     EXPECT_FALSE(fs.folderexists(tree.path("src")));
     EXPECT_FALSE(fs.folderexists(tree.path("dest/src")));
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <unistd.h>
 
@@ -39,11 +40,19 @@ public:
     }
     PathStep(const PathStep&) = delete;
     PathStep& operator=(const PathStep&) = delete;
-    ~PathStep() { m_path.resize(m_length); }
+    ~PathStep()
+    {
+        if (!m_kept)
+            m_path.resize(m_length);
+    }
+
+    // The path stays grown: the caller shortens it again itself.
+    void keep() noexcept { m_kept = true; }
 
 private:
     std::string& m_path;
     std::size_t m_length;
+    bool m_kept = false;
 };
 
 // The two folders of a file's copy, shared by the copies of a folder's files.
@@ -62,13 +71,28 @@ public:
     }
 
     // `source` and `destination` are grown and restored on the way down.
+    // The tree is walked with a stack of its own, not by recursion, so that
+    // no depth of folders runs the thread out of stack.
     void copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope);
 
 private:
+    // A folder of the source whose copy is made and whose entries are being
+    // copied; the mode and times of the copy are set once its content is.
+    struct EnteredFolder {
+        std::size_t sourceLength = 0;
+        std::size_t destinationLength = 0;
+        mode_t mode = 0;
+        std::array<timespec, 2> times{};
+    };
+
     // Runs on any thread.
     CopyQueue::Done copyFile(const std::string& name, const FolderPair& folders);
     void copyLink(const std::string& name, std::string& source, std::string& destination);
-    void copyFolder(const std::string& name, std::string& source, std::string& destination);
+    // Makes the copy of the folder `name` and grows `source` and
+    // `destination` by its name; nothing (and both as they were) when it is
+    // not to be copied.
+    std::optional<EnteredFolder> enterFolder(const std::string& name, std::string& source, std::string& destination);
+    void leaveFolder(const EnteredFolder& folder, std::string& source, std::string& destination);
     std::string freeTemporaryName(int destinationDir);
 
     dev_t m_skipDevice;
@@ -114,31 +138,53 @@ Stores storesOf(int in, dev_t inDevice, int out, const std::string& destinationP
 
 void TreeCopier::copyContent(std::string& source, std::string& destination, NativeFileSystem::CopyScope scope)
 {
-    const std::vector<Entry> entries = entriesOf(folderAt(Purpose::CopySource, source, CopyOperation),
-                                                 CopyOperation, source);
-    std::shared_ptr<const FolderPair> folders;
-    for (const Entry& entry : entries) {
+    struct Level {
+        std::vector<Entry> entries;
+        std::size_t next = 0;
+        NativeFileSystem::CopyScope scope = NativeFileSystem::CopyScope::WholeContent;
+        std::shared_ptr<const FolderPair> folders;
+        // The folder whose entries these are; nothing for the top.
+        std::optional<EnteredFolder> folder;
+    };
+    std::vector<Level> levels;
+    levels.push_back({entriesOf(folderAt(Purpose::CopySource, source, CopyOperation), CopyOperation, source), 0,
+                      scope, nullptr, std::nullopt});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.entries.size()) {
+            if (level.folder)
+                leaveFolder(*level.folder, source, destination);
+            levels.pop_back();
+            continue;
+        }
+        const Entry& entry = level.entries[level.next++];
         switch (entry.kind) {
         case NativeFileSystem::Kind::Folder:
-            copyFolder(entry.name, source, destination);
+            if (std::optional<EnteredFolder> entered = enterFolder(entry.name, source, destination)) {
+                std::vector<Entry> entries
+                    = entriesOf(folderAt(Purpose::CopySource, source, CopyOperation), CopyOperation, source);
+                // `level` is not used past here: the push may move it.
+                levels.push_back({std::move(entries), 0, NativeFileSystem::CopyScope::WholeContent, nullptr,
+                                  std::move(entered)});
+            }
             break;
         case NativeFileSystem::Kind::RegularFile:
-            if (scope == NativeFileSystem::CopyScope::WholeContent) {
-                if (!folders) {
-                    folders = std::make_shared<const FolderPair>(FolderPair{source, destination});
+            if (level.scope == NativeFileSystem::CopyScope::WholeContent) {
+                if (!level.folders) {
+                    level.folders = std::make_shared<const FolderPair>(FolderPair{source, destination});
                     ++m_folders;
                 }
-                m_queue.addTask([this, folders, name = entry.name] { return copyFile(name, *folders); },
+                m_queue.addTask([this, folders = level.folders, name = entry.name] { return copyFile(name, *folders); },
                                 NativePath::join(source, entry.name), m_folders);
             }
             break;
         case NativeFileSystem::Kind::SymbolicLink:
-            if (scope == NativeFileSystem::CopyScope::WholeContent)
+            if (level.scope == NativeFileSystem::CopyScope::WholeContent)
                 copyLink(entry.name, source, destination);
             break;
         case NativeFileSystem::Kind::Other:
             // FIFOs, devices and sockets are not copied, but named to the caller.
-            if (scope == NativeFileSystem::CopyScope::WholeContent)
+            if (level.scope == NativeFileSystem::CopyScope::WholeContent)
                 m_queue.addLeftOut(NativePath::join(source, entry.name));
             break;
         default:
@@ -321,22 +367,26 @@ void TreeCopier::copyLink(const std::string& name, std::string& source, std::str
     }
 }
 
-void TreeCopier::copyFolder(const std::string& name, std::string& source, std::string& destination)
+std::optional<TreeCopier::EnteredFolder> TreeCopier::enterFolder(const std::string& name, std::string& source,
+                                                                 std::string& destination)
 {
     {
         // Refuse a link or a non-folder before anything is made on the other side.
         const int sourceDir = folderAt(Purpose::CopySource, source, CopyOperation);
         struct stat st;
         if (systemCalls().fstatat(sourceDir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode))
-            return;
+            return std::nullopt;
     }
-    const PathStep sourceStep(source, name);
+    EnteredFolder entered;
+    entered.sourceLength = source.size();
+    entered.destinationLength = destination.size();
+    PathStep sourceStep(source, name);
     struct stat st;
     if (systemCalls().fstat(folderAt(Purpose::CopySource, source, CopyOperation), &st) != 0)
         fail(CopyOperation, source, errno);
     // The destination may lie inside the source; it is not copied into itself.
     if (st.st_dev == m_skipDevice && st.st_ino == m_skipInode)
-        return;
+        return std::nullopt;
 
     bool existed = false;
     {
@@ -347,10 +397,10 @@ void TreeCopier::copyFolder(const std::string& name, std::string& source, std::s
             fail(CopyOperation, destination, errno);
         }
     }
-    const PathStep destinationStep(destination, name);
+    PathStep destinationStep(destination, name);
     // An existing entry of that name must be a real folder: a link in the
     // destination is never followed (the walk refuses it).
-    int out = folderAt(Purpose::CopyDestination, destination, CopyOperation);
+    const int out = folderAt(Purpose::CopyDestination, destination, CopyOperation);
     if (existed) {
         // A folder that an earlier copy left read-only (it got its original's
         // rights) is filled again like any other: the owner gets the rights to
@@ -370,16 +420,27 @@ void TreeCopier::copyFolder(const std::string& name, std::string& source, std::s
         if (storesOf(in, st.st_dev, out, destination).same())
             copyRecord(in, out, source, destination);
     }
-    copyContent(source, destination, NativeFileSystem::CopyScope::WholeContent);
+    entered.mode = st.st_mode;
+    entered.times = {st.st_atim, st.st_mtim};
+    // The paths stay grown until the folder is left.
+    sourceStep.keep();
+    destinationStep.keep();
+    return entered;
+}
+
+void TreeCopier::leaveFolder(const EnteredFolder& folder, std::string& source, std::string& destination)
+{
     // Permissions and times last, once every file before them is copied: the
     // content had to be written first, and writing it changed the folder's times.
-    m_queue.addStep([path = destination, mode = st.st_mode, times = std::array{st.st_atim, st.st_mtim}] {
-        const int folder = folderAt(Purpose::CopyDestination, path, CopyOperation);
-        if (systemCalls().fchmod(folder, mode & (0777 | S_ISVTX)) != 0)
+    m_queue.addStep([path = destination, mode = folder.mode, times = folder.times] {
+        const int copied = folderAt(Purpose::CopyDestination, path, CopyOperation);
+        if (systemCalls().fchmod(copied, mode & (0777 | S_ISVTX)) != 0)
             fail(CopyOperation, path, errno);
-        if (systemCalls().futimens(folder, times.data()) != 0)
+        if (systemCalls().futimens(copied, times.data()) != 0)
             fail(CopyOperation, path, errno);
     });
+    source.resize(folder.sourceLength);
+    destination.resize(folder.destinationLength);
 }
 
 } // namespace
