@@ -69,8 +69,8 @@ std::string timeOf(const struct stat& st)
     return " mtime " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-void walk(int folderFd, const std::string& relative, const std::string& shown, bool folderTimes,
-          const std::function<bool(const std::string&)>& skip, ExactTree& tree)
+// The names in the open folder `folderFd` (shown as `shown` in a failure).
+std::vector<std::string> namesIn(int folderFd, const std::string& shown)
 {
     const int listFd = ::dup(folderFd);
     DIR* dir = listFd >= 0 ? ::fdopendir(listFd) : nullptr;
@@ -83,48 +83,90 @@ void walk(int folderFd, const std::string& relative, const std::string& shown, b
             names.push_back(name);
     }
     ::closedir(dir);
+    return names;
+}
 
-    for (const std::string& name : names) {
-        const std::string path = relative.empty() ? name : relative + "/" + name;
-        struct stat st;
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            failAt("examine", path);
-        char mode[16];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        if (S_ISLNK(st.st_mode)) {
-            std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
-            const ssize_t n = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
-            if (n < 0)
-                failAt("read the link", path);
-            target.resize(static_cast<std::size_t>(n));
-            tree[path] = "link to " + target;
-        } else if (S_ISDIR(st.st_mode)) {
-            const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) {
-                // A folder that no one may read is described without its content.
-                tree[path] = std::string("folder ") + mode + " unreadable" + (folderTimes ? timeOf(st) : "");
+// Describes everything below the open folder `rootFd` into `tree`, with a
+// stack of its own: the trees described go thousands of levels deep.
+void walk(int rootFd, const std::string& shownRoot, bool folderTimes,
+          const std::function<bool(const std::string&)>& skip, ExactTree& tree)
+{
+    struct Level {
+        int fd;
+        std::string relative;
+        std::vector<std::string> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    const auto closeAll = [&] {
+        for (std::size_t i = 1; i < levels.size(); ++i)
+            ::close(levels[i].fd);
+    };
+    try {
+        levels.push_back({rootFd, {}, namesIn(rootFd, shownRoot)});
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.next == level.names.size()) {
+                if (levels.size() > 1)
+                    ::close(level.fd);
+                levels.pop_back();
                 continue;
             }
-            tree[path] = std::string("folder ") + mode + attributesOf(fd, path) + (folderTimes ? timeOf(st) : "");
-            if (!skip || !skip(path))
-                walk(fd, path, path, folderTimes, skip, tree);
-            ::close(fd);
-        } else if (S_ISREG(st.st_mode)) {
-            const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-            std::string content;
-            if (fd < 0) {
-                tree[path] = std::string("file ") + mode + " unreadable" + timeOf(st);
-                continue;
+            const int folderFd = level.fd;
+            const std::string name = level.names[level.next++];
+            const std::string path = level.relative.empty() ? name : level.relative + "/" + name;
+            struct stat st;
+            if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                failAt("examine", path);
+            char mode[16];
+            std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+            if (S_ISLNK(st.st_mode)) {
+                std::string target(static_cast<std::size_t>(st.st_size) + 1, '\0');
+                const ssize_t n = ::readlinkat(folderFd, name.c_str(), target.data(), target.size());
+                if (n < 0)
+                    failAt("read the link", path);
+                target.resize(static_cast<std::size_t>(n));
+                tree[path] = "link to " + target;
+            } else if (S_ISDIR(st.st_mode)) {
+                const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) {
+                    // A folder that no one may read is described without its content.
+                    tree[path] = std::string("folder ") + mode + " unreadable" + (folderTimes ? timeOf(st) : "");
+                    continue;
+                }
+                tree[path] = std::string("folder ") + mode + attributesOf(fd, path) + (folderTimes ? timeOf(st) : "");
+                if (skip && skip(path)) {
+                    ::close(fd);
+                    continue;
+                }
+                std::vector<std::string> names;
+                try {
+                    names = namesIn(fd, path);
+                } catch (...) {
+                    ::close(fd);
+                    throw;
+                }
+                // `level` is not used past here: the push may move it.
+                levels.push_back({fd, path, std::move(names)});
+            } else if (S_ISREG(st.st_mode)) {
+                const int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+                std::string content;
+                if (fd < 0) {
+                    tree[path] = std::string("file ") + mode + " unreadable" + timeOf(st);
+                    continue;
+                }
+                static thread_local std::string buffer(65536, '\0');
+                for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
+                    content.append(buffer.data(), static_cast<std::size_t>(n));
+                tree[path] = std::string("file ") + mode + attributesOf(fd, path) + timeOf(st) + " content " + hex(content);
+                ::close(fd);
+            } else {
+                tree[path] = std::string("other ") + mode + timeOf(st);
             }
-            // One buffer for the whole walk: the walk goes as deep as the tree.
-            static thread_local std::string buffer(65536, '\0');
-            for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;)
-                content.append(buffer.data(), static_cast<std::size_t>(n));
-            tree[path] = std::string("file ") + mode + attributesOf(fd, path) + timeOf(st) + " content " + hex(content);
-            ::close(fd);
-        } else {
-            tree[path] = std::string("other ") + mode + timeOf(st);
         }
+    } catch (...) {
+        closeAll();
+        throw;
     }
 }
 
@@ -143,7 +185,7 @@ ExactTree snapshotExactly(const std::string& folder, bool folderTimes,
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
     tree["."] = std::string("folder ") + mode + attributesOf(fd, folder) + (folderTimes ? timeOf(st) : "");
     try {
-        walk(fd, {}, folder, folderTimes, skip, tree);
+        walk(fd, folder, folderTimes, skip, tree);
     } catch (...) {
         ::close(fd);
         throw;
