@@ -9,6 +9,7 @@
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
 #include "platform/NativeFileSystem.h"
+#include "platform/WorkerThreads.h"
 
 namespace nerika {
 
@@ -18,13 +19,6 @@ namespace {
 // to take outcomes, few enough that an abandoned run has changed little
 // beyond what it reported.
 constexpr std::size_t BatchesPerWorker = 4;
-constexpr unsigned MostThreads = 16;
-
-// The number of threads that the machine runs at once, at most MostThreads.
-unsigned machineThreads() noexcept
-{
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-}
 
 } // namespace
 
@@ -36,7 +30,7 @@ ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t 
     , m_keepOriginal(KeepOriginal)
     , m_recorder(recorder)
 {
-    const unsigned wanted = threads == 0 ? machineThreads() : std::min(threads, MostThreads);
+    const unsigned wanted = WorkerThreads::asked(threads);
     const std::size_t batches = batchCount();
     const unsigned workers = batches <= 2 || wanted <= 1
         ? 0u

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <memory>
 #include <thread>
 #include <stdexcept>
 #include <system_error>
@@ -23,6 +21,7 @@
 #include "cli/JsonValue.h"
 #include "cli/NativeAbsolute.h"
 #include "platform/FileSystemError.h"
+#include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
 
@@ -307,55 +306,36 @@ LineRead readLine(std::string_view text)
     return read;
 }
 
-// The whole file in one piece, read in one go where its size is known.
-class WholeFile {
-public:
-    explicit WholeFile(const std::string& path)
-    {
-        std::FILE* file = std::fopen(path.c_str(), "rb");
-        if (!file)
-            fail("cannot read the journal", path, errno);
-        std::size_t capacity = 1 << 16;
-        if (std::fseek(file, 0, SEEK_END) == 0) {
-            const long size = std::ftell(file);
-            if (size > 0)
-                capacity = static_cast<std::size_t>(size) + 1;
-            std::rewind(file);
-        }
-        // Not filled before it is read into: the file's bytes go straight in.
-        m_bytes = std::make_unique_for_overwrite<char[]>(capacity);
-        for (;;) {
-            if (m_size == capacity) {
-                auto grown = std::make_unique_for_overwrite<char[]>(capacity * 2);
-                std::memcpy(grown.get(), m_bytes.get(), m_size);
-                m_bytes = std::move(grown);
-                capacity *= 2;
-            }
-            const std::size_t got = std::fread(m_bytes.get() + m_size, 1, capacity - m_size, file);
-            m_size += got;
-            if (got == 0)
-                break;
-        }
-        const bool failed = std::ferror(file) != 0;
-        const int error = errno;
-        std::fclose(file);
-        if (failed)
-            fail("cannot read the journal", path, error);
+// The whole file, read in large pieces into room made for it at once.
+std::string contentsOf(const std::string& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        fail("cannot read the journal", path, errno);
+    std::string text;
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (size > 0)
+            text.reserve(static_cast<std::size_t>(size));
+        std::rewind(file);
     }
-
-    std::string_view text() const noexcept { return std::string_view(m_bytes.get(), m_size); }
-
-private:
-    std::unique_ptr<char[]> m_bytes;
-    std::size_t m_size = 0;
-};
+    char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed)
+        fail("cannot read the journal", path, error);
+    return text;
+}
 
 } // namespace
 
 std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
 {
-    const WholeFile file(path);
-    const std::string_view text = file.text();
+    const std::string contents = contentsOf(path);
+    const std::string_view text = contents;
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -368,31 +348,13 @@ std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
     constexpr std::size_t Stretch = 2048;
     const std::size_t stretches = (lines.size() + Stretch - 1) / Stretch;
     std::vector<std::vector<LineRead>> reads(stretches);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        for (;;) {
-            const std::size_t stretch = next.fetch_add(1);
-            if (stretch >= stretches)
-                return;
-            const std::size_t first = stretch * Stretch;
-            const std::size_t end = std::min(lines.size(), first + Stretch);
-            std::vector<LineRead>& read = reads[stretch];
-            read.reserve(end - first);
-            for (std::size_t i = first; i < end; ++i)
-                read.push_back(readLine(lines[i]));
-        }
-    };
-    const unsigned threads = stretches < 2 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    std::vector<std::thread> workers;
-    try {
-        for (unsigned t = 1; t < std::min<std::size_t>(threads, stretches); ++t)
-            workers.emplace_back(work);
-    } catch (const std::system_error&) {
-        // Fewer threads: the same lines, read more slowly.
-    }
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    WorkerThreads::forEachStretch(lines.size(), Stretch, WorkerThreads::ofMachine(),
+                                  [&](std::size_t first, std::size_t end) {
+                                      std::vector<LineRead>& read = reads[first / Stretch];
+                                      read.reserve(end - first);
+                                      for (std::size_t i = first; i < end; ++i)
+                                          read.push_back(readLine(lines[i]));
+                                  });
 
     std::vector<Entry> entries;
     entries.reserve(lines.size());

@@ -1,10 +1,8 @@
 #include "cli/CliUndo.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <string_view>
-#include <thread>
 #include <functional>
 #include <utility>
 #include <ostream>
@@ -15,6 +13,7 @@
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
+#include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
 
@@ -113,24 +112,11 @@ int CliUndo::run(const std::string& journalPath)
             }
         }
     }
-    const unsigned threads = !distinct || count < 1024 ? 1u : std::clamp(std::thread::hardware_concurrency(), 1u, 16u);
-    std::atomic<std::size_t> next{0};
-    const auto work = [&] {
-        constexpr std::size_t Batch = 256;
-        for (;;) {
-            const std::size_t begin = next.fetch_add(Batch);
-            if (begin >= count)
-                return;
-            for (std::size_t k = begin; k < std::min(count, begin + Batch); ++k)
-                undoOne(k);
-        }
-    };
-    std::vector<std::thread> workers;
-    for (unsigned t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    for (std::thread& worker : workers)
-        worker.join();
+    const unsigned threads = !distinct || count < 1024 ? 1u : WorkerThreads::ofMachine();
+    WorkerThreads::forEachStretch(count, 256, threads, [&](std::size_t first, std::size_t end) {
+        for (std::size_t k = first; k < end; ++k)
+            undoOne(k);
+    });
 
     std::size_t restored = 0;
     std::size_t alreadyBack = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_selection/ParallelFolderScan.h"
+#include "platform/WorkerThreads.h"
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
@@ -74,7 +75,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         const auto passesExtension = [&](const std::string& name) {
             return !filterByExtension || TextCase::toUpper(GetExtension(name)) == upperFilter;
         };
-        const unsigned readers = attributeReaders == 0 ? ParallelFolderScan::machineThreads() : attributeReaders;
+        const unsigned readers = attributeReaders == 0 ? WorkerThreads::ofMachine() : attributeReaders;
 
         const std::int32_t lastFolder = FolderCount;
         // Each path is put together here and copied into the table.

@@ -5,11 +5,11 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/WorkerThreads.h"
+
 namespace nerika {
 
 namespace {
-
-constexpr unsigned MostThreads = 16;
 
 // Lowers `value` to `candidate` when that is smaller.
 void lowerTo(std::atomic<std::int32_t>& value, std::int32_t candidate)
@@ -21,13 +21,8 @@ void lowerTo(std::atomic<std::int32_t>& value, std::int32_t candidate)
 
 } // namespace
 
-unsigned ParallelFolderScan::machineThreads() noexcept
-{
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-}
-
 ParallelFolderScan::ParallelFolderScan(unsigned threads, std::int32_t lastFolder, ListFiles listFiles)
-    : m_threads(std::min(threads, MostThreads))
+    : m_threads(std::min(threads, WorkerThreads::Most))
     , m_lastFolder(lastFolder)
     , m_listFiles(std::move(listFiles))
     , m_folders(std::make_unique<FolderSlot[]>(static_cast<std::size_t>(std::max(lastFolder, 0)) + 1))

@@ -47,9 +47,6 @@ public:
     // The reads of a folder are shared out in batches of this many files.
     static constexpr std::size_t BatchSize = 256;
 
-    // The number of threads that the machine runs at once, at most 16.
-    static unsigned machineThreads() noexcept;
-
     ParallelFolderScan(unsigned threads, std::int32_t lastFolder, ListFiles listFiles);
     ~ParallelFolderScan();
     ParallelFolderScan(const ParallelFolderScan&) = delete;

@@ -16,7 +16,7 @@
 #include "CliProcess.h"
 #include "cli/JsonValue.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileStateStore.h"
+#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemService.h"
 #include "support/CaseName.h"
 #include "support/SmallTmpfs.h"
@@ -24,6 +24,12 @@
 
 namespace nerika {
 namespace {
+
+// The file's whole stored state, as the change and undo read it.
+FileState stateOf(const std::string& path)
+{
+    return FileAttributeHandle(path).state();
+}
 
 using cli::JsonValue;
 using test::CliInput;
@@ -97,7 +103,7 @@ public:
         std::string path;
         for (const char c : listed.out) {
             if (c == '\0') {
-                result[path] = FileStateStore::read(path);
+                result[path] = stateOf(path);
                 path.clear();
             } else {
                 path.push_back(c);
@@ -304,7 +310,7 @@ TEST_F(CliJournalTest, UndoRefusesAFileChangedSince)
     EXPECT_EQ(undo.exitCode, 1);
     EXPECT_THAT(undo.err, HasSubstr(touched + ": "));
     EXPECT_THAT(undo.out, HasSubstr("戻さなかったファイル数：1\n"));
-    EXPECT_EQ(FileStateStore::read(touched).attributes, H | S);
+    EXPECT_EQ(stateOf(touched).attributes, H | S);
     for (const auto& [path, state] : states()) {
         if (path != touched) {
             EXPECT_EQ(state, before.at(path)) << path;
@@ -331,7 +337,7 @@ TEST_F(CliJournalTest, UndoTakesBackAFileLeftPartWayButNotOneChangedElsewhere)
     EXPECT_THAT(undo.err, HasSubstr(touched + ": "));
     EXPECT_THAT(undo.err, Not(HasSubstr(partWay)));
     EXPECT_THAT(undo.out, HasSubstr("戻さなかったファイル数：1\n"));
-    EXPECT_EQ(FileStateStore::read(touched).attributes, R | H | S | A);
+    EXPECT_EQ(stateOf(touched).attributes, R | H | S | A);
     for (const auto& [path, state] : states()) {
         if (path != touched) {
             EXPECT_EQ(state, before.at(path)) << path;
@@ -378,11 +384,11 @@ TEST_F(CliJournalTest, CopyModeJournalsTheCopies)
     ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "R", "--copy-to", destination, "--journal", journal, folder}).exitCode,
               0);
     const std::string copy = destination + "/folder/samba.bin";
-    ASSERT_TRUE(FileStateStore::read(copy).attributes & R);
+    ASSERT_TRUE(stateOf(copy).attributes & R);
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_EQ(FileStateStore::read(copy), originals.at(folder + "/samba.bin"));
+    EXPECT_EQ(stateOf(copy), originals.at(folder + "/samba.bin"));
     EXPECT_EQ(states(), originals);
     // Every file but sub/readonly.txt, which was read-only already.
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(originals.size() - 1) + "\n"));
@@ -513,7 +519,7 @@ TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
         std::map<std::string, FileState> result;
         for (int i = 0; i < 1500; ++i) {
             const std::string path = tree.path("folder/d" + std::to_string(i % 10) + "/f" + std::to_string(i) + ".txt");
-            result[path] = FileStateStore::read(path);
+            result[path] = stateOf(path);
         }
         return result;
     };

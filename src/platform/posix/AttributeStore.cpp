@@ -136,36 +136,25 @@ StoreKind storeKindOf(const StoreFile& file)
 {
 #ifdef __linux__
     // The device of the file is known from the fstat made anyway: the volume
-    // seen last on this thread answers without an fstatfs, until the walks
-    // start afresh (a volume mounted meanwhile may have got the device
-    // number of one that went) or the stores are forgotten.
-    struct Seen {
-        bool valid = false;
-        dev_t device = 0;
-        unsigned walks = 0;
-        unsigned forgets = 0;
-        StoreKind kind = StoreKind::DosRecord;
-    };
-    thread_local Seen seen;
-    const unsigned walks = currentWalkGeneration();
+    // seen last answers without an fstatfs, until the stores are forgotten.
     const unsigned forgets = forgetGeneration.load(std::memory_order_acquire);
-    if (seen.valid && seen.device == file.device && seen.walks == walks && seen.forgets == forgets)
-        return seen.kind;
-    struct statfs fs;
-    if (systemCalls().fstatfs(file.fd, &fs) != 0)
-        return StoreKind::DosRecord;
-    const StoreProbes probes{
-        [&] {
-            unsigned char bytes[4];
-            return getWord(file, NtfsWordName, bytes) == 4;
-        },
-        [&] {
-            std::uint32_t attributes = 0;
-            return !file.procPath && systemCalls().ioctl(file.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
-        }};
-    const StoreKind kind = storeKindOf(file.device, static_cast<unsigned long>(fs.f_type), probes);
-    seen = {true, file.device, walks, forgets, kind};
-    return kind;
+    return answerForDevice(file.device, forgets, [&]() -> std::optional<StoreKind> {
+               struct statfs fs;
+               if (systemCalls().fstatfs(file.fd, &fs) != 0)
+                   return std::nullopt;
+               const StoreProbes probes{
+                   [&] {
+                       unsigned char bytes[4];
+                       return getWord(file, NtfsWordName, bytes) == 4;
+                   },
+                   [&] {
+                       std::uint32_t attributes = 0;
+                       return !file.procPath
+                           && systemCalls().ioctl(file.fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0;
+                   }};
+               return storeKindOf(file.device, static_cast<unsigned long>(fs.f_type), probes);
+           })
+        .value_or(StoreKind::DosRecord);
 #else
     (void)file;
     return StoreKind::DosRecord;

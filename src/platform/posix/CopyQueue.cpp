@@ -4,11 +4,12 @@
 #include <limits>
 #include <utility>
 
+#include "platform/WorkerThreads.h"
+
 namespace nerika::posix {
 
 namespace {
 
-constexpr unsigned MostThreads = 16;
 // The workers start once this many files wait: fewer are copied in the
 // copying thread, at the end or when a folder's step needs them.
 constexpr std::size_t ThreadsFrom = 8;
@@ -19,13 +20,8 @@ constexpr std::uint64_t NoFailure = std::numeric_limits<std::uint64_t>::max();
 
 } // namespace
 
-unsigned CopyQueue::machineThreads() noexcept
-{
-    return std::clamp(std::thread::hardware_concurrency(), 1u, MostThreads);
-}
-
 CopyQueue::CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut)
-    : m_threads(threads == 0 ? machineThreads() : std::min(threads, MostThreads))
+    : m_threads(WorkerThreads::asked(threads))
     , m_fileCopied(fileCopied)
     , m_leftOut(leftOut)
     , m_firstFailure(NoFailure)

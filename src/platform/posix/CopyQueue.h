@@ -41,10 +41,8 @@ public:
     using Task = std::function<Done()>;
     using Step = std::function<void()>;
 
-    // The number of threads that the machine runs at once, at most 16.
-    static unsigned machineThreads() noexcept;
-
-    // `threads`: 0 for machineThreads(), 1 for the copying thread alone.
+    // `threads`: 0 for as many as the machine runs at once (at most 16), 1
+    // for the copying thread alone.
     // `fileCopied` (may be empty) is called once per file copied, `leftOut`
     // (may be null) receives the paths left out.
     CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut);

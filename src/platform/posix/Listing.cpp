@@ -86,34 +86,21 @@ bool hasNoSubfolders(int fd)
     struct stat st;
     if (systemCalls().fstat(fd, &st) != 0 || st.st_nlink != 2)
         return false;
-    // The volume seen last on this thread answers for its folders without an
-    // fstatfs each, until the walks start afresh (a volume mounted meanwhile
-    // may have the device number of one that went).
-    struct Seen {
-        bool valid = false;
-        dev_t device = 0;
-        unsigned walks = 0;
-        bool keepsCount = false;
-    };
-    thread_local Seen seen;
-    const unsigned walks = currentWalkGeneration();
-    if (seen.valid && seen.device == st.st_dev && seen.walks == walks)
-        return seen.keepsCount;
-    struct statfs fs;
-    if (systemCalls().fstatfs(fd, &fs) != 0)
-        return false;
-    bool keepsCount = false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
-    case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        keepsCount = true;
-        break;
-    default:
-        break;
-    }
-    seen = {true, st.st_dev, walks, keepsCount};
-    return keepsCount;
+    // The volume seen last answers for its folders without an fstatfs each.
+    return answerForDevice(st.st_dev, 0, [&]() -> std::optional<bool> {
+               struct statfs fs;
+               if (systemCalls().fstatfs(fd, &fs) != 0)
+                   return std::nullopt;
+               switch (static_cast<unsigned long>(fs.f_type)) {
+               case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4
+               case XFS_SUPER_MAGIC:
+               case TMPFS_MAGIC:
+                   return true;
+               default:
+                   return false;
+               }
+           })
+        .value_or(false);
 #else
     (void)fd;
     return false;

@@ -5,6 +5,7 @@
 // reaches every folder from the root one component at a time.
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -113,6 +114,31 @@ void forgetFolders() noexcept;
 // Grows by one at every walkAfresh (and forgetFolders): what was learnt of
 // the tree under an older value is not trusted any more.
 unsigned currentWalkGeneration() noexcept;
+
+// What `ask` (returning a std::optional) answers for the volume of
+// `device`. Each caller keeps on its thread the answer for the device it saw
+// last, until the walks start afresh (a volume mounted meanwhile may have got
+// the device number of one that went) or `forgets` changes; no answer is
+// never kept.
+template <typename Ask>
+auto answerForDevice(dev_t device, unsigned forgets, Ask&& ask) -> decltype(ask())
+{
+    struct Seen {
+        bool valid = false;
+        dev_t device = 0;
+        unsigned walks = 0;
+        unsigned forgets = 0;
+        typename decltype(ask())::value_type answer{};
+    };
+    thread_local Seen seen;
+    const unsigned walks = currentWalkGeneration();
+    if (seen.valid && seen.device == device && seen.walks == walks && seen.forgets == forgets)
+        return seen.answer;
+    auto answer = ask();
+    if (answer)
+        seen = {true, device, walks, forgets, *answer};
+    return answer;
+}
 
 // Reads the creation mask afresh at its next use (it is read once, as the
 // program never changes it; for tests that set one).

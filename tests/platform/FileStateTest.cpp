@@ -1,4 +1,4 @@
-#include "platform/FileStateStore.h"
+#include "platform/FileAttributeHandle.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,12 @@
 namespace nerika {
 namespace {
 
+// The file's whole stored state, as the change and undo read it.
+FileState stateOf(const std::string& path)
+{
+    return FileAttributeHandle(path).state();
+}
+
 using test::TempTree;
 
 struct StateCase {
@@ -27,7 +33,7 @@ struct StateCase {
     std::uint32_t changedTo;
 };
 
-class FileStateStoreRoundTrip : public testing::TestWithParam<StateCase> {};
+class FileStateRoundTrip : public testing::TestWithParam<StateCase> {};
 
 // Read, change through the ordinary store, restore: the record bytes and the
 // permission are exactly as before, a record that the change created is gone.
@@ -39,24 +45,24 @@ void readChangeRestore(const StateCase& c)
         test::setRecord(path, *c.record);
     test::setMode(path, c.mode);
 
-    const FileState before = FileStateStore::read(path);
+    const FileState before = stateOf(path);
     FileSystemService().getfile(path).setAttributes(c.changedTo);
-    ASSERT_NE(FileStateStore::read(path), before);
+    ASSERT_NE(stateOf(path), before);
 
-    FileStateStore::restore(path, before);
+    FileAttributeHandle(path).restore(before);
 
     EXPECT_EQ(test::recordOf(path), c.record);
     EXPECT_EQ(test::modeOf(path), c.mode);
-    EXPECT_EQ(FileStateStore::read(path), before);
+    EXPECT_EQ(stateOf(path), before);
     EXPECT_EQ(test::contentOf(path), "content");
 }
 
-TEST_P(FileStateStoreRoundTrip, RestoresRecordBytesAndPermissionExactly)
+TEST_P(FileStateRoundTrip, RestoresRecordBytesAndPermissionExactly)
 {
     readChangeRestore(GetParam());
 }
 
-TEST_P(FileStateStoreRoundTrip, RestoresRecordBytesAndPermissionExactlyAsOrdinaryUser)
+TEST_P(FileStateRoundTrip, RestoresRecordBytesAndPermissionExactlyAsOrdinaryUser)
 {
     if (!test::runningAsOrdinaryUser())
         GTEST_SKIP() << "needs an ordinary user";
@@ -64,7 +70,7 @@ TEST_P(FileStateStoreRoundTrip, RestoresRecordBytesAndPermissionExactlyAsOrdinar
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FileStateStoreRoundTrip,
+    Cases, FileStateRoundTrip,
     testing::Values(StateCase{"SambaBinaryRecord", test::Samba5HiddenSystem, 0644, AttributeBits::ReadOnly},
                     StateCase{"SambaRecordOnReadOnlyFile", test::Samba5HiddenSystem, 0444, AttributeBits::Archive},
                     StateCase{"TextRecordWithNul", std::string("0x22\0", 5), 0640, AttributeBits::Hidden},
@@ -72,14 +78,14 @@ INSTANTIATE_TEST_SUITE_P(
                     StateCase{"NoRecordReadOnly", std::nullopt, 0400, AttributeBits::System}),
     test::CaseName());
 
-TEST(FileStateStore, ReadsTheFourBitsAndThePermission)
+TEST(FileState, ReadsTheFourBitsAndThePermission)
 {
     TempTree tree;
     const std::string path = tree.addFile("a.txt");
     test::setRecord(path, test::Samba5HiddenSystem);
     test::setMode(path, 0444);
 
-    const FileState state = FileStateStore::read(path);
+    const FileState state = stateOf(path);
 
     // Samba's record holds read-only alone: the permission does not add it.
     EXPECT_EQ(state.attributes, AttributeBits::Hidden | AttributeBits::System);
@@ -91,7 +97,7 @@ TEST(FileStateStore, ReadsTheFourBitsAndThePermission)
 
 // No link is followed, at any level: the file that a link leads to is
 // neither read nor restored.
-TEST(FileStateStore, RefusesALinkInThePath)
+TEST(FileState, RefusesALinkInThePath)
 {
     TempTree tree;
     const std::string outside = tree.addFile("outside/o.txt");
@@ -103,8 +109,8 @@ TEST(FileStateStore, RefusesALinkInThePath)
     state.permissions = 0444;
 
     for (const char* relative : {"start/sub/o.txt", "start/file"}) {
-        EXPECT_THROW(FileStateStore::read(tree.path(relative)), FileSystemError) << relative;
-        EXPECT_THROW(FileStateStore::restore(tree.path(relative), state), FileSystemError)
+        EXPECT_THROW(stateOf(tree.path(relative)), FileSystemError) << relative;
+        EXPECT_THROW(FileAttributeHandle(tree.path(relative)).restore(state), FileSystemError)
             << relative;
     }
     EXPECT_EQ(test::modeOf(outside), 0600u);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace nerika::WorkerThreads {
+
+// The most threads that any of the program's pools runs.
+inline constexpr unsigned Most = 16;
+
+// The number of threads that the machine runs at once, at most Most.
+unsigned ofMachine() noexcept;
+
+// A pool's thread count as callers ask for it: 0 for ofMachine(), anything
+// else at most Most.
+unsigned asked(unsigned threads) noexcept;
+
+// Calls work(first, end) for the consecutive stretches of [0, count), each
+// `stretch` items long (the last may be shorter), on up to `threads` threads,
+// the calling one among them; returns when every stretch is done. Where
+// threads cannot be started, fewer do the same work. `work` must not throw.
+void forEachStretch(std::size_t count, std::size_t stretch, unsigned threads,
+                    const std::function<void(std::size_t first, std::size_t end)>& work);
+
+} // namespace nerika::WorkerThreads
