@@ -128,7 +128,7 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     CLI::App app("ネリカ: changes the read-only, hidden, system and archive attributes of many files at once.",
                  "nerika-cli");
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string(NERIKA_VERSION_TEXT), "print the program's version");
+    app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, "print the program's version");
 
     CLI::App* list = app.add_subcommand("list", "print the files of FOLDER that pass the filter");
     addFilterOptions(*list, options, filterTexts, false);

@@ -535,11 +535,13 @@ TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(CliVersion, PrintsTheVersionThatTheAboutBoxShows)
+// As command-line tools print it: the program's name and its version, not
+// the about box's "Ver 1.02β".
+TEST(CliVersion, FirstLineIsTheProgramsNameAndVersion)
 {
     const CliResult result = cli({"--version"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, std::string(NERIKA_VERSION_TEXT) + "\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("nerika-cli ") + NERIKA_VERSION + "\n");
 }
 
 } // namespace
