@@ -6,7 +6,6 @@
 
 #include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeTarget.h"
-#include "attribute_change/FileAttributeTarget.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
@@ -61,8 +60,13 @@ bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int
                         FailureReason& failure)
 {
     try {
-        FileAttributeTarget target(file);
-        applyChange(target, OnMask, OffMask, KeepOriginal);
+        // The file's store takes the whole change in one write, and refuses
+        // one it cannot keep whole before anything of it is written: no
+        // file is left with part of a change (its read-only changed, say,
+        // and its hidden bit refused).
+        const std::uint32_t word = file.read();
+        file.write((word & ~AttributeBits::All)
+                   | AttributeChangeRule::attributesAfter(word & AttributeBits::All, OnMask, OffMask, KeepOriginal));
         return true;
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);

@@ -22,7 +22,10 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
                           FailureReason& failure);
 
 // The same change of a file already open (and read, where it has been), with
-// the reason of a failure as above.
+// the reason of a failure as above. A file is changed whole or not at all:
+// the change goes to its store in one write, which refuses a change that the
+// volume cannot keep whole before writing anything and puts back what it
+// wrote when a later step fails.
 bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                         FailureReason& failure);
 

@@ -49,7 +49,15 @@ public:
     // volume that keeps the bits in its directory entry the four bits.
     // Failures throw FileSystemError; after it the handle reads the file anew.
     void restore(const FileState& state);
-    // Stores a new attribute word, as File::setAttributes does.
+    // Why the file's volume cannot keep the four bits of `attributes` on
+    // this file as it is now: a bit that its store cannot hold, or a bit
+    // that would make the file something other than a regular file.
+    // nullptr when it can.
+    const char* refusal(std::uint32_t attributes);
+    // Stores a new attribute word, as File::setAttributes does, whole or not
+    // at all: a change that refusal() names is refused before anything is
+    // written, and when one step of the write fails after another took, the
+    // step that took is put back (the failure's reason says whether it was).
     void write(std::uint32_t attributes);
 
     struct State;

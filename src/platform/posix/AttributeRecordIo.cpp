@@ -209,6 +209,25 @@ struct FileAttributeHandle::State {
         return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
                              : systemCalls().fremovexattr(file.fd.get(), RecordName);
     }
+    // Why the word `after` would make this regular file of an ntfs-3g
+    // volume something else (see interixRefusal), or nothing.
+    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
+    {
+        if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
+            return nullptr;
+        const long long size = file.status.st_size;
+        char head[InterixHeadSize] = {};
+        std::size_t headLength = 0;
+        if (size >= static_cast<long long>(InterixHeadSize)) {
+            if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
+            if (length < 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            headLength = static_cast<std::size_t>(length);
+        }
+        return posix::interixRefusal(after, size, std::string_view(head, headLength));
+    }
     int changeMode(mode_t wanted)
     {
         return file.pathOnly ? systemCalls().fchmodat(AT_FDCWD, file.procPath.c_str(), wanted, 0)
@@ -360,16 +379,37 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
+const char* FileAttributeHandle::refusal(std::uint32_t attributes)
+{
+    const std::uint32_t before = read();
+    State& s = *m_state;
+    switch (s.kind) {
+    case StoreKind::Ntfs:
+        return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
+    case StoreKind::DosRecord:
+        return planDosRecordChange(s.record.record, s.record.state != RecordState::Unsupported, s.mode, attributes)
+            .refusal;
+    case StoreKind::Fat:
+    case StoreKind::SmbMount:
+        break;
+    }
+    return nullptr;
+}
+
 void FileAttributeHandle::write(std::uint32_t attributes)
 {
-    read();
+    const std::uint32_t before = read();
     State& s = *m_state;
     if (s.kind != StoreKind::DosRecord) {
         // One write of the whole word, every other bit as read; read-only
         // is the word's bit (the volume or the server keeps the permission).
         const std::uint32_t word = withFourBits(s.volumeWord, attributes);
-        if (word != s.volumeWord)
-            writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        if (word == s.volumeWord)
+            return;
+        if (s.kind == StoreKind::Ntfs)
+            if (const char* why = s.interixRefusal(before, word))
+                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+        writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
         s.volumeWord = word;
         return;
     }
@@ -389,6 +429,15 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
 
+    // A step that fails after an earlier one took: the earlier one is put
+    // back, and the failure says whether that worked.
+    const auto failPutBack = [&](int error, bool putBack) {
+        std::string reason = std::strerror(error);
+        reason += putBack ? "; what was written to the file was put back"
+                          : "; what was written to the file could not be put back";
+        throw FileSystemError(ChangeOperation, m_path, error, std::move(reason));
+    };
+
     if (writeRecord && s.setRecord(bytes) != 0) {
         int error = errno;
         // The kernel lets no one but a privileged user write user.*
@@ -401,23 +450,21 @@ void FileAttributeHandle::write(std::uint32_t attributes)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            s.changeMode(original);
-            fail(ChangeOperation, m_path, error);
+            failPutBack(error, s.changeMode(original) == 0);
         }
     }
     if (wanted != current && s.changeMode(wanted) != 0) {
         // Not the owner, for one: put the record back as it was, so that the
         // file does not read differently from what its permissions say.
         const int error = errno;
-        if (writeRecord) {
-            if (read.state == RecordState::Present)
-                s.setRecord(s.stored);
-            else
-                s.removeRecord();
-        }
+        bool putBack = true;
+        if (writeRecord)
+            putBack = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
         if (current != original)
-            s.changeMode(original);
-        fail(ChangeOperation, m_path, error);
+            putBack = s.changeMode(original) == 0 && putBack;
+        if (!writeRecord && current == original)
+            fail(ChangeOperation, m_path, error);
+        failPutBack(error, putBack);
     }
     // What was written is what the file now holds: no read back.
     s.mode = wanted;

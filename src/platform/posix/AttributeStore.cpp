@@ -352,6 +352,44 @@ const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uin
     return nullptr;
 }
 
+const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
+{
+    if ((word & AttributeBits::System) == 0)
+        return nullptr;
+    if ((word & AttributeBits::Hidden) == 0) {
+        if (size == 0)
+            return "with the system attribute ntfs-3g would show this empty file as a FIFO";
+        if (size == 1)
+            return "with the system attribute ntfs-3g would show this 1-byte file as a socket";
+    }
+    using namespace std::string_view_literals;
+    if (size == 24 && (head == "IntxCHR\0"sv || head == "IntxBLK\0"sv))
+        return "with the system attribute ntfs-3g would show this file as a device";
+    if (size > 8 && size <= 8 + 2 * 4096 && head == "IntxLNK\1"sv)
+        return "with the system attribute ntfs-3g would show this file as a symbolic link";
+    return nullptr;
+}
+
+bool interixMatters(std::uint32_t before, std::uint32_t after) noexcept
+{
+    if ((after & AttributeBits::System) == 0)
+        return false;
+    return (before & AttributeBits::System) == 0 || ((before & AttributeBits::Hidden) != 0 && (after & AttributeBits::Hidden) == 0);
+}
+
+bool showsInterixFiles(const StoreFile& file) noexcept
+{
+#ifdef __linux__
+    // fstatfs takes a path-only descriptor too; where it fails, the file is
+    // judged as ntfs-3g would judge it.
+    struct statfs fs;
+    return systemCalls().fstatfs(file.fd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) == FuseMagic;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
 namespace {
 
 bool managedBySamba(const std::optional<DosAttributeRecord>& record) noexcept

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -92,6 +93,23 @@ inline constexpr std::uint32_t NtfsNormal = 0x80;
 // system, archive) that would change and cannot be kept; nothing when the
 // volume keeps every bit that changes.
 const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept;
+
+// ntfs-3g shows a regular file whose word has the system attribute as one of
+// Interix's special files when its size and first bytes say so (ntfs-3g's
+// ntfs_fuse_getstat): without the hidden attribute, a file of 0 bytes as a
+// FIFO and one of 1 byte as a socket; whatever the hidden attribute, a file
+// of 24 bytes beginning "IntxCHR\0" or "IntxBLK\0" as a device, and one of 9
+// to 8,200 bytes beginning "IntxLNK\1" as a symbolic link. The reason that a
+// file of `size` bytes beginning with `head` (its first bytes, up to 8) is
+// not to be given the word `word` on such a volume, or nothing.
+inline constexpr std::size_t InterixHeadSize = 8;
+const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept;
+// Whether a file whose word goes from `before` to `after` needs its size and
+// head judged by interixRefusal: the word gains the system attribute, or
+// keeps it and loses the hidden one.
+bool interixMatters(std::uint32_t before, std::uint32_t after) noexcept;
+// Whether the open file's volume is ntfs-3g (a FUSE volume of the Ntfs store).
+bool showsInterixFiles(const StoreFile& file) noexcept;
 
 // The attribute word of an open regular file with the permission `mode` in
 // the store `kind`, and storing the four bits of `bits` there, for a file

@@ -55,6 +55,12 @@ void FileAttributeHandle::restore(const FileState& state)
         write((read() & ~AttributeBits::All) | state.attributes);
 }
 
+const char* FileAttributeHandle::refusal(std::uint32_t)
+{
+    // NTFS and FAT keep every one of the four bits of a file.
+    return nullptr;
+}
+
 void FileAttributeHandle::write(std::uint32_t attributes)
 {
     NativeFileSystem::writeAttributes(m_path, attributes);
