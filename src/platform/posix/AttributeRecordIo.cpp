@@ -97,13 +97,43 @@ mode_t creationMask()
     return static_cast<mode_t>(mask);
 }
 
+// Whether the file's access ACL (system.posix_acl_access) names a writer
+// beside the owner: a named user, the owning group or a named group with
+// write permission. Their write stays in the ACL while the mask (the group
+// bits of the mode) takes it away.
+bool aclNamesAWriter(const StoreFile& file)
+{
+    constexpr const char* AclName = "system.posix_acl_access";
+    char buffer[4 + 8 * 64];
+    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
+                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    if (length < 4)
+        return false;
+    const auto u16 = [&](ssize_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(buffer[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(buffer[at + 1])) << 8;
+    };
+    constexpr unsigned NamedUser = 0x02, OwningGroup = 0x04, NamedGroup = 0x08, WritePermission = 0x02;
+    for (ssize_t at = 4; at + 8 <= length; at += 8) {
+        const unsigned tag = u16(at);
+        if ((tag == NamedUser || tag == OwningGroup || tag == NamedGroup) && (u16(at + 2) & WritePermission) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The mode of a file whose read-only is cleared: a file that the owner can
-// write keeps its mode; otherwise every class that can read it gets write
-// permission back, as far as the creation mask allows, and the owner always.
-mode_t writableMode(mode_t original)
+// write keeps its mode. Otherwise the owner gets write back, and the group
+// class too where an ACL still names a writer in it (so that they write
+// again, as before read-only was set). A file with no such writer gets
+// write for every class that can read it, as far as the creation mask
+// allows.
+mode_t writableMode(mode_t original, const StoreFile& file)
 {
     if ((original & S_IWUSR) != 0)
         return original;
+    if (aclNamesAWriter(file))
+        return original | S_IWUSR | S_IWGRP;
     mode_t write = S_IWUSR;
     if ((original & S_IRGRP) != 0)
         write |= S_IWGRP;
@@ -227,6 +257,11 @@ struct FileAttributeHandle::State {
             headLength = static_cast<std::size_t>(length);
         }
         return posix::interixRefusal(after, size, std::string_view(head, headLength));
+    }
+    DosRecordChange plan(std::uint32_t attributes, ReadOnly readOnly) const
+    {
+        return planDosRecordChange(record.record, record.state != RecordState::Unsupported, mode, attributes,
+                                   readOnly == ReadOnly::Asked ? ReadOnlyRule::BothStores : ReadOnlyRule::AsStored);
     }
     int changeMode(mode_t wanted)
     {
@@ -387,8 +422,7 @@ const char* FileAttributeHandle::refusal(std::uint32_t attributes)
     case StoreKind::Ntfs:
         return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
     case StoreKind::DosRecord:
-        return planDosRecordChange(s.record.record, s.record.state != RecordState::Unsupported, s.mode, attributes)
-            .refusal;
+        return s.plan(attributes, ReadOnly::Asked).refusal;
     case StoreKind::Fat:
     case StoreKind::SmbMount:
         break;
@@ -396,7 +430,17 @@ const char* FileAttributeHandle::refusal(std::uint32_t attributes)
     return nullptr;
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
+{
+    read();
+    const State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord)
+        return withFourBits(s.volumeWord, attributes) != s.volumeWord;
+    const DosRecordChange change = s.plan(attributes, readOnly);
+    return change.refusal || change.record || change.permission != PermissionChange::None;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
 {
     const std::uint32_t before = read();
     State& s = *m_state;
@@ -415,8 +459,7 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     }
     const RecordRead& read = s.record;
 
-    DosRecordChange change
-        = planDosRecordChange(read.record, read.state != RecordState::Unsupported, s.mode, attributes);
+    DosRecordChange change = s.plan(attributes, readOnly);
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
         throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
@@ -424,7 +467,7 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 
     const mode_t original = s.mode;
     const mode_t wanted = modeAfter(change.permission, original,
-                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original)
+                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original, storeFileOf(s.file))
                                                                                          : original);
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
@@ -476,8 +519,11 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 
 // ---------------------------------------------------------------------------
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    bool ignored = true;
+    bool& inStep = readOnlyInStep ? *readOnlyInStep : ignored;
+    inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
         failBecause(ReadOperation, path, "is a folder");
@@ -517,14 +563,19 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
             },
             stored);
         const int error = errno;
-        if (length >= 0 || (error != ENOSYS && error != EPERM))
-            return wordOf(interpretRecord(length, error, stored, ReadOperation, path), st.st_mode);
+        if (length >= 0 || (error != ENOSYS && error != EPERM)) {
+            const RecordRead read = interpretRecord(length, error, stored, ReadOperation, path);
+            inStep = posix::readOnlyInStep(read.record, st.st_mode);
+            return wordOf(read, st.st_mode);
+        }
         if (error == ENOSYS)
             kernelHasGetxattrat.store(false, std::memory_order_relaxed);
     }
     const OpenedFile file = openRegularFile(place, ReadOperation, path);
     const ssize_t length = readRecordOf(file, stored);
-    return wordOf(interpretRecord(length, errno, stored, ReadOperation, path), file.status.st_mode);
+    const RecordRead read = interpretRecord(length, errno, stored, ReadOperation, path);
+    inStep = posix::readOnlyInStep(read.record, file.status.st_mode);
+    return wordOf(read, file.status.st_mode);
 }
 
 void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)

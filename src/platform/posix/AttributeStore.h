@@ -123,26 +123,38 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
 // ---------------------------------------------------------------------------
 // The rules of the DosRecord store.
 //
-// A file whose record is Samba's binary record is a file that Samba manages:
-// its read-only lives in the record alone, as Samba keeps it (setting it
-// leaves the permission alone, so that SMB clients can still change the
-// file's attributes; clearing it gives the owner write permission back where
-// the owner lacks it). A file with a text record or none has read-only in the
-// record and the write permission, as Wine keeps it. On any file the
-// permission changes only when read-only itself changes.
+// Read-only lives in two places: the record and the write permission. A
+// file whose record is Samba's binary record reads as Samba shows it (the
+// record alone: Samba takes no read-only from the permission where a record
+// is); a file with a text record or none is read-only when either says so,
+// as Linux programs and Wine see it. A change that asks for read-only (set
+// or clear) makes it true, or false, in both; one that leaves it leaves both
+// as they are, and the permission changes only when read-only is asked for.
 
 // The attribute word that a file with `record` (or none) and the permission
 // `mode` has.
 std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
 
+// Whether the record (where there is one) and the permission say the same
+// of read-only; a file where they differ needs a write even when its word
+// reads as asked.
+bool readOnlyInStep(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
+
 enum class PermissionChange {
     None,
     // Every write permission taken away.
     RemoveWrite,
-    // Write given back as a newly created file would have it.
+    // Write given back to the owner, and to the writers the file had before
+    // its write was taken away, as far as the file still tells them.
     GiveWriteBack,
-    // Write given back to the owner alone.
-    GiveOwnerWrite,
+};
+
+// What a change does to read-only.
+enum class ReadOnlyRule {
+    // Read-only as asked, in the record and the permission alike.
+    BothStores,
+    // Read-only not asked for: each store keeps what it holds.
+    AsStored,
 };
 
 struct DosRecordChange {
@@ -157,7 +169,7 @@ struct DosRecordChange {
 // (or none) and the permission `mode`; `recordsKept` is false on a volume
 // without user extended attributes.
 DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
-                                    std::uint32_t requested);
+                                    std::uint32_t requested, ReadOnlyRule rule = ReadOnlyRule::BothStores);
 
 // The mode that a permission change gives a file of mode `original`.
 // `writable` is the mode for GiveWriteBack.

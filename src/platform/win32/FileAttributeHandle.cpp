@@ -61,7 +61,12 @@ const char* FileAttributeHandle::refusal(std::uint32_t)
     return nullptr;
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly)
+{
+    return ((read() ^ attributes) & AttributeBits::All) != 0;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly)
 {
     NativeFileSystem::writeAttributes(m_path, attributes);
     m_state->word = NativeFileSystem::readAttributes(m_path);
