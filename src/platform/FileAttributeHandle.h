@@ -27,6 +27,10 @@ public:
         DoNotWait,
     };
 
+    // How long a lock that another program holds is asked for before the
+    // file counts as in use (the opening, or lock(), then fails).
+    static constexpr int LockWaitSeconds = 5;
+
     explicit FileAttributeHandle(const std::string& path);
     FileAttributeHandle(const std::string& path, LockWait wait);
     ~FileAttributeHandle();
@@ -55,6 +59,16 @@ public:
     // or false, in both; left, each place keeps what it holds.
     enum class ReadOnly { Asked, Left };
 
+    // The state that writing `attributes` over a file in the state `from`
+    // leaves on this file's volume, as write() makes it: the store's record
+    // byte for byte and the permission, the write bits that clearing
+    // read-only gives back limited by `creationMask` (the mask of the
+    // process that wrote). The file itself is not touched.
+    // `readOnly` as the write was asked.
+    FileState stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t creationMask,
+                         ReadOnly readOnly = ReadOnly::Asked);
+    // The file mode creation mask of this process (0 where there is none).
+    static std::uint32_t creationMask();
     // Why the file's volume cannot keep the four bits of `attributes` on
     // this file as it is now: a bit that its store cannot hold, or a bit
     // that would make the file something other than a regular file.

@@ -3,11 +3,14 @@
 // permission on most volumes; the volume's own word on NTFS, FAT and SMB
 // mounts.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <sys/file.h>
 
@@ -87,7 +90,9 @@ mode_t readCreationMask()
 // only after forgetCreationMask (for tests that set one).
 std::atomic<int> knownCreationMask{-1};
 
-mode_t creationMask()
+} // namespace
+
+mode_t posix::creationMask()
 {
     int mask = knownCreationMask.load(std::memory_order_relaxed);
     if (mask < 0) {
@@ -96,6 +101,8 @@ mode_t creationMask()
     }
     return static_cast<mode_t>(mask);
 }
+
+namespace {
 
 // Whether the file's access ACL (system.posix_acl_access) names a writer
 // beside the owner: a named user, the owning group or a named group with
@@ -128,7 +135,7 @@ bool aclNamesAWriter(const StoreFile& file)
 // again, as before read-only was set). A file with no such writer gets
 // write for every class that can read it, as far as the creation mask
 // allows.
-mode_t writableMode(mode_t original, const StoreFile& file)
+mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
 {
     if ((original & S_IWUSR) != 0)
         return original;
@@ -139,12 +146,32 @@ mode_t writableMode(mode_t original, const StoreFile& file)
         write |= S_IWGRP;
     if ((original & S_IROTH) != 0)
         write |= S_IWOTH;
-    return original | (write & ~creationMask()) | S_IWUSR;
+    return original | (write & ~mask) | S_IWUSR;
 }
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode)
 {
     return dosRecordWord(read.record, mode);
+}
+
+// What write() stores over a file whose record reads as `read` and whose
+// mode is `mode`: the record (when it changes) and the mode after.
+struct PlannedWrite {
+    DosRecordChange change;
+    mode_t wanted = 0;
+};
+
+PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
+                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
+{
+    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
+                                          readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
+                                                                                           : ReadOnlyRule::AsStored),
+                      0};
+    plan.wanted = modeAfter(plan.change.permission, mode,
+                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask, file)
+                                                                                      : mode);
+    return plan;
 }
 
 // A regular file opened below its folder: for reading where its rights allow
@@ -258,10 +285,9 @@ struct FileAttributeHandle::State {
         }
         return posix::interixRefusal(after, size, std::string_view(head, headLength));
     }
-    DosRecordChange plan(std::uint32_t attributes, ReadOnly readOnly) const
+    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
     {
-        return planDosRecordChange(record.record, record.state != RecordState::Unsupported, mode, attributes,
-                                   readOnly == ReadOnly::Asked ? ReadOnlyRule::BothStores : ReadOnlyRule::AsStored);
+        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
     }
     int changeMode(mode_t wanted)
     {
@@ -300,18 +326,30 @@ void FileAttributeHandle::takeLock(LockWait wait)
     if (m_state->file.pathOnly)
         return;
     // Other runs that change this file wait here until this handle is
-    // closed. Where the file system has no locks, the change goes on.
-    const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
-    while (systemCalls().flock(m_state->file.fd.get(), operation) != 0) {
+    // closed. Where the file system has no locks, the change goes on. A lock
+    // that is held (by another run, or by any program) is asked for again
+    // for LockWaitSeconds, never waited for without end: then the file is
+    // in use, and the run goes on without it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LockWaitSeconds);
+    auto pause = std::chrono::milliseconds(1);
+    while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
             break;
-        if (errno == EWOULDBLOCK && wait == LockWait::DoNotWait) {
+        if (errno != EWOULDBLOCK)
+            fail(ChangeOperation, m_path, errno);
+        if (wait == LockWait::DoNotWait) {
             m_locked = false;
             break;
         }
-        fail(ChangeOperation, m_path, errno);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string reason = "is in use: another program holds a lock on it (asked for "
+                + std::to_string(LockWaitSeconds) + " seconds)";
+            failBecause(ChangeOperation, m_path, reason.c_str());
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }
 
@@ -340,6 +378,8 @@ FileState FileAttributeHandle::state()
     state.attributes = read() & AttributeBits::All;
     const State& s = *m_state;
     state.permissions = s.mode;
+    state.device = static_cast<std::uint64_t>(s.file.status.st_dev);
+    state.inode = static_cast<std::uint64_t>(s.file.status.st_ino);
     if (s.kind == StoreKind::DosRecord) {
         if (s.record.state == RecordState::Present)
             state.records.push_back({RecordName, s.stored});
@@ -414,6 +454,80 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask,
+                                          ReadOnly readOnly)
+{
+    read();
+    const State& s = *m_state;
+    FileState after = from;
+    const auto savedRecord = [&](const char* name) -> FileState::Record* {
+        for (FileState::Record& record : after.records)
+            if (record.name == name)
+                return &record;
+        return nullptr;
+    };
+    switch (s.kind) {
+    case StoreKind::Fat:
+        // The driver keeps the write bits in step with read-only itself.
+        after.attributes = attributes & AttributeBits::All;
+        after.permissions = (from.permissions & ~0222u) | (s.mode & 0222u);
+        return after;
+    case StoreKind::Ntfs:
+    case StoreKind::SmbMount: {
+        FileState::Record* saved = savedRecord(volumeWordName(s.kind));
+        if (!saved || saved->bytes.size() != 4)
+            return after;
+        unsigned char bytes[4];
+        std::memcpy(bytes, saved->bytes.data(), sizeof bytes);
+        const std::uint32_t word = volumeWordOf(s.kind, bytes);
+        const std::uint32_t written = withFourBits(word, attributes);
+        after.attributes = written & AttributeBits::All;
+        if (written == word)
+            return after;
+        if (s.kind == StoreKind::SmbMount) {
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<unsigned char>(written >> (8 * i));
+        } else {
+            const std::uint32_t stored = written == 0 ? NtfsNormal : written;
+            std::memcpy(bytes, &stored, sizeof bytes);
+        }
+        saved->bytes.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        return after;
+    }
+    case StoreKind::DosRecord:
+        break;
+    }
+    RecordRead read;
+    read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
+    if (const FileState::Record* saved = savedRecord(RecordName)) {
+        read.record = DosAttributeRecord::parse(saved->bytes);
+        if (!read.record)
+            return after;
+        read.state = RecordState::Present;
+    }
+    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
+                                        readOnly, storeFileOf(s.file));
+    if (plan.change.refusal)
+        return after;
+    std::optional<DosAttributeRecord> record = read.record;
+    if (plan.change.record) {
+        record = plan.change.record;
+        const std::string bytes = plan.change.record->serialize();
+        if (FileState::Record* saved = savedRecord(RecordName))
+            saved->bytes = bytes;
+        else
+            after.records.push_back({RecordName, bytes});
+    }
+    after.permissions = plan.wanted;
+    after.attributes = dosRecordWord(record, plan.wanted) & AttributeBits::All;
+    return after;
+}
+
+std::uint32_t FileAttributeHandle::creationMask()
+{
+    return posix::creationMask();
+}
+
 const char* FileAttributeHandle::refusal(std::uint32_t attributes)
 {
     const std::uint32_t before = read();
@@ -422,7 +536,7 @@ const char* FileAttributeHandle::refusal(std::uint32_t attributes)
     case StoreKind::Ntfs:
         return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
     case StoreKind::DosRecord:
-        return s.plan(attributes, ReadOnly::Asked).refusal;
+        return s.plan(attributes, ReadOnly::Asked).change.refusal;
     case StoreKind::Fat:
     case StoreKind::SmbMount:
         break;
@@ -436,8 +550,8 @@ bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly
     const State& s = *m_state;
     if (s.kind != StoreKind::DosRecord)
         return withFourBits(s.volumeWord, attributes) != s.volumeWord;
-    const DosRecordChange change = s.plan(attributes, readOnly);
-    return change.refusal || change.record || change.permission != PermissionChange::None;
+    const PlannedWrite plan = s.plan(attributes, readOnly);
+    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
 }
 
 void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
@@ -459,16 +573,15 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     }
     const RecordRead& read = s.record;
 
-    DosRecordChange change = s.plan(attributes, readOnly);
+    PlannedWrite plan = s.plan(attributes, readOnly);
+    DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
         throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
-    const mode_t wanted = modeAfter(change.permission, original,
-                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original, storeFileOf(s.file))
-                                                                                         : original);
+    const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
 

@@ -55,6 +55,18 @@ void FileAttributeHandle::restore(const FileState& state)
         write((read() & ~AttributeBits::All) | state.attributes);
 }
 
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t, ReadOnly)
+{
+    FileState after = from;
+    after.attributes = attributes & AttributeBits::All;
+    return after;
+}
+
+std::uint32_t FileAttributeHandle::creationMask()
+{
+    return 0;
+}
+
 const char* FileAttributeHandle::refusal(std::uint32_t)
 {
     // NTFS and FAT keep every one of the four bits of a file.
