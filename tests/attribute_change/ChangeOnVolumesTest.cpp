@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <sys/mount.h>
+#include <sys/xattr.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +22,11 @@
 #include "platform/FailureReason.h"
 #include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
+#include "../platform/SambaRecordSamples.h"
 #include "support/CaseName.h"
 #include "support/Command.h"
 #include "support/NtfsVolume.h"
+#include "support/SambaServer.h"
 #include "support/TempTree.h"
 
 namespace nerika {
@@ -269,6 +272,155 @@ INSTANTIATE_TEST_SUITE_P(Options, Ntfs3gSpecialFiles,
                                          MountOptions{"PosixLinkCounts", "posix_nlink"},
                                          MountOptions{"WindowsNames", "windows_names"}),
                          test::CaseName());
+
+// ---------------------------------------------------------------------------
+// Read-only as every peer of a Samba share on ext4 reads it: Samba (its
+// record, through allinfo), Linux programs and Wine (the write permission),
+// and this program. A change that asks for read-only leaves all of them
+// agreeing; a file that one of them sees read-only and another not needs
+// the change even when this program's word reads as asked.
+
+struct PeerCase {
+    const char* name;
+    // The record before (none when empty) and the mode.
+    std::string record;
+    mode_t mode;
+    Asked asked;
+    // What the program reads before, and what every peer reads after.
+    std::uint32_t before;
+    std::uint32_t after;
+    // The permission afterwards.
+    mode_t modeAfter;
+    // What Samba shows afterwards where read-only was left and the peers
+    // did not agree to begin with (-1: as `after`).
+    long long sambaAfter = -1;
+};
+
+const PeerCase PeerCases[] = {
+    // R by the permission alone (chmod a-w, or Wine): Samba shows no R until
+    // the record says it too.
+    {"PermissionAloneSetR", "", 0444, {"SetR", Bits::ReadOnly, 0}, Bits::ReadOnly, Bits::ReadOnly, 0444},
+    {"PermissionAloneWithHiddenSetR", "0x2", 0444, {"SetR", Bits::ReadOnly, 0}, 0x3, 0x3, 0444},
+    {"PermissionAloneWithHiddenClearR", "0x2", 0444, {"ClearR", 0, Bits::ReadOnly}, 0x3, 0x2, 0644},
+    // R by the text record alone: Linux programs could still write it.
+    {"RecordAloneSetR", "0x21", 0644, {"SetR", Bits::ReadOnly, 0}, 0x21, 0x21, 0444},
+    {"RecordAloneClearR", "0x21", 0644, {"ClearR", 0, Bits::ReadOnly}, 0x21, 0x20, 0644},
+    // Samba's record without R on a file that no one can write: clearing R
+    // gives write back, so that what Samba shows is true.
+    {"SambaRecordPermissionAloneClearR", test::SambaV5HiddenArchive, 0444, {"ClearR", 0, Bits::ReadOnly}, 0x22, 0x22,
+     0644},
+    // Samba keeps R in its record alone and the file writable, so that its
+    // clients can clear it again.
+    {"SambaRecordSetR", test::SambaV5HiddenArchive, 0644, {"SetR", Bits::ReadOnly, 0}, 0x22, 0x23, 0644},
+    // Left alone, read-only stays as each place holds it: Samba takes none
+    // from the permission (smbd 4.17 shows a mode 0444 file without a
+    // record as "normal").
+    {"PermissionAloneUntouched", "", 0444, {"Nothing", 0, 0}, Bits::ReadOnly, Bits::ReadOnly, 0444, 0},
+    {"PermissionAloneSetH", "", 0444, {"SetH", Bits::Hidden, 0}, Bits::ReadOnly, 0x3, 0444, 0x2},
+    // valid_flags without the attribute flag: read, and kept, as Samba shows it.
+    {"SambaRecordWithoutValidFlagSetA", test::SambaV5WithoutAttribute, 0644, {"SetA", Bits::Archive, 0}, 0x27, 0x27,
+     0644},
+};
+
+
+TEST(ReadOnlyOnASambaShare, EveryPeerReadsWhatTheChangeReported)
+{
+    const std::string reason = test::SambaServer::unavailableReason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    test::SambaServer server;
+    ASSERT_TRUE(server.running());
+    const mode_t mask = ::umask(022);
+    posix::forgetCreationMask();
+    std::vector<std::string> names;
+    for (const PeerCase& c : PeerCases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".txt";
+        names.push_back(name);
+        const std::string path = server.addLinuxFile(name);
+        if (!c.record.empty())
+            ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", c.record.data(), c.record.size(), 0), 0);
+        ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+
+        const ChangeForecast forecast = ChangeForecast::of(path, c.asked.on, c.asked.off, c.asked.keep);
+        EXPECT_EQ(forecast.before, c.before);
+        FailureReason failure;
+        EXPECT_TRUE(ChangeFileAttributes(path, c.asked.on, c.asked.off, c.asked.keep, failure)) << failure.text();
+        EXPECT_EQ(modeOf(path) & 07777, c.modeAfter);
+        EXPECT_EQ(ChangeForecast::of(path, 0, 0, true).before, c.after);
+    }
+    const std::vector<std::int64_t> seen = server.attributesSeenByClient(names);
+    for (std::size_t i = 0; i < std::size(PeerCases); ++i) {
+        SCOPED_TRACE(PeerCases[i].name);
+        const PeerCase& c = PeerCases[i];
+        EXPECT_EQ(seen[i] & Bits::All, c.sambaAfter < 0 ? c.after : static_cast<std::uint32_t>(c.sambaAfter));
+    }
+    ::umask(mask);
+    posix::forgetCreationMask();
+}
+
+// ---------------------------------------------------------------------------
+// Clearing read-only gives write back to every writer the file had: the
+// users and groups named in its ACL write again (the ACL's mask is the group
+// bits of the mode).
+
+struct AclCase {
+    const char* name;
+    const char* acl;
+    mode_t mode;
+    // Whether nobody (in nogroup) writes again after --clear R.
+    bool namedUserWritesAgain;
+    mode_t modeAfter;
+};
+
+const AclCase AclCases[] = {
+    {"NamedUserWriter", "u:nobody:rw", 0644, true, 0664},
+    {"NamedGroupWriter", "g:nogroup:rw", 0644, true, 0664},
+    {"NamedUserReader", "u:nobody:r", 0644, false, 0644},
+};
+
+class ReadOnlyWithAcls : public testing::TestWithParam<AclCase> {};
+
+TEST_P(ReadOnlyWithAcls, ClearingReadOnlyGivesTheNamedWritersTheirWriteBack)
+{
+    const AclCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a write by another user needs root";
+    for (const char* tool : {"setfacl", "getfacl", "setpriv"})
+        if (test::findProgram(tool).empty())
+            GTEST_SKIP() << tool << " is not installed (scripts/install-deps.sh installs it)";
+    test::TempTree tree;
+    ::chmod(tree.root().c_str(), 0755);
+    const std::string path = tree.addFile("shared.txt", "data");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    const test::CommandResult set = runCommand({"setfacl", "-m", c.acl, path});
+    if (set.exitCode != 0 && set.output.find("ot supported") != std::string::npos)
+        GTEST_SKIP() << "no ACLs on " << tree.root();
+    ASSERT_EQ(set.exitCode, 0) << set.output;
+    const mode_t mask = ::umask(022);
+    posix::forgetCreationMask();
+    const auto nobodyWrites = [&] {
+        return runCommand({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "sh", "-c",
+                           "printf more >> \"$1\"", "-", path})
+                   .exitCode
+            == 0;
+    };
+
+    FailureReason failure;
+    ASSERT_TRUE(ChangeFileAttributes(path, Bits::ReadOnly, 0, true, failure)) << failure.text();
+    EXPECT_EQ(modeOf(path) & 0222, 0u);
+    EXPECT_FALSE(nobodyWrites());
+    ASSERT_TRUE(ChangeFileAttributes(path, 0, Bits::ReadOnly, true, failure)) << failure.text();
+    EXPECT_EQ(modeOf(path) & 07777, c.modeAfter);
+    EXPECT_EQ(nobodyWrites(), c.namedUserWritesAgain);
+    const test::CommandResult acl = runCommand({"getfacl", "--omit-header", path});
+    EXPECT_NE(acl.output.find(std::string("mask::") + ((c.modeAfter & S_IWGRP) ? "rw-" : "r--")), std::string::npos)
+        << acl.output;
+    ::umask(mask);
+    posix::forgetCreationMask();
+}
+
+INSTANTIATE_TEST_SUITE_P(Acls, ReadOnlyWithAcls, testing::ValuesIn(AclCases), test::CaseName());
 
 } // namespace
 } // namespace nerika

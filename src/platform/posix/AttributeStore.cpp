@@ -409,10 +409,11 @@ std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mod
 
 bool readOnlyInStep(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept
 {
-    if (!record)
-        return true;
-    const bool inRecord = (record->attributes() & AttributeBits::ReadOnly) != 0;
+    const bool inRecord = record && (record->attributes() & AttributeBits::ReadOnly) != 0;
     const bool inPermission = (mode & S_IWUSR) == 0;
+    // Without a record Samba shows no read-only (it takes none from the
+    // permission where it stores attributes: smbd's fdos_mode): a file that
+    // only its permission makes read-only is not in step.
     // Samba keeps read-only in its record alone and leaves the permission
     // writable, so that it can write the record again when a client clears
     // it: a file that Samba shows read-only is in step whatever the mode.

@@ -135,9 +135,9 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
 // `mode` has.
 std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
 
-// Whether the record (where there is one) and the permission say the same
-// of read-only; a file where they differ needs a write even when its word
-// reads as asked.
+// Whether the record and the permission say the same of read-only (a file
+// without a record has none in its record); a file where they differ needs
+// a write when read-only is asked for, even when its word reads as asked.
 bool readOnlyInStep(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
 
 enum class PermissionChange {
