@@ -104,13 +104,43 @@ mode_t posix::creationMask()
 
 namespace {
 
+// Whether the file's access ACL (system.posix_acl_access) names a writer
+// beside the owner: a named user, the owning group or a named group with
+// write permission. Their write stays in the ACL while the mask (the group
+// bits of the mode) takes it away.
+bool aclNamesAWriter(const StoreFile& file)
+{
+    constexpr const char* AclName = "system.posix_acl_access";
+    char buffer[4 + 8 * 64];
+    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
+                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    if (length < 4)
+        return false;
+    const auto u16 = [&](ssize_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(buffer[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(buffer[at + 1])) << 8;
+    };
+    constexpr unsigned NamedUser = 0x02, OwningGroup = 0x04, NamedGroup = 0x08, WritePermission = 0x02;
+    for (ssize_t at = 4; at + 8 <= length; at += 8) {
+        const unsigned tag = u16(at);
+        if ((tag == NamedUser || tag == OwningGroup || tag == NamedGroup) && (u16(at + 2) & WritePermission) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The mode of a file whose read-only is cleared: a file that the owner can
-// write keeps its mode; otherwise every class that can read it gets write
-// permission back, as far as the creation mask allows, and the owner always.
-mode_t writableMode(mode_t original, mode_t mask)
+// write keeps its mode. Otherwise the owner gets write back, and the group
+// class too where an ACL still names a writer in it (so that they write
+// again, as before read-only was set). A file with no such writer gets
+// write for every class that can read it, as far as the creation mask
+// allows.
+mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
 {
     if ((original & S_IWUSR) != 0)
         return original;
+    if (aclNamesAWriter(file))
+        return original | S_IWUSR | S_IWGRP;
     mode_t write = S_IWUSR;
     if ((original & S_IRGRP) != 0)
         write |= S_IWGRP;
@@ -131,11 +161,16 @@ struct PlannedWrite {
     mode_t wanted = 0;
 };
 
-PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask)
+PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
+                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
 {
-    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes), 0};
+    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
+                                          readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
+                                                                                           : ReadOnlyRule::AsStored),
+                      0};
     plan.wanted = modeAfter(plan.change.permission, mode,
-                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask) : mode);
+                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask, file)
+                                                                                      : mode);
     return plan;
 }
 
@@ -230,6 +265,29 @@ struct FileAttributeHandle::State {
     {
         return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
                              : systemCalls().fremovexattr(file.fd.get(), RecordName);
+    }
+    // Why the word `after` would make this regular file of an ntfs-3g
+    // volume something else (see interixRefusal), or nothing.
+    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
+    {
+        if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
+            return nullptr;
+        const long long size = file.status.st_size;
+        char head[InterixHeadSize] = {};
+        std::size_t headLength = 0;
+        if (size >= static_cast<long long>(InterixHeadSize)) {
+            if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
+            if (length < 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            headLength = static_cast<std::size_t>(length);
+        }
+        return posix::interixRefusal(after, size, std::string_view(head, headLength));
+    }
+    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
+    {
+        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
     }
     int changeMode(mode_t wanted)
     {
@@ -396,7 +454,8 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
-FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask)
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask,
+                                          ReadOnly readOnly)
 {
     read();
     const State& s = *m_state;
@@ -446,7 +505,8 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
             return after;
         read.state = RecordState::Present;
     }
-    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask));
+    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
+                                        readOnly, storeFileOf(s.file));
     if (plan.change.refusal)
         return after;
     std::optional<DosAttributeRecord> record = read.record;
@@ -468,22 +528,52 @@ std::uint32_t FileAttributeHandle::creationMask()
     return posix::creationMask();
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+const char* FileAttributeHandle::refusal(std::uint32_t attributes)
+{
+    const std::uint32_t before = read();
+    State& s = *m_state;
+    switch (s.kind) {
+    case StoreKind::Ntfs:
+        return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
+    case StoreKind::DosRecord:
+        return s.plan(attributes, ReadOnly::Asked).change.refusal;
+    case StoreKind::Fat:
+    case StoreKind::SmbMount:
+        break;
+    }
+    return nullptr;
+}
+
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
 {
     read();
+    const State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord)
+        return withFourBits(s.volumeWord, attributes) != s.volumeWord;
+    const PlannedWrite plan = s.plan(attributes, readOnly);
+    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
+{
+    const std::uint32_t before = read();
     State& s = *m_state;
     if (s.kind != StoreKind::DosRecord) {
         // One write of the whole word, every other bit as read; read-only
         // is the word's bit (the volume or the server keeps the permission).
         const std::uint32_t word = withFourBits(s.volumeWord, attributes);
-        if (word != s.volumeWord)
-            writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        if (word == s.volumeWord)
+            return;
+        if (s.kind == StoreKind::Ntfs)
+            if (const char* why = s.interixRefusal(before, word))
+                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+        writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
         s.volumeWord = word;
         return;
     }
     const RecordRead& read = s.record;
 
-    PlannedWrite plan = planWrite(read, s.mode, attributes, creationMask());
+    PlannedWrite plan = s.plan(attributes, readOnly);
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
@@ -494,6 +584,15 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
+
+    // A step that fails after an earlier one took: the earlier one is put
+    // back, and the failure says whether that worked.
+    const auto failPutBack = [&](int error, bool putBack) {
+        std::string reason = std::strerror(error);
+        reason += putBack ? "; what was written to the file was put back"
+                          : "; what was written to the file could not be put back";
+        throw FileSystemError(ChangeOperation, m_path, error, std::move(reason));
+    };
 
     if (writeRecord && s.setRecord(bytes) != 0) {
         int error = errno;
@@ -507,23 +606,21 @@ void FileAttributeHandle::write(std::uint32_t attributes)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            s.changeMode(original);
-            fail(ChangeOperation, m_path, error);
+            failPutBack(error, s.changeMode(original) == 0);
         }
     }
     if (wanted != current && s.changeMode(wanted) != 0) {
         // Not the owner, for one: put the record back as it was, so that the
         // file does not read differently from what its permissions say.
         const int error = errno;
-        if (writeRecord) {
-            if (read.state == RecordState::Present)
-                s.setRecord(s.stored);
-            else
-                s.removeRecord();
-        }
+        bool putBack = true;
+        if (writeRecord)
+            putBack = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
         if (current != original)
-            s.changeMode(original);
-        fail(ChangeOperation, m_path, error);
+            putBack = s.changeMode(original) == 0 && putBack;
+        if (!writeRecord && current == original)
+            fail(ChangeOperation, m_path, error);
+        failPutBack(error, putBack);
     }
     // What was written is what the file now holds: no read back.
     s.mode = wanted;
@@ -535,8 +632,11 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 
 // ---------------------------------------------------------------------------
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    bool ignored = true;
+    bool& inStep = readOnlyInStep ? *readOnlyInStep : ignored;
+    inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
         failBecause(ReadOperation, path, "is a folder");
@@ -576,14 +676,19 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
             },
             stored);
         const int error = errno;
-        if (length >= 0 || (error != ENOSYS && error != EPERM))
-            return wordOf(interpretRecord(length, error, stored, ReadOperation, path), st.st_mode);
+        if (length >= 0 || (error != ENOSYS && error != EPERM)) {
+            const RecordRead read = interpretRecord(length, error, stored, ReadOperation, path);
+            inStep = posix::readOnlyInStep(read.record, st.st_mode);
+            return wordOf(read, st.st_mode);
+        }
         if (error == ENOSYS)
             kernelHasGetxattrat.store(false, std::memory_order_relaxed);
     }
     const OpenedFile file = openRegularFile(place, ReadOperation, path);
     const ssize_t length = readRecordOf(file, stored);
-    return wordOf(interpretRecord(length, errno, stored, ReadOperation, path), file.status.st_mode);
+    const RecordRead read = interpretRecord(length, errno, stored, ReadOperation, path);
+    inStep = posix::readOnlyInStep(read.record, file.status.st_mode);
+    return wordOf(read, file.status.st_mode);
 }
 
 void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)
