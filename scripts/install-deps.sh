@@ -16,6 +16,7 @@ packages=(
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64
   ntfs-3g samba smbclient python3-samba attr
+  acl bindfs
 )
 
 missing=()

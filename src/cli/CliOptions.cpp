@@ -31,9 +31,13 @@ constexpr const char* Footer = R"(Commands and options:
          fails), nothing is changed.
   undo   FILE
          Puts every file of the journal FILE back as it was before the run that wrote it,
-         newest first. A file that was changed again since the run is not touched and is
-         named; a file already back as it was is left alone, so undoing twice does nothing
-         the second time.
+         newest first. A file that was changed again since the run in any way (a bit, its
+         permission, its attribute record's bytes, or another file put in its place) is not
+         touched and is named; a file already back as it was is left alone, so undoing twice
+         does nothing the second time. Only a journal that its reader could have written is
+         read: a regular file of the reader's own (or root's) that no one else can write,
+         beginning with the header of a journal; a line naming a path outside its run's
+         folder is named and not followed.
 
   --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
                      (".txt" is "txt"); without it every extension passes.
@@ -60,12 +64,18 @@ constexpr const char* Footer = R"(Commands and options:
                      attributes, the permission, the attribute record's bytes) to FILE, one
                      JSON object a line, on disk every 1,000 files and at the end;
                      `undo FILE` puts them back. In copy mode the copies are journaled.
+                     FILE is made new, readable by its owner alone; an existing FILE is
+                     appended to only when it is a journal of the same user that no one else
+                     can write.
   --json             list, show, change --dry-run: one JSON object a line, such as
                      {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
                      and Python's os.fsencode read back as the same byte.
   -0, --null         list: a NUL after each path instead of a line break (as find -print0).
   --version          prints the program's version.
+
+A file whose lock another program holds is asked for again for up to 5 seconds; then it
+is reported as in use, with its reason, and the run goes on with the other files.
 
 On a terminal, control characters in names are shown escaped (\n, \t, \033, \\ ...);
 into a pipe or a file names are written as they are. The confirmation list and its count
@@ -197,6 +207,10 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         if (!lettersToBits("--set", setText, options.setBits, err) ||
             !lettersToBits("--clear", clearText, options.clearBits, err))
             return {std::nullopt, ExitUsage};
+        if (change->count("--journal") > 0 && options.journal.empty()) {
+            err << "nerika-cli: --journal: the journal's name is empty\n";
+            return {std::nullopt, ExitUsage};
+        }
         options.keepOriginal = !noKeep;
         // Copy mode always takes the whole tree, as the window's copy box does.
         options.copyMode = change->count("--copy-to") > 0;

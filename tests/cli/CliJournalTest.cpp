@@ -372,6 +372,8 @@ TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(changed) + "\n"));
+    // The cut-off last line is named: its files were never changed.
+    EXPECT_THAT(undo.err, HasSubstr("cut off"));
     EXPECT_EQ(states(), before);
 }
 
@@ -388,7 +390,12 @@ TEST_F(CliJournalTest, CopyModeJournalsTheCopies)
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_EQ(stateOf(copy), originals.at(folder + "/samba.bin"));
+    // Another file of the same state: all but its device and inode.
+    FileState original = originals.at(folder + "/samba.bin");
+    const FileState copied = stateOf(copy);
+    original.device = copied.device;
+    original.inode = copied.inode;
+    EXPECT_EQ(copied, original);
     EXPECT_EQ(states(), originals);
     // Every file but sub/readonly.txt, which was read-only already.
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(originals.size() - 1) + "\n"));

@@ -3,11 +3,14 @@
 // permission on most volumes; the volume's own word on NTFS, FAT and SMB
 // mounts.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <sys/file.h>
 
@@ -87,7 +90,9 @@ mode_t readCreationMask()
 // only after forgetCreationMask (for tests that set one).
 std::atomic<int> knownCreationMask{-1};
 
-mode_t creationMask()
+} // namespace
+
+mode_t posix::creationMask()
 {
     int mask = knownCreationMask.load(std::memory_order_relaxed);
     if (mask < 0) {
@@ -97,24 +102,76 @@ mode_t creationMask()
     return static_cast<mode_t>(mask);
 }
 
+namespace {
+
+// Whether the file's access ACL (system.posix_acl_access) names a writer
+// beside the owner: a named user, the owning group or a named group with
+// write permission. Their write stays in the ACL while the mask (the group
+// bits of the mode) takes it away.
+bool aclNamesAWriter(const StoreFile& file)
+{
+    constexpr const char* AclName = "system.posix_acl_access";
+    char buffer[4 + 8 * 64];
+    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
+                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    if (length < 4)
+        return false;
+    const auto u16 = [&](ssize_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(buffer[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(buffer[at + 1])) << 8;
+    };
+    constexpr unsigned NamedUser = 0x02, OwningGroup = 0x04, NamedGroup = 0x08, WritePermission = 0x02;
+    for (ssize_t at = 4; at + 8 <= length; at += 8) {
+        const unsigned tag = u16(at);
+        if ((tag == NamedUser || tag == OwningGroup || tag == NamedGroup) && (u16(at + 2) & WritePermission) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The mode of a file whose read-only is cleared: a file that the owner can
-// write keeps its mode; otherwise every class that can read it gets write
-// permission back, as far as the creation mask allows, and the owner always.
-mode_t writableMode(mode_t original)
+// write keeps its mode. Otherwise the owner gets write back, and the group
+// class too where an ACL still names a writer in it (so that they write
+// again, as before read-only was set). A file with no such writer gets
+// write for every class that can read it, as far as the creation mask
+// allows.
+mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
 {
     if ((original & S_IWUSR) != 0)
         return original;
+    if (aclNamesAWriter(file))
+        return original | S_IWUSR | S_IWGRP;
     mode_t write = S_IWUSR;
     if ((original & S_IRGRP) != 0)
         write |= S_IWGRP;
     if ((original & S_IROTH) != 0)
         write |= S_IWOTH;
-    return original | (write & ~creationMask()) | S_IWUSR;
+    return original | (write & ~mask) | S_IWUSR;
 }
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode)
 {
     return dosRecordWord(read.record, mode);
+}
+
+// What write() stores over a file whose record reads as `read` and whose
+// mode is `mode`: the record (when it changes) and the mode after.
+struct PlannedWrite {
+    DosRecordChange change;
+    mode_t wanted = 0;
+};
+
+PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
+                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
+{
+    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
+                                          readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
+                                                                                           : ReadOnlyRule::AsStored),
+                      0};
+    plan.wanted = modeAfter(plan.change.permission, mode,
+                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask, file)
+                                                                                      : mode);
+    return plan;
 }
 
 // A regular file opened below its folder: for reading where its rights allow
@@ -209,6 +266,29 @@ struct FileAttributeHandle::State {
         return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
                              : systemCalls().fremovexattr(file.fd.get(), RecordName);
     }
+    // Why the word `after` would make this regular file of an ntfs-3g
+    // volume something else (see interixRefusal), or nothing.
+    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
+    {
+        if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
+            return nullptr;
+        const long long size = file.status.st_size;
+        char head[InterixHeadSize] = {};
+        std::size_t headLength = 0;
+        if (size >= static_cast<long long>(InterixHeadSize)) {
+            if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
+            if (length < 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            headLength = static_cast<std::size_t>(length);
+        }
+        return posix::interixRefusal(after, size, std::string_view(head, headLength));
+    }
+    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
+    {
+        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
+    }
     int changeMode(mode_t wanted)
     {
         return file.pathOnly ? systemCalls().fchmodat(AT_FDCWD, file.procPath.c_str(), wanted, 0)
@@ -246,18 +326,30 @@ void FileAttributeHandle::takeLock(LockWait wait)
     if (m_state->file.pathOnly)
         return;
     // Other runs that change this file wait here until this handle is
-    // closed. Where the file system has no locks, the change goes on.
-    const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
-    while (systemCalls().flock(m_state->file.fd.get(), operation) != 0) {
+    // closed. Where the file system has no locks, the change goes on. A lock
+    // that is held (by another run, or by any program) is asked for again
+    // for LockWaitSeconds, never waited for without end: then the file is
+    // in use, and the run goes on without it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LockWaitSeconds);
+    auto pause = std::chrono::milliseconds(1);
+    while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
             break;
-        if (errno == EWOULDBLOCK && wait == LockWait::DoNotWait) {
+        if (errno != EWOULDBLOCK)
+            fail(ChangeOperation, m_path, errno);
+        if (wait == LockWait::DoNotWait) {
             m_locked = false;
             break;
         }
-        fail(ChangeOperation, m_path, errno);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string reason = "is in use: another program holds a lock on it (asked for "
+                + std::to_string(LockWaitSeconds) + " seconds)";
+            failBecause(ChangeOperation, m_path, reason.c_str());
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }
 
@@ -286,6 +378,8 @@ FileState FileAttributeHandle::state()
     state.attributes = read() & AttributeBits::All;
     const State& s = *m_state;
     state.permissions = s.mode;
+    state.device = static_cast<std::uint64_t>(s.file.status.st_dev);
+    state.inode = static_cast<std::uint64_t>(s.file.status.st_ino);
     if (s.kind == StoreKind::DosRecord) {
         if (s.record.state == RecordState::Present)
             state.records.push_back({RecordName, s.stored});
@@ -360,34 +454,145 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask,
+                                          ReadOnly readOnly)
 {
     read();
+    const State& s = *m_state;
+    FileState after = from;
+    const auto savedRecord = [&](const char* name) -> FileState::Record* {
+        for (FileState::Record& record : after.records)
+            if (record.name == name)
+                return &record;
+        return nullptr;
+    };
+    switch (s.kind) {
+    case StoreKind::Fat:
+        // The driver keeps the write bits in step with read-only itself.
+        after.attributes = attributes & AttributeBits::All;
+        after.permissions = (from.permissions & ~0222u) | (s.mode & 0222u);
+        return after;
+    case StoreKind::Ntfs:
+    case StoreKind::SmbMount: {
+        FileState::Record* saved = savedRecord(volumeWordName(s.kind));
+        if (!saved || saved->bytes.size() != 4)
+            return after;
+        unsigned char bytes[4];
+        std::memcpy(bytes, saved->bytes.data(), sizeof bytes);
+        const std::uint32_t word = volumeWordOf(s.kind, bytes);
+        const std::uint32_t written = withFourBits(word, attributes);
+        after.attributes = written & AttributeBits::All;
+        if (written == word)
+            return after;
+        if (s.kind == StoreKind::SmbMount) {
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<unsigned char>(written >> (8 * i));
+        } else {
+            const std::uint32_t stored = written == 0 ? NtfsNormal : written;
+            std::memcpy(bytes, &stored, sizeof bytes);
+        }
+        saved->bytes.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        return after;
+    }
+    case StoreKind::DosRecord:
+        break;
+    }
+    RecordRead read;
+    read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
+    if (const FileState::Record* saved = savedRecord(RecordName)) {
+        read.record = DosAttributeRecord::parse(saved->bytes);
+        if (!read.record)
+            return after;
+        read.state = RecordState::Present;
+    }
+    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
+                                        readOnly, storeFileOf(s.file));
+    if (plan.change.refusal)
+        return after;
+    std::optional<DosAttributeRecord> record = read.record;
+    if (plan.change.record) {
+        record = plan.change.record;
+        const std::string bytes = plan.change.record->serialize();
+        if (FileState::Record* saved = savedRecord(RecordName))
+            saved->bytes = bytes;
+        else
+            after.records.push_back({RecordName, bytes});
+    }
+    after.permissions = plan.wanted;
+    after.attributes = dosRecordWord(record, plan.wanted) & AttributeBits::All;
+    return after;
+}
+
+std::uint32_t FileAttributeHandle::creationMask()
+{
+    return posix::creationMask();
+}
+
+const char* FileAttributeHandle::refusal(std::uint32_t attributes)
+{
+    const std::uint32_t before = read();
+    State& s = *m_state;
+    switch (s.kind) {
+    case StoreKind::Ntfs:
+        return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
+    case StoreKind::DosRecord:
+        return s.plan(attributes, ReadOnly::Asked).change.refusal;
+    case StoreKind::Fat:
+    case StoreKind::SmbMount:
+        break;
+    }
+    return nullptr;
+}
+
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
+{
+    read();
+    const State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord)
+        return withFourBits(s.volumeWord, attributes) != s.volumeWord;
+    const PlannedWrite plan = s.plan(attributes, readOnly);
+    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
+{
+    const std::uint32_t before = read();
     State& s = *m_state;
     if (s.kind != StoreKind::DosRecord) {
         // One write of the whole word, every other bit as read; read-only
         // is the word's bit (the volume or the server keeps the permission).
         const std::uint32_t word = withFourBits(s.volumeWord, attributes);
-        if (word != s.volumeWord)
-            writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        if (word == s.volumeWord)
+            return;
+        if (s.kind == StoreKind::Ntfs)
+            if (const char* why = s.interixRefusal(before, word))
+                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+        writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
         s.volumeWord = word;
         return;
     }
     const RecordRead& read = s.record;
 
-    DosRecordChange change
-        = planDosRecordChange(read.record, read.state != RecordState::Unsupported, s.mode, attributes);
+    PlannedWrite plan = s.plan(attributes, readOnly);
+    DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
         throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
-    const mode_t wanted = modeAfter(change.permission, original,
-                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original)
-                                                                                         : original);
+    const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
+
+    // A step that fails after an earlier one took: the earlier one is put
+    // back, and the failure says whether that worked.
+    const auto failPutBack = [&](int error, bool putBack) {
+        std::string reason = std::strerror(error);
+        reason += putBack ? "; what was written to the file was put back"
+                          : "; what was written to the file could not be put back";
+        throw FileSystemError(ChangeOperation, m_path, error, std::move(reason));
+    };
 
     if (writeRecord && s.setRecord(bytes) != 0) {
         int error = errno;
@@ -401,23 +606,21 @@ void FileAttributeHandle::write(std::uint32_t attributes)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            s.changeMode(original);
-            fail(ChangeOperation, m_path, error);
+            failPutBack(error, s.changeMode(original) == 0);
         }
     }
     if (wanted != current && s.changeMode(wanted) != 0) {
         // Not the owner, for one: put the record back as it was, so that the
         // file does not read differently from what its permissions say.
         const int error = errno;
-        if (writeRecord) {
-            if (read.state == RecordState::Present)
-                s.setRecord(s.stored);
-            else
-                s.removeRecord();
-        }
+        bool putBack = true;
+        if (writeRecord)
+            putBack = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
         if (current != original)
-            s.changeMode(original);
-        fail(ChangeOperation, m_path, error);
+            putBack = s.changeMode(original) == 0 && putBack;
+        if (!writeRecord && current == original)
+            fail(ChangeOperation, m_path, error);
+        failPutBack(error, putBack);
     }
     // What was written is what the file now holds: no read back.
     s.mode = wanted;
@@ -429,8 +632,11 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 
 // ---------------------------------------------------------------------------
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    bool ignored = true;
+    bool& inStep = readOnlyInStep ? *readOnlyInStep : ignored;
+    inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
         failBecause(ReadOperation, path, "is a folder");
@@ -470,14 +676,19 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
             },
             stored);
         const int error = errno;
-        if (length >= 0 || (error != ENOSYS && error != EPERM))
-            return wordOf(interpretRecord(length, error, stored, ReadOperation, path), st.st_mode);
+        if (length >= 0 || (error != ENOSYS && error != EPERM)) {
+            const RecordRead read = interpretRecord(length, error, stored, ReadOperation, path);
+            inStep = posix::readOnlyInStep(read.record, st.st_mode);
+            return wordOf(read, st.st_mode);
+        }
         if (error == ENOSYS)
             kernelHasGetxattrat.store(false, std::memory_order_relaxed);
     }
     const OpenedFile file = openRegularFile(place, ReadOperation, path);
     const ssize_t length = readRecordOf(file, stored);
-    return wordOf(interpretRecord(length, errno, stored, ReadOperation, path), file.status.st_mode);
+    const RecordRead read = interpretRecord(length, errno, stored, ReadOperation, path);
+    inStep = posix::readOnlyInStep(read.record, file.status.st_mode);
+    return wordOf(read, file.status.st_mode);
 }
 
 void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)
