@@ -21,6 +21,9 @@ class CliChangeRunHost : public ChangeRunHost {
 public:
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
+    // A run in copy mode: a failure before the copy is its destination's.
+    void setCopyMode(bool copyMode) noexcept { m_copyMode = copyMode; }
+
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
@@ -40,8 +43,13 @@ protected:
 private:
     void drawProgress(std::size_t done);
 
+    // Where the run is, so that a failure's headline can say what failed.
+    enum class Stage { Preparing, Copying, Changing, Cancelled };
+
     CliCommands::Console m_console;
     bool m_assumeYes;
+    bool m_copyMode = false;
+    Stage m_stage = Stage::Preparing;
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
     std::size_t m_changed = 0;

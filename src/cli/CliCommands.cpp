@@ -13,6 +13,7 @@
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
+#include "cli/CliTexts.h"
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
 #include "cli/JsonText.h"
@@ -27,11 +28,6 @@
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* LeftOutOfCopy = "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）";
-
-constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
-constexpr const char* JournalNotSaved = "ジャーナルをディスクに保存できませんでした";
 
 std::string reasonOf(const std::exception& error)
 {
@@ -94,7 +90,7 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
         m_console.out.flush();
-        writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure, m_console.errorIsTerminal);
+        writeErrorMessage(m_console.err, runTexts().collectionFailed, collector.Failure, m_console.errorIsTerminal);
         return false;
     }
     // The table itself is the list: a second table of a million paths would
@@ -167,7 +163,7 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string("write error");
-    writeErrorMessage(m_console.err, OutputFailed, {"standard output", "cannot write", systemError},
+    writeErrorMessage(m_console.err, runTexts().outputFailed, {"standard output", "cannot write", systemError},
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -217,6 +213,7 @@ int CliCommands::change(const CliOptions& options)
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
+    host.setCopyMode(options.copyMode);
     if (journal)
         request.recorder = &*journal;
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
@@ -226,7 +223,7 @@ int CliCommands::change(const CliOptions& options)
         try {
             journal->sync();
         } catch (const FileSystemError& error) {
-            writeErrorMessage(m_console.err, JournalNotSaved, {error.path(), error.operation(), error.reason()},
+            writeErrorMessage(m_console.err, runTexts().journalNotSaved, {error.path(), error.operation(), error.reason()},
                               m_console.errorIsTerminal);
             return ExitFailure;
         }
@@ -244,19 +241,20 @@ int CliCommands::change(const CliOptions& options)
         return ExitFailure;
     }
 
-    m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
-                  << "失敗したファイル数：" << host.failures().size() << '\n';
+    const CliTexts& text = runTexts();
+    m_console.out << text.changedCount << host.changedCount() << '\n'
+                  << text.failedCount << host.failures().size() << '\n';
     if (options.copyMode) {
-        m_console.out << "コピー先：" << result.DestinationFolder << '\n';
+        m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
-            m_console.out << "コピーしなかったファイル数：" << result.leftOutOfCopy.size() << '\n';
+            m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';
     }
     const int exitCode = finishOutput(host.failures().empty() && result.keptLeft.empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)
-        m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << LeftOutOfCopy << '\n';
+        m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << text.leftOutOfCopy << '\n';
     m_console.err.flush();
     return exitCode;
 }

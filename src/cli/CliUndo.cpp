@@ -10,6 +10,7 @@
 
 #include "cli/ChangeJournal.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
@@ -18,10 +19,6 @@
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* ChangedSinceMessage = "実行後に変更されているため戻しませんでした";
-constexpr const char* CannotRestore = "元に戻せませんでした";
-constexpr const char* JournalUnreadable = "ジャーナルを読めませんでした。何も戻しませんでした。";
 
 constexpr std::uint32_t WriteBits = 0222;
 
@@ -69,7 +66,7 @@ int CliUndo::run(const std::string& journalPath)
     try {
         entries = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
-        m_console.err << JournalUnreadable << '\n'
+        m_console.err << runTexts().journalUnreadable << '\n'
                       << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(reasonOf(error), terminal)
                       << '\n';
         return ExitFailure;
@@ -126,7 +123,7 @@ int CliUndo::run(const std::string& journalPath)
         const Outcome& outcome = outcomes[k];
         if (outcome.failed) {
             ++refused;
-            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << CannotRestore << ": "
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().cannotRestore << ": "
                           << TerminalText::shown(outcome.reason, terminal) << '\n';
             continue;
         }
@@ -139,14 +136,14 @@ int CliUndo::run(const std::string& journalPath)
             break;
         case Verdict::ChangedSince:
             ++refused;
-            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << ChangedSinceMessage << '\n';
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().changedSince << '\n';
             break;
         }
     }
     m_console.err.flush();
-    m_console.out << "元に戻したファイル数：" << restored << '\n'
-                  << "すでに元どおりのファイル数：" << alreadyBack << '\n'
-                  << "戻さなかったファイル数：" << refused << '\n';
+    m_console.out << runTexts().restoredCount << restored << '\n'
+                  << runTexts().alreadyBackCount << alreadyBack << '\n'
+                  << runTexts().notRestoredCount << refused << '\n';
     m_console.out.flush();
     return refused == 0 && m_console.out ? ExitSuccess : ExitFailure;
 }

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CliLocale.h"
 #include "CliRunner.h"
 #include "cli/CliOptions.h"
 #include "platform/AttributeBits.h"
@@ -23,6 +24,11 @@ namespace {
 using cli::CliOptions;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+// The texts that these tests read are the Japanese ones, but where a test
+// sets its own locale.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
 
 constexpr std::uint32_t R = AttributeBits::ReadOnly;
 constexpr std::uint32_t H = AttributeBits::Hidden;
@@ -110,7 +116,7 @@ TEST_P(CliUsageTest, EndsWithExitCodeTwoAndAMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageTest,
-    testing::Values(UsageCase{"NoCommand", {}, "subcommand"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
+    testing::Values(UsageCase{"NoCommand", {}, "コマンドを指定してください"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
                     UsageCase{"FilterLetter", {"list", "--filter", "x", "f"}, "--filter"},
                     UsageCase{"SetLetter", {"change", "--set", "Q", "f"}, "--set"},
                     UsageCase{"ClearLetter", {"change", "--clear", "rx", "f"}, "--clear"},
@@ -119,6 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliParserTest, HelpGoesToStandardOutputAndEndsWell)
 {
+    const ScopedLocale english(EnglishLocale);
     const Parsed p = parse({"--help"});
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, cli::ExitSuccess);
@@ -198,11 +205,13 @@ TEST_P(CliOutputFailureTest, AFullDiskForTheOutputIsAFailure)
     TempTree tree;
     tree.addFile("folder/a.txt", "alpha");
 
+    // The system's error text is checked in English.
+    const ScopedLocale english(EnglishLocale);
     const CliResult result = runCli(way, c.arguments(tree), CliOutput::DiskFull);
 
     EXPECT_EQ(result.exitCode, cli::ExitFailure);
     EXPECT_THAT(linesOf(result.err),
-                ElementsAre("出力の書き込みに失敗しました", "standard output: cannot write: No space left on device"));
+                ElementsAre("Writing the output failed", "standard output: cannot write: No space left on device"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

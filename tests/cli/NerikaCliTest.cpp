@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliLocale.h"
 #include "CliProcess.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
@@ -27,6 +28,10 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+
+// The texts that these tests read are the Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new test::LocaleEnvironment(test::JapaneseLocale));
 
 constexpr std::uint32_t R = AttributeBits::ReadOnly;
 constexpr std::uint32_t H = AttributeBits::Hidden;

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "../change_run/ChangeRunTestSupport.h"
+#include "../cli/CliLocale.h"
 #include "../cli/CliProcess.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
@@ -46,7 +47,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+// The texts that these tests read are nerika-cli's Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
+
 constexpr const char* Prompt = "[y/N]";
+// The headline of a copy that failed on the way.
+constexpr const char* CopyFailedText = "コピーに失敗しました";
 
 // The scratch area of one row: a TempTree holding tree/ (the folder the runs
 // work in), outside/ (where a link put into tree/ leads) and dest/ (a copy
@@ -401,7 +408,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText}, {"変更したファイル数"}},
 
     {"ExistingCopyDestinationWithAnUnreadableSourceFileAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
      [](Scratch& s) {
@@ -415,7 +422,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText, "keep.log"}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText, "keep.log"}, {"変更したファイル数"}},
 
     // A full disk under the copy into an existing destination: renames need
     // no room, so what was kept aside comes back all the same.
@@ -438,7 +445,7 @@ const FaultRow Rows[] = {
                                        s.tmpfs->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "No space left on device"}, {"変更したファイル数"}},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "No space left on device"}, {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
      [](Scratch& s) {
