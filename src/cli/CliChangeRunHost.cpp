@@ -135,6 +135,11 @@ void CliChangeRunHost::setPointer(Pointer)
 {
 }
 
+void CliChangeRunHost::targetAlreadyAsAsked(const std::string&)
+{
+    ++m_alreadyAsAsked;
+}
+
 void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
 {
     if (changed) {

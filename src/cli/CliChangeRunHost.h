@@ -30,10 +30,13 @@ public:
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
+    void targetAlreadyAsAsked(const std::string& path) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
     void keptFileLeft(const std::string& keptAt, const FailureReason& reason) override;
 
-    std::size_t changedCount() const noexcept { return m_changed; }
+    // The targets whose change wrote something, and those already as asked.
+    std::size_t writtenCount() const noexcept { return m_changed - m_alreadyAsAsked; }
+    std::size_t alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     // Why the change of each target that failed failed, in the order of the list.
     const std::vector<FailureReason>& failures() const noexcept { return m_failures; }
 
@@ -53,6 +56,7 @@ private:
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
     std::size_t m_changed = 0;
+    std::size_t m_alreadyAsAsked = 0;
     std::vector<FailureReason> m_failures;
 };
 

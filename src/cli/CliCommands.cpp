@@ -242,7 +242,8 @@ int CliCommands::change(const CliOptions& options)
     }
 
     const CliTexts& text = runTexts();
-    m_console.out << text.changedCount << host.changedCount() << '\n'
+    m_console.out << text.changedCount << host.writtenCount() << '\n'
+                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
                   << text.failedCount << host.failures().size() << '\n';
     if (options.copyMode) {
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';

@@ -197,6 +197,12 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
             !lettersToBits("--clear", clearText, options.clearBits, err))
             return {std::nullopt, ExitUsage};
         options.keepOriginal = !noKeep;
+        // Nothing to set and nothing to clear asks for nothing, unless
+        // --no-keep asks to clear everything.
+        if (options.setBits == 0 && options.clearBits == 0 && options.keepOriginal) {
+            err << text.nothingToChange << '\n' << text.runWithHelp << '\n';
+            return {std::nullopt, ExitUsage};
+        }
         // Copy mode always takes the whole tree, as the window's copy box does.
         options.copyMode = change->count("--copy-to") > 0;
         if (options.copyMode)

@@ -65,6 +65,7 @@ struct CliTexts {
     const char* optionExcludes;      // option, the option it excludes
     const char* valueMissing;        // option
     const char* otherUsageError;     // CLI11's text
+    const char* nothingToChange;
     const char* runWithHelp;
 
     // The change run's messages, by kind.
@@ -86,7 +87,8 @@ struct CliTexts {
     const char* noTerminal;
     const char* changingPhase;
 
-    // The summary of a change.
+    // The summary of a change: the files written, those already as asked
+    // (alreadyAsAskedCount, as the dry run counts them) and those that failed.
     const char* changedCount;
     const char* failedCount;
     const char* copyDestination;

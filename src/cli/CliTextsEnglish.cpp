@@ -40,9 +40,10 @@ const CliTexts EnglishTexts{
          [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
          [--dry-run [--json]] [--journal FILE] FOLDER
          Collects the files as list does, shows them and their count, asks for confirmation
-         and changes their attributes; then says how many were changed and how many failed,
-         with each failed path and why. When the files cannot all be collected (as when list
-         fails), nothing is changed.
+         and changes their attributes; then says how many files were changed (written), how
+         many were already as asked (nothing written) and how many failed, with each failed
+         path and why. When the files cannot all be collected (as when list fails), nothing
+         is changed. At least one of --set, --clear and --no-keep is needed.
   undo   FILE
          Puts every file of the journal FILE back as it was before the run that wrote it,
          newest first. A file that was changed again since the run is not touched and is
@@ -113,6 +114,7 @@ because the change was not confirmed, 2 on a usage error.)",
     .optionExcludes = "{} cannot be given with {}",
     .valueMissing = "{} needs a value",
     .otherUsageError = "{}",
+    .nothingToChange = "nothing to change: give --set, --clear or --no-keep",
     .runWithHelp = "Run with --help for more information.",
 
     .missingDestination = "The copy destination is not set!",

@@ -40,8 +40,10 @@ const CliTexts JapaneseTexts{
          [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
          [--dry-run [--json]] [--journal FILE] FOLDER
          list と同じようにファイルを集め、それらと数を表示して確認を求め、属性を変更します。
-         その後、変更した数と失敗した数を、失敗した各パスとその理由と共に表示します。
-         ファイルをすべて集められなかったとき（list が失敗するとき）は何も変更しません。
+         その後、変更した（書き込んだ）数、変更不要だった（何も書き込まなかった）数、失敗した
+         数を、失敗した各パスとその理由と共に表示します。ファイルをすべて集められなかった
+         とき（list が失敗するとき）は何も変更しません。--set、--clear、--no-keep の
+         いずれかが必要です。
   undo   FILE
          ジャーナル FILE の各ファイルを、それを書いた実行の前の状態に新しいものから戻します。
          実行の後にさらに変更されたファイルには触れずに名前を表示します。すでに元どおりの
@@ -111,6 +113,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .optionExcludes = "{} と {} は同時に指定できません",
     .valueMissing = "{} には値が必要です",
     .otherUsageError = "コマンドラインが正しくありません: {}",
+    .nothingToChange = "変更する属性がありません：--set、--clear、--no-keep のいずれかを指定してください",
     .runWithHelp = "詳しくは --help を付けて実行してください。",
 
     .missingDestination = ChangeRunMessage::MissingDestination,

@@ -175,7 +175,7 @@ TEST(CliCopyToFailureTest, ReportsEachCopyThatFailedAndGoesOn)
                                            t.tree.path("dest"), t.tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n失敗したファイル数：1\n"));
+    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n変更不要のファイル数：0\n失敗したファイル数：1\n"));
     EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
     // After the confirmation list, the failed copy with its reason.
     EXPECT_THAT(result.err, HasSubstr("\n" + copy + "/a.txt: "));

@@ -78,14 +78,20 @@ TEST(CliParserTest, ChangeTurnsLettersIntoBitsAndCopyModeImpliesTheTree)
     EXPECT_TRUE(p.options->wholeTree);
     EXPECT_TRUE(p.options->assumeYes);
 
-    const Parsed plain = parse({"change", "f"});
+    const Parsed plain = parse({"change", "--set", "H", "f"});
     ASSERT_TRUE(plain.options) << plain.err;
-    EXPECT_EQ(plain.options->setBits, 0u);
+    EXPECT_EQ(plain.options->setBits, H);
     EXPECT_EQ(plain.options->clearBits, 0u);
     EXPECT_TRUE(plain.options->keepOriginal);
     EXPECT_FALSE(plain.options->copyMode);
     EXPECT_FALSE(plain.options->wholeTree);
     EXPECT_FALSE(plain.options->assumeYes);
+
+    // Clearing everything asks for something; nothing at all is a usage error.
+    EXPECT_TRUE(parse({"change", "--no-keep", "f"}).options);
+    const Parsed nothing = parse({"change", "f"});
+    EXPECT_FALSE(nothing.options);
+    EXPECT_EQ(nothing.exitCode, cli::ExitUsage);
 }
 
 TEST(CliParserTest, ShowTakesEveryFile)
@@ -291,13 +297,13 @@ INSTANTIATE_TEST_SUITE_P(
             CommandCase{"ChangeSetAndClear",
                         {"change", "--ext", "txt", "--set", "H", "--clear", "A", "--yes", "@"},
                         0,
-                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        {"変更したファイル数：1", "変更不要のファイル数：0", "失敗したファイル数：0"},
                         H,
                         {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithoutKeep",
                         {"change", "--ext", "txt", "--set", "R", "--no-keep", "--yes", "@"},
                         0,
-                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        {"変更したファイル数：1", "変更不要のファイル数：0", "失敗したファイル数：0"},
                         R,
                         {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithNoTarget", {"change", "--ext", "none", "--set", "H", "--yes", "@"}, 0,

@@ -485,7 +485,7 @@ const FaultRow Rows[] = {
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0,
-     {"変更したファイル数：200000\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
+     {"変更したファイル数：200000\n変更不要のファイル数：0\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
 
     {"TwoHundredThousandFilesInOneFolderThroughTheWindowsRun", FaultRow::Who::Anyone,
      [](Scratch& s) {
@@ -531,7 +531,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), under({inScratch("dest/tree"), inScratch("dest2")}), "tree", 0,
-     {"変更したファイル数：4\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
+     {"変更したファイル数：4\n変更不要のファイル数：0\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
      {".nerika-kept-"}, {},
      [](Scratch& s) {
          // Deeper than the paths that remove_all hands to the kernel.
