@@ -11,7 +11,7 @@ packages=(
   xvfb xauth openbox x11-utils xdotool
   hyperfine
   desktop-file-utils
-  dpkg-dev man-db
+  dpkg-dev file man-db
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64
   ntfs-3g samba smbclient python3-samba attr

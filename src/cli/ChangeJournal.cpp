@@ -1,6 +1,8 @@
 #include "cli/ChangeJournal.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <cerrno>
 #include <cstdio>
 #include <thread>
@@ -13,6 +15,7 @@
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +23,7 @@
 #include "cli/JsonText.h"
 #include "cli/JsonValue.h"
 #include "cli/NativeAbsolute.h"
+#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
 #include "platform/WorkerThreads.h"
 
@@ -60,6 +64,41 @@ bool bitsOf(const JsonValue* value, std::uint32_t& bits)
     return true;
 }
 
+// "device:inode" into `state`.
+bool identityOf(std::string_view text, FileState& state)
+{
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
+        return false;
+    std::uint64_t numbers[2] = {0, 0};
+    const std::string_view parts[2] = {text.substr(0, colon), text.substr(colon + 1)};
+    for (int i = 0; i < 2; ++i) {
+        if (parts[i].size() > 19)
+            return false;
+        for (const char c : parts[i]) {
+            if (c < '0' || c > '9')
+                return false;
+            numbers[i] = numbers[i] * 10 + static_cast<std::uint64_t>(c - '0');
+        }
+    }
+    state.device = numbers[0];
+    state.inode = numbers[1];
+    return true;
+}
+
+bool octalOf(std::string_view text, std::uint32_t& value)
+{
+    if (text.empty() || text.size() > 6)
+        return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '7')
+            return false;
+        value = value * 8 + static_cast<std::uint32_t>(c - '0');
+    }
+    return true;
+}
+
 // One entry line into `entry`; false when the line is not one.
 bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
 {
@@ -70,15 +109,8 @@ bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
         return false;
     entry.path = path->text();
     if (permissions) {
-        if (!permissions->isString())
+        if (!permissions->isString() || !octalOf(permissions->text(), entry.before.permissions))
             return false;
-        std::uint32_t value = 0;
-        for (const char c : permissions->text()) {
-            if (c < '0' || c > '7')
-                return false;
-            value = value * 8 + static_cast<std::uint32_t>(c - '0');
-        }
-        entry.before.permissions = value;
     }
     if (const JsonValue* records = line.member("records")) {
         if (records->type() != JsonValue::Type::Array)
@@ -92,6 +124,10 @@ bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
             read.name = name->text();
             entry.before.records.push_back(std::move(read));
         }
+    }
+    if (const JsonValue* file = line.member("file")) {
+        if (!file->isString() || !identityOf(file->text(), entry.before))
+            return false;
     }
     return true;
 }
@@ -117,7 +153,10 @@ void appendEntryLine(std::string& line, const std::string& path, const FileState
         line += JsonText::hex(before.records[i].bytes);
         line += "\"}";
     }
-    line += "]}\n";
+    line += "]";
+    if (before.device != 0 || before.inode != 0)
+        line += ", \"file\": \"" + std::to_string(before.device) + ":" + std::to_string(before.inode) + "\"";
+    line += "}\n";
 }
 
 int writeSome(int fd, const char* data, std::size_t size)
@@ -127,6 +166,87 @@ int writeSome(int fd, const char* data, std::size_t size)
 #else
     return static_cast<int>(::write(fd, data, std::min<std::size_t>(size, 1u << 30)));
 #endif
+}
+
+constexpr const char* OpenOperation = "cannot open the journal";
+
+// `path` absolute and normal, as the journal's lines hold paths.
+std::string normalAbsolute(const std::string& given)
+{
+    std::string path = absoluteNativePath(given);
+    if (ChangeJournal::isNormalAbsolute(path))
+        return path;
+#ifdef _WIN32
+    const std::filesystem::path normal = std::filesystem::path(std::u8string(path.begin(), path.end())).lexically_normal();
+    const std::u8string text = normal.u8string();
+    path.assign(text.begin(), text.end());
+#else
+    path = std::filesystem::path(path).lexically_normal().string();
+#endif
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\') && !ChangeJournal::isNormalAbsolute(path))
+        path.pop_back();
+    return path;
+}
+constexpr const char* TrustOperation = "cannot trust the journal";
+
+// Whether a header line names a journal of ours, of a version we know.
+bool isOurHeader(const JsonValue& line, int* version = nullptr)
+{
+    const JsonValue* name = line.member("journal");
+    const JsonValue* number = line.member("version");
+    if (!name || !name->isString() || name->text() != "nerika-cli" || !number
+        || number->type() != JsonValue::Type::Number)
+        return false;
+    const double value = number->number();
+    if (value != 1 && value != ChangeJournal::Version)
+        return false;
+    if (version)
+        *version = static_cast<int>(value);
+    return true;
+}
+
+#ifndef _WIN32
+// Why a journal with this status is not to be trusted by this user; empty
+// when it is. `rootToo`: a journal of root's is trusted as well.
+std::string untrustedBecause(const struct stat& status, bool rootToo)
+{
+    if (!S_ISREG(status.st_mode))
+        return "it is not a regular file";
+    if (status.st_uid != ::geteuid() && !(rootToo && status.st_uid == 0))
+        return "it belongs to another user (uid " + std::to_string(status.st_uid) + "), who could have written anything in it";
+    if ((status.st_mode & 022) != 0) {
+        std::string mode = "0000";
+        for (int i = 0; i < 4; ++i)
+            mode[static_cast<std::size_t>(i)] = static_cast<char>('0' + ((status.st_mode >> (9 - 3 * i)) & 7));
+        return "others can write it (mode " + mode + ")";
+    }
+    return {};
+}
+#endif
+
+// Whether the file behind `fd` begins with a header of ours.
+bool startsWithHeader(int fd)
+{
+    std::string first;
+    char buffer[4096];
+    for (long offset = 0; first.find('\n') == std::string::npos && first.size() < (1u << 16);) {
+#ifdef _WIN32
+        if (::_lseek(fd, offset, SEEK_SET) < 0)
+            return false;
+        const int got = ::_read(fd, buffer, sizeof buffer);
+#else
+        const ssize_t got = ::pread(fd, buffer, sizeof buffer, offset);
+#endif
+        if (got <= 0)
+            break;
+        first.append(buffer, static_cast<std::size_t>(got));
+        offset += got;
+    }
+    const std::size_t end = first.find('\n');
+    if (end == std::string::npos)
+        return false;
+    const std::optional<JsonValue> line = JsonValue::parse(std::string_view(first).substr(0, end));
+    return line && line->type() == JsonValue::Type::Object && isOurHeader(*line);
 }
 
 int syncData(int fd)
@@ -143,14 +263,53 @@ int syncData(int fd)
 ChangeJournal::ChangeJournal(const std::string& path)
     : m_path(path)
 {
+    if (path.empty())
+        throw FileSystemError(OpenOperation, path, EINVAL, "the journal's name is empty");
 #ifdef _WIN32
-    m_fd = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-#else
-    // Never through a link at its end, never inherited by another program.
-    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-#endif
+    m_fd = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                   _S_IREAD | _S_IWRITE);
+    if (m_fd >= 0 || errno != EEXIST) {
+        if (m_fd < 0)
+            fail(OpenOperation, path, errno);
+        return;
+    }
+    m_fd = ::_open(path.c_str(), _O_RDWR | _O_APPEND | _O_BINARY | _O_NOINHERIT);
     if (m_fd < 0)
-        fail("cannot open the journal", path, errno);
+        fail(OpenOperation, path, errno);
+#else
+    // Made new, for its owner alone; never through a link at its end, never
+    // inherited by another program.
+    m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (m_fd >= 0)
+        return;
+    if (errno != EEXIST)
+        fail(OpenOperation, path, errno == ELOOP ? ELOOP : errno);
+    // An existing journal: only one that this user made for itself, whose
+    // lines no one else could have put there.
+    m_fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd < 0)
+        fail(OpenOperation, path, errno);
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        fail(OpenOperation, path, errno);
+    std::string untrusted = untrustedBecause(status, false);
+    if (untrusted.empty() && status.st_nlink != 1)
+        untrusted = "it has other names (hard links)";
+    if (!untrusted.empty()) {
+        ::close(m_fd);
+        m_fd = -1;
+        throw FileSystemError(OpenOperation, path, 0, untrusted);
+    }
+#endif
+    if (!startsWithHeader(m_fd)) {
+#ifdef _WIN32
+        ::_close(m_fd);
+#else
+        ::close(m_fd);
+#endif
+        m_fd = -1;
+        throw FileSystemError(OpenOperation, path, 0, "it exists and is not a journal of nerika-cli");
+    }
 }
 
 ChangeJournal::~ChangeJournal()
@@ -207,10 +366,11 @@ void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, st
                              bool keepOriginal)
 {
     const auto letters = [](std::uint32_t bits) { return lettersWithoutDashes(AttributeLetters::format(bits)); };
-    std::string line = "{\"journal\": \"nerika-cli\", \"version\": 1, \"start\": ";
-    JsonText::appendString(line, start);
+    std::string line = "{\"journal\": \"nerika-cli\", \"version\": " + std::to_string(Version) + ", \"start\": ";
+    JsonText::appendString(line, normalAbsolute(start));
     line += ", \"set\": \"" + letters(setBits) + "\", \"clear\": \"" + letters(clearBits) + "\", \"keep\": ";
-    line += keepOriginal ? "true}\n" : "false}\n";
+    line += keepOriginal ? "true" : "false";
+    line += ", \"umask\": \"" + octal(FileAttributeHandle::creationMask()) + "\"}\n";
     const std::lock_guard lock(m_mutex);
     writeLocked(line);
 }
@@ -221,7 +381,7 @@ void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
     std::string lines;
     lines.reserve(entries.size() * 160);
     for (const ChangeRecorder::Entry& entry : entries)
-        appendEntryLine(lines, absoluteNativePath(std::string(entry.path)), entry.before, entry.after);
+        appendEntryLine(lines, normalAbsolute(std::string(entry.path)), entry.before, entry.after);
     bool flush = false;
     {
         const std::lock_guard lock(m_mutex);
@@ -285,6 +445,11 @@ struct LineRead {
     // Bad: whether the line is JSON all the same (not cut off).
     bool parses = false;
     ChangeJournal::Entry entry;
+    // Header: what it says, or why it is not one of ours.
+    std::string start;
+    std::uint32_t creationMask = 022;
+    int version = 0;
+    std::string notOurs;
 };
 
 LineRead readLine(std::string_view text)
@@ -295,6 +460,18 @@ LineRead readLine(std::string_view text)
     const std::optional<JsonValue> line = JsonValue::parse(text);
     if (line && line->type() == JsonValue::Type::Object && line->member("journal")) {
         read.kind = LineRead::Kind::Header;
+        const JsonValue* start = line->member("start");
+        const JsonValue* mask = line->member("umask");
+        if (!isOurHeader(*line, &read.version))
+            read.notOurs = "its header is not one of a journal of nerika-cli of a version this program knows";
+        else if (!start || !start->isString() || !ChangeJournal::isNormalAbsolute(start->text()))
+            read.notOurs = "its header names no absolute folder without \".\" or \"..\" as the run's start";
+        else if (mask && (!mask->isString() || !octalOf(mask->text(), read.creationMask)))
+            read.notOurs = "its header holds a creation mask that cannot be read";
+        else if (!mask && read.version >= 2)
+            read.notOurs = "its header holds no creation mask";
+        else
+            read.start = start->text();
         return read;
     }
     if (!line || !readEntry(*line, read.entry)) {
@@ -306,35 +483,114 @@ LineRead readLine(std::string_view text)
     return read;
 }
 
-// The whole file, read in large pieces into room made for it at once.
-std::string contentsOf(const std::string& path)
+bool isSeparator(char c) noexcept
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
+#ifdef _WIN32
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+// Whether `path` lies below the folder `start` (both normal and absolute).
+bool isInside(std::string_view path, std::string_view start) noexcept
+{
+    if (path.size() <= start.size() || path.compare(0, start.size(), start) != 0)
+        return false;
+    return isSeparator(start.back()) || isSeparator(path[start.size()]);
+}
+
+// The whole journal, read through one descriptor once it is trusted.
+std::string trustedContentsOf(const std::string& path)
+{
+#ifdef _WIN32
+    const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0)
         fail("cannot read the journal", path, errno);
-    std::string text;
-    if (std::fseek(file, 0, SEEK_END) == 0) {
-        const long size = std::ftell(file);
-        if (size > 0)
-            text.reserve(static_cast<std::size_t>(size));
-        std::rewind(file);
+    struct _stat64 status {};
+    if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
+        ::_close(fd);
+        throw FileSystemError(TrustOperation, path, 0, "it is not a regular file");
     }
-    char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
+    const auto readSome = [&](char* buffer, std::size_t size) { return ::_read(fd, buffer, static_cast<unsigned>(size)); };
+    const auto closeIt = [&] { ::_close(fd); };
+#else
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            throw FileSystemError(TrustOperation, path, ELOOP, "it is a symbolic link");
+        fail("cannot read the journal", path, errno);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        const int error = errno;
+        ::close(fd);
         fail("cannot read the journal", path, error);
+    }
+    if (const std::string untrusted = untrustedBecause(status, true); !untrusted.empty()) {
+        ::close(fd);
+        throw FileSystemError(TrustOperation, path, 0, untrusted);
+    }
+    const auto readSome = [&](char* buffer, std::size_t size) { return ::read(fd, buffer, size); };
+    const auto closeIt = [&] { ::close(fd); };
+#endif
+    std::string text;
+    if (status.st_size > 0)
+        text.reserve(static_cast<std::size_t>(status.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const auto got = readSome(buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int error = errno;
+            closeIt();
+            fail("cannot read the journal", path, error);
+        }
+        if (got == 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    closeIt();
     return text;
 }
 
 } // namespace
 
-std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
+bool ChangeJournal::isNormalAbsolute(std::string_view path) noexcept
 {
-    const std::string contents = contentsOf(path);
+    std::size_t at = 0;
+#ifdef _WIN32
+    const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    if (path.size() >= 3 && letter(path[0]) && path[1] == ':' && isSeparator(path[2]))
+        at = 3;
+    else if (path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]))
+        at = 2;
+    else
+        return false;
+#else
+    if (path.empty() || path[0] != '/')
+        return false;
+    at = 1;
+#endif
+    if (at == path.size())
+        return true;
+    for (;;) {
+        std::size_t end = at;
+        while (end < path.size() && !isSeparator(path[end]))
+            ++end;
+        const std::string_view component = path.substr(at, end - at);
+        if (component.empty() || component == "." || component == "..")
+            return false;
+        if (end == path.size())
+            return true;
+        at = end + 1;
+    }
+}
+
+ChangeJournal::Contents ChangeJournal::read(const std::string& path)
+{
+    const std::string contents = trustedContentsOf(path);
     const std::string_view text = contents;
     std::vector<std::string_view> lines;
     for (std::size_t at = 0; at < text.size();) {
@@ -342,6 +598,7 @@ std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
+    const bool endsWithNewline = !text.empty() && text.back() == '\n';
 
     // The lines are read on several threads, a stretch each, and taken in
     // their order after.
@@ -356,38 +613,68 @@ std::vector<ChangeJournal::Entry> ChangeJournal::read(const std::string& path)
                                           read.push_back(readLine(lines[i]));
                                   });
 
-    std::vector<Entry> entries;
-    entries.reserve(lines.size());
+    const auto refuseAll = [&](std::size_t line, const std::string& reason) {
+        throw FileSystemError(TrustOperation, path, 0, "line " + std::to_string(line) + ": " + reason);
+    };
+    Contents result;
+    result.entries.reserve(lines.size());
     std::size_t number = 0;
     std::size_t badLine = 0;
     bool badParses = false;
+    bool headerSeen = false;
+    std::string start;
+    std::uint32_t creationMask = 022;
     for (std::vector<LineRead>& stretch : reads) {
         for (LineRead& read : stretch) {
             ++number;
             if (badLine != 0)
-                throw std::runtime_error(path + ": line " + std::to_string(badLine) + " cannot be read");
+                refuseAll(badLine, "it cannot be read");
+            if (!headerSeen && read.kind != LineRead::Kind::Blank && read.kind != LineRead::Kind::Header)
+                refuseAll(number, "the journal does not begin with the header of a journal of nerika-cli");
             switch (read.kind) {
             case LineRead::Kind::Blank:
+                break;
             case LineRead::Kind::Header:
+                if (!read.notOurs.empty())
+                    refuseAll(number, read.notOurs);
+                headerSeen = true;
+                start = std::move(read.start);
+                creationMask = read.creationMask;
                 break;
             case LineRead::Kind::Bad:
                 badLine = number;
                 badParses = read.parses;
                 break;
             case LineRead::Kind::Entry:
-                read.entry.line = number;
-                entries.push_back(std::move(read.entry));
+                if (!isNormalAbsolute(read.entry.path)) {
+                    result.refused.push_back({number, std::move(read.entry.path),
+                                              "the path is not absolute, or holds \".\" or \"..\""});
+                } else if (!isInside(read.entry.path, start)) {
+                    result.refused.push_back({number, std::move(read.entry.path),
+                                              "the path lies outside the folder of its run (" + start + ")"});
+                } else {
+                    read.entry.line = number;
+                    read.entry.creationMask = creationMask;
+                    result.entries.push_back(std::move(read.entry));
+                }
                 break;
             }
         }
         // What is taken goes at once, while the next stretch is taken.
         std::vector<LineRead>().swap(stretch);
     }
-    // A cut-off last line is what a run killed while it wrote leaves; a
-    // complete line that cannot be read is not.
-    if (badLine != 0 && badParses)
-        throw std::runtime_error(path + ": line " + std::to_string(badLine) + " cannot be read");
-    return entries;
+    if (!headerSeen)
+        throw FileSystemError(TrustOperation, path, 0, "the journal holds no header of a journal of nerika-cli");
+    // The last line: cut off (a run killed while it wrote, before the files
+    // of that line were changed) or not a line of ours; either way it is named.
+    if (badLine != 0) {
+        const bool cutOff = !badParses && !endsWithNewline;
+        result.refused.push_back({badLine, {},
+                                  cutOff ? "the last line is cut off (the run ended while writing it); its files were not changed"
+                                         : "the last line is not a line of a journal",
+                                  cutOff});
+    }
+    return result;
 }
 
 } // namespace nerika::cli

@@ -20,17 +20,26 @@ namespace nerika::cli {
 // written), appended to, so that one file may hold several runs.
 //
 // Each run begins with a header line
-//   {"journal": "nerika-cli", "version": 1, "start": "/abs/folder", "set": "H", "clear": "", "keep": true}
+//   {"journal": "nerika-cli", "version": 2, "start": "/abs/folder", "set": "H", "clear": "", "keep": true,
+//    "umask": "0022"}
 // ("start" is the folder the run's targets lie in: FOLDER, or in copy mode
-// the destination), followed by one line for every file before it is changed:
+// the destination, absolute and without "." or ".."; "umask" the creation
+// mask of the process that changed the files), followed by one line for every
+// file before it is changed:
 //   {"path": "/abs/folder/a.txt", "attributes": "-H-A", "after": "RH-A",
-//    "permissions": "0644", "records": [{"name": "user.DOSATTRIB", "bytes": "<hex>"}]}
+//    "permissions": "0644", "records": [{"name": "user.DOSATTRIB", "bytes": "<hex>"}], "file": "2049:1234"}
 // "attributes" and "permissions" are the file's state before the change,
 // "records" the attribute record of the volume's store byte for byte (as
-// lower-case hex), "after" the four bits that the change gives it. The files
+// lower-case hex), "after" the four bits that the change gives it, "file"
+// the device and inode of the file itself. The files
 // of a run are changed on several threads, so their lines come in the order
 // in which the threads reach them, not in the order of the list; every
 // file's line is in the file before the file is changed.
+//
+// A journal is made new, readable and writable by its owner alone; an
+// existing one is appended to only when it is a regular file of the same
+// user, no one else can write it, and it begins with a header. Reading
+// trusts a journal only when its reader could have written it (see read()).
 //
 // As the change run's recorder, the journal takes lines from several threads
 // at once. Each group of lines is written with one call, so that a run
@@ -45,12 +54,33 @@ public:
         std::uint32_t after = 0;
         // The line of the journal it came from, counting from 1.
         std::size_t line = 0;
+        // The creation mask of the run that wrote it.
+        std::uint32_t creationMask = 022;
     };
+
+    // A line that undo must not follow, and why.
+    struct Refusal {
+        std::size_t line = 0;
+        // The path it names; empty when it names none.
+        std::string path;
+        std::string reason;
+        // A last line cut off by a run that ended while writing it: its files
+        // were never changed, so nothing of the run is left undone.
+        bool cutOff = false;
+    };
+
+    struct Contents {
+        std::vector<Entry> entries;
+        std::vector<Refusal> refused;
+    };
+
+    static constexpr int Version = 2;
 
     static constexpr std::size_t FlushEvery = 1000;
 
-    // Opens FILE for appending (creating it when missing). Throws
-    // FileSystemError when it cannot.
+    // Makes FILE new, or opens it for appending when it is a journal of this
+    // user's that no one else can write (see above). Throws FileSystemError
+    // when it cannot, or may not (an empty name included).
     explicit ChangeJournal(const std::string& path);
     ChangeJournal(const ChangeJournal&) = delete;
     ChangeJournal& operator=(const ChangeJournal&) = delete;
@@ -67,10 +97,18 @@ public:
     // The file lines written so far.
     std::size_t recorded() const noexcept { return m_recorded.load(std::memory_order_relaxed); }
 
-    // Every entry of the journal at `path`, oldest first. A last line that is
-    // cut off (a run killed while writing it) is left out; any other line that
-    // cannot be read makes it throw std::runtime_error naming the line.
-    static std::vector<Entry> read(const std::string& path);
+    // Every entry of the journal at `path`, oldest first, and the lines that
+    // cannot be followed: a path that is not absolute and normal or lies
+    // outside its run's start, and a last line that is cut off (a run killed
+    // while writing it) or cannot be read. The whole journal is refused
+    // (FileSystemError naming the journal, with the reason) unless it is a
+    // regular file (never a link) owned by the reader or by root that no one
+    // else can write, begins with a header of a version this program knows,
+    // and every line but the last can be read.
+    static Contents read(const std::string& path);
+
+    // Whether `path` is absolute, without "." or ".." or empty components.
+    static bool isNormalAbsolute(std::string_view path) noexcept;
 
 private:
     // Writes `text` whole, holding m_mutex; a failure breaks the journal.

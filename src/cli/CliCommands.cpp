@@ -162,7 +162,7 @@ int CliCommands::finishOutput(int exitCode)
             return exitCode;
     }
     const std::string systemError =
-        m_outputError != 0 ? std::system_category().message(m_outputError) : std::string("write error");
+        m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
     writeErrorMessage(m_console.err, runTexts().outputFailed, {"standard output", "cannot write", systemError},
                       m_console.errorIsTerminal);
     return ExitFailure;

@@ -123,7 +123,7 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     app.option_defaults()->group(text.helpLabels.options);
     app.set_help_flag("-h,--help", text.helpOption);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string(NERIKA_VERSION_TEXT), text.versionOption);
+    app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, text.versionOption);
 
     CLI::App* list = app.add_subcommand("list", text.listDescription);
     addFilterOptions(*list, options, filterTexts, false);
@@ -196,6 +196,10 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         if (!lettersToBits("--set", setText, options.setBits, err) ||
             !lettersToBits("--clear", clearText, options.clearBits, err))
             return {std::nullopt, ExitUsage};
+        if (change->count("--journal") > 0 && options.journal.empty()) {
+            err << text.journalNameEmpty << '\n' << text.runWithHelp << '\n';
+            return {std::nullopt, ExitUsage};
+        }
         options.keepOriginal = !noKeep;
         // Nothing to set and nothing to clear asks for nothing, unless
         // --no-keep asks to clear everything.

@@ -66,6 +66,7 @@ struct CliTexts {
     const char* valueMissing;        // option
     const char* otherUsageError;     // CLI11's text
     const char* nothingToChange;
+    const char* journalNameEmpty;
     const char* runWithHelp;
 
     // The change run's messages, by kind.
@@ -101,6 +102,9 @@ struct CliTexts {
 
     // undo.
     const char* changedSince;
+    const char* replacedSince;
+    // Followed by the line's number.
+    const char* lineRefused;
     const char* cannotRestore;
     const char* journalUnreadable;
     const char* restoredCount;
@@ -111,6 +115,8 @@ struct CliTexts {
     const char* journalFailed;
     const char* journalNotSaved;
     const char* outputFailed;
+    // A write that failed without the system's error.
+    const char* writeError;
     const char* unknownError;
 
     // The text of a change run's message kind.

@@ -46,9 +46,13 @@ const CliTexts EnglishTexts{
          is changed. At least one of --set, --clear and --no-keep is needed.
   undo   FILE
          Puts every file of the journal FILE back as it was before the run that wrote it,
-         newest first. A file that was changed again since the run is not touched and is
-         named; a file already back as it was is left alone, so undoing twice does nothing
-         the second time.
+         newest first. A file that was changed again since the run in any way (a bit, its
+         permission, its attribute record's bytes, or another file put in its place) is not
+         touched and is named; a file already back as it was is left alone, so undoing twice
+         does nothing the second time. Only a journal that its reader could have written is
+         read: a regular file of the reader's own (or root's) that no one else can write,
+         beginning with the header of a journal; a line naming a path outside its run's
+         folder is named and not followed.
 
   --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
                      (".txt" is "txt"); without it every extension passes.
@@ -75,12 +79,18 @@ const CliTexts EnglishTexts{
                      attributes, the permission, the attribute record's bytes) to FILE, one
                      JSON object a line, on disk every 1,000 files and at the end;
                      `undo FILE` puts them back. In copy mode the copies are journaled.
+                     FILE is made new, readable by its owner alone; an existing FILE is
+                     appended to only when it is a journal of the same user that no one else
+                     can write.
   --json             list, show, change --dry-run: one JSON object a line, such as
                      {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
                      and Python's os.fsencode read back as the same byte.
   -0, --null         list: a NUL after each path instead of a line break (as find -print0).
   --version          prints the program's version.
+
+A file whose lock another program holds is asked for again for up to 5 seconds; then it
+is reported as in use, with its reason, and the run goes on with the other files.
 
 On a terminal, control characters in names are shown escaped (\n, \t, \033, \\ ...);
 into a pipe or a file names are written as they are. The confirmation list and its count
@@ -115,6 +125,7 @@ because the change was not confirmed, 2 on a usage error.)",
     .valueMissing = "{} needs a value",
     .otherUsageError = "{}",
     .nothingToChange = "nothing to change: give --set, --clear or --no-keep",
+    .journalNameEmpty = "--journal: the journal's name is empty",
     .runWithHelp = "Run with --help for more information.",
 
     .missingDestination = "The copy destination is not set!",
@@ -144,6 +155,8 @@ because the change was not confirmed, 2 on a usage error.)",
     .alreadyAsAskedCount = "Files already as asked: ",
 
     .changedSince = "not put back: changed since the run",
+    .replacedSince = "not put back: replaced by another file since the run",
+    .lineRefused = "this line was not put back: line",
     .cannotRestore = "could not be put back",
     .journalUnreadable = "The journal could not be read. Nothing was put back.",
     .restoredCount = "Files put back: ",
@@ -153,6 +166,7 @@ because the change was not confirmed, 2 on a usage error.)",
     .journalFailed = "The journal could not be written. Nothing was changed.",
     .journalNotSaved = "The journal could not be saved to disk",
     .outputFailed = "Writing the output failed",
+    .writeError = "write error",
     .unknownError = "unknown error",
 };
 

@@ -1,6 +1,8 @@
 #include "cli/CliUndo.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <system_error>
 #include <exception>
 #include <string_view>
 #include <functional>
@@ -11,6 +13,7 @@
 #include "cli/ChangeJournal.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
+#include "cli/ErrorMessage.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
@@ -20,7 +23,7 @@ namespace nerika::cli {
 
 namespace {
 
-constexpr std::uint32_t WriteBits = 0222;
+constexpr std::uint32_t OwnerWrite = 0200;
 
 std::string reasonOf(const std::exception& error)
 {
@@ -29,20 +32,38 @@ std::string reasonOf(const std::exception& error)
     return error.what();
 }
 
-enum class Verdict { AsBefore, AsTheRunLeftIt, ChangedSince };
+enum class Verdict { AsBefore, AsTheRunLeftIt, ChangedSince, Replaced };
 
-Verdict judge(const FileState& now, const ChangeJournal::Entry& entry)
+// The state of the file now against what the run found and what it left.
+// The run leaves exactly the state that writing its four bits over the state
+// it read gives (the store's record byte for byte, the permission); a run
+// killed in the middle of a file leaves that record with the permission as
+// it was (or with the owner's write bit lifted for the record's write). Any
+// other difference, in any bit, was made by someone else.
+Verdict judge(FileAttributeHandle& file, const FileState& now, const ChangeJournal::Entry& entry)
 {
-    if (now == entry.before)
+    const bool knowsFile = entry.before.device != 0 || entry.before.inode != 0;
+    if (knowsFile && (now.device != entry.before.device || now.inode != entry.before.inode))
+        return Verdict::Replaced;
+    FileState before = entry.before;
+    before.device = now.device;
+    before.inode = now.inode;
+    if (now == before)
         return Verdict::AsBefore;
-    // The change writes the four bits one after another (a run killed in
-    // the middle of a file leaves only the first of them written), and with
-    // read-only the write bits of the permission; anything else that differs
-    // was done by someone else.
-    const std::uint32_t changedByTheRun = entry.before.attributes ^ entry.after;
-    if (((now.attributes ^ entry.before.attributes) & ~changedByTheRun) == 0
-        && (now.permissions & ~WriteBits) == (entry.before.permissions & ~WriteBits))
-        return Verdict::AsTheRunLeftIt;
+    const std::uint32_t changedByTheRun = before.attributes ^ entry.after;
+    if (((now.attributes ^ before.attributes) & ~changedByTheRun) != 0)
+        return Verdict::ChangedSince;
+    for (const std::uint32_t bits : {now.attributes, entry.after}) {
+        if (((bits ^ before.attributes) & ~changedByTheRun) != 0)
+            continue;
+        const FileState left = file.stateAfter(before, bits, entry.creationMask);
+        const bool recordAsLeft = now.records == left.records || now.records == before.records;
+        const bool permissionAsLeft = now.permissions == left.permissions || now.permissions == before.permissions
+            || now.permissions == (before.permissions | OwnerWrite);
+        if (recordAsLeft && permissionAsLeft
+            && (now.records != before.records || now.permissions != before.permissions))
+            return Verdict::AsTheRunLeftIt;
+    }
     return Verdict::ChangedSince;
 }
 
@@ -62,15 +83,17 @@ CliUndo::CliUndo(CliCommands::Console console)
 int CliUndo::run(const std::string& journalPath)
 {
     const bool terminal = m_console.errorIsTerminal;
-    std::vector<ChangeJournal::Entry> entries;
+    ChangeJournal::Contents contents;
     try {
-        entries = ChangeJournal::read(journalPath);
+        contents = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
         m_console.err << runTexts().journalUnreadable << '\n'
                       << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(reasonOf(error), terminal)
                       << '\n';
+        m_console.err.flush();
         return ExitFailure;
     }
+    std::vector<ChangeJournal::Entry>& entries = contents.entries;
 
     // Newest first. When no file appears twice the entries do not depend on
     // one another and are undone on worker threads; the report keeps the
@@ -81,11 +104,12 @@ int CliUndo::run(const std::string& journalPath)
         const ChangeJournal::Entry& entry = entries[count - 1 - k];
         Outcome& outcome = outcomes[k];
         try {
-            // Opened as a change opens it (never through a link, held against
-            // other runs), so that nothing comes between the verdict on what
-            // it holds and putting it back.
+            // Opened as a change opens it (one folder at a time by
+            // descriptors, never through a link, held against other runs),
+            // so that nothing comes between the verdict on what it holds and
+            // putting it back.
             FileAttributeHandle file(entry.path);
-            outcome.verdict = judge(file.state(), entry);
+            outcome.verdict = judge(file, file.state(), entry);
             if (outcome.verdict == Verdict::AsTheRunLeftIt)
                 file.restore(entry.before);
         } catch (const std::exception& error) {
@@ -93,6 +117,7 @@ int CliUndo::run(const std::string& journalPath)
             outcome.reason = reasonOf(error);
         }
     };
+
     // Whether a file appears twice: by hash first, by name where two agree.
     bool distinct = true;
     {
@@ -118,6 +143,14 @@ int CliUndo::run(const std::string& journalPath)
     std::size_t restored = 0;
     std::size_t alreadyBack = 0;
     std::size_t refused = 0;
+    // The lines that cannot be followed, named first.
+    for (const ChangeJournal::Refusal& line : contents.refused) {
+        refused += line.cutOff ? 0 : 1;
+        m_console.err << TerminalText::shown(journalPath, terminal) << ": " << runTexts().lineRefused << ' ' << line.line << ": ";
+        if (!line.path.empty())
+            m_console.err << TerminalText::shown(line.path, terminal) << ": ";
+        m_console.err << TerminalText::shown(line.reason, terminal) << '\n';
+    }
     for (std::size_t k = 0; k < count; ++k) {
         const ChangeJournal::Entry& entry = entries[count - 1 - k];
         const Outcome& outcome = outcomes[k];
@@ -138,14 +171,27 @@ int CliUndo::run(const std::string& journalPath)
             ++refused;
             m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().changedSince << '\n';
             break;
+        case Verdict::Replaced:
+            ++refused;
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().replacedSince << '\n';
+            break;
         }
     }
     m_console.err.flush();
     m_console.out << runTexts().restoredCount << restored << '\n'
                   << runTexts().alreadyBackCount << alreadyBack << '\n'
                   << runTexts().notRestoredCount << refused << '\n';
+    errno = 0;
     m_console.out.flush();
-    return refused == 0 && m_console.out ? ExitSuccess : ExitFailure;
+    if (!m_console.out) {
+        const int error = errno;
+        writeErrorMessage(m_console.err, runTexts().outputFailed,
+                          {"standard output", "cannot write",
+                           error != 0 ? std::system_category().message(error) : std::string(runTexts().writeError)},
+                          terminal);
+        return ExitFailure;
+    }
+    return refused == 0 ? ExitSuccess : ExitFailure;
 }
 
 } // namespace nerika::cli

@@ -27,6 +27,10 @@ public:
         DoNotWait,
     };
 
+    // How long a lock that another program holds is asked for before the
+    // file counts as in use (the opening, or lock(), then fails).
+    static constexpr int LockWaitSeconds = 5;
+
     explicit FileAttributeHandle(const std::string& path);
     FileAttributeHandle(const std::string& path, LockWait wait);
     ~FileAttributeHandle();
@@ -49,6 +53,14 @@ public:
     // volume that keeps the bits in its directory entry the four bits.
     // Failures throw FileSystemError; after it the handle reads the file anew.
     void restore(const FileState& state);
+    // The state that writing `attributes` over a file in the state `from`
+    // leaves on this file's volume, as write() makes it: the store's record
+    // byte for byte and the permission, the write bits that clearing
+    // read-only gives back limited by `creationMask` (the mask of the
+    // process that wrote). The file itself is not touched.
+    FileState stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t creationMask);
+    // The file mode creation mask of this process (0 where there is none).
+    static std::uint32_t creationMask();
     // Stores a new attribute word, as File::setAttributes does.
     void write(std::uint32_t attributes);
 

@@ -24,6 +24,10 @@ struct FileState {
     // The attribute records the file has, in a fixed order of names; empty
     // where it has none (or the platform keeps the bits elsewhere).
     std::vector<Record> records;
+    // The file itself (its device and inode on POSIX; 0 where the platform
+    // gives none), so that another file put in its place reads differently.
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 
     friend bool operator==(const FileState&, const FileState&) = default;
 };

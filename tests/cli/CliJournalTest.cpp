@@ -372,6 +372,8 @@ TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(changed) + "\n"));
+    // The cut-off last line is named: its files were never changed.
+    EXPECT_THAT(undo.err, HasSubstr("cut off"));
     EXPECT_EQ(states(), before);
 }
 
@@ -388,7 +390,12 @@ TEST_F(CliJournalTest, CopyModeJournalsTheCopies)
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_EQ(stateOf(copy), originals.at(folder + "/samba.bin"));
+    // Another file of the same state: all but its device and inode.
+    FileState original = originals.at(folder + "/samba.bin");
+    const FileState copied = stateOf(copy);
+    original.device = copied.device;
+    original.inode = copied.inode;
+    EXPECT_EQ(copied, original);
     EXPECT_EQ(states(), originals);
     // Every file but sub/readonly.txt, which was read-only already.
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(originals.size() - 1) + "\n"));
@@ -535,11 +542,13 @@ TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(CliVersion, PrintsTheVersionThatTheAboutBoxShows)
+// As command-line tools print it: the program's name and its version, not
+// the about box's "Ver 1.02β".
+TEST(CliVersion, FirstLineIsTheProgramsNameAndVersion)
 {
     const CliResult result = cli({"--version"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, std::string(NERIKA_VERSION_TEXT) + "\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("nerika-cli ") + NERIKA_VERSION + "\n");
 }
 
 } // namespace

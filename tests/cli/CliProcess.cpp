@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ReachableProgram.h"
+
 namespace nerika::test {
 
 namespace {
@@ -79,7 +81,7 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     }
 
-    std::vector<std::string> argvStore{program};
+    std::vector<std::string> argvStore{reachableProgram(program)};
     argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argvStore)
@@ -106,7 +108,7 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
         }
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
@@ -24,7 +25,10 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -288,6 +292,48 @@ CliResult underAThousandOpenFiles(const std::vector<std::string>& arguments, Cli
 }
 
 // ---------------------------------------------------------------------------
+// Journals
+
+// A journal's first line for a run over `start`.
+std::string journalHeader(const std::string& start)
+{
+    return "{\"journal\": \"nerika-cli\", \"version\": 2, \"start\": \"" + start
+        + "\", \"set\": \"H\", \"clear\": \"\", \"keep\": true, \"umask\": \"0022\"}\n";
+}
+
+// A line that would give `path` the mode 0666 and a record chosen by whoever wrote it.
+std::string hostileJournalLine(const std::string& path)
+{
+    return "{\"path\": \"" + path + "\", \"attributes\": \"-H--\", \"after\": \"----\", \"permissions\": \"0666\", "
+        "\"records\": [{\"name\": \"user.DOSATTRIB\", \"bytes\": \"3078323200\"}]}\n";
+}
+
+void writeFile(const std::string& path, const std::string& text, mode_t mode)
+{
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+    ::chmod(path.c_str(), mode);
+}
+
+// An account that is neither root nor the one running the suite.
+constexpr uid_t SomeoneElse = 65534;
+
+std::string modeText(const std::string& path)
+{
+    struct stat status {};
+    ::lstat(path.c_str(), &status);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(status.st_mode & 07777));
+    return text;
+}
+
+std::string recordText(const std::string& path)
+{
+    char value[256];
+    const ssize_t length = ::lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    return length < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(length));
+}
+
+// ---------------------------------------------------------------------------
 // The rows
 
 const FaultRow Rows[] = {
@@ -538,6 +584,134 @@ const FaultRow Rows[] = {
          FileSystemService().deletefolder(s.path("dest/tree"));
          FileSystemService().deletefolder(s.path("tree"));
      }},
+
+    // Root undoes a journal that someone else owns, naming root's own files
+    // outside any run: refused whole, before anything is touched.
+    {"UndoOfAJournalOfAnotherUserNamingRootsFiles", FaultRow::Who::RootOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFile("outside/passwd", "root:x:0:0");
+         s.tree.addFile("outside/shadow", "root:*:1");
+         ::chmod(s.path("outside/shadow").c_str(), 0640);
+         s.tree.addFolder("theirs");
+         const std::string journal = s.path("theirs/j.jsonl");
+         writeFile(journal,
+                   journalHeader(s.path("outside")) + hostileJournalLine(s.path("outside/passwd"))
+                       + hostileJournalLine(s.path("outside/shadow")),
+                   0600);
+         ::chown(journal.c_str(), SomeoneElse, SomeoneElse);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"undo", s.path("theirs/j.jsonl")}));
+         return report;
+     },
+     nothing(), nothing(), "", 1,
+     {"ジャーナルを読めませんでした。何も戻しませんでした。", "belongs to another user (uid 65534)"}, {"元に戻したファイル数"}},
+
+    // A journal that someone else made beforehand in a shared sticky folder:
+    // root's change does not append to it (and changes nothing), and root's
+    // undo does not read it.
+    {"JournalPreCreatedInAStickyFolderByAnotherUser", FaultRow::Who::RootOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFolder("shared");
+         ::chmod(s.path("shared").c_str(), 01777);
+         const std::string journal = s.path("shared/j.jsonl");
+         writeFile(journal, journalHeader(s.path("outside")) + hostileJournalLine(s.path("outside/b.txt")), 0666);
+         ::chown(journal.c_str(), SomeoneElse, SomeoneElse);
+         ::chmod(journal.c_str(), 0666);
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", s.path("shared/j.jsonl"),
+                                       s.path("tree")}));
+         report.add(runProgram(cli(), {"undo", s.path("shared/j.jsonl")}));
+         return report;
+     },
+     nothing(), nothing(), "", 1,
+     {"cannot open the journal: it belongs to another user (uid 65534)", "ジャーナルを読めませんでした"},
+     {"変更したファイル数", "元に戻したファイル数"}},
+
+    // Lines edited by hand: a path outside the run's folder, one with "..",
+    // a relative one. Each is named and not followed; the run's own lines
+    // are undone.
+    {"HandEditedJournalLinesOutsideTheRunsFolder", FaultRow::Who::Anyone, addBaseTree,
+     [](Scratch& s) {
+         Report report;
+         const std::string journal = s.path("j.jsonl");
+         report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal,
+                                       s.path("tree/sub")}));
+         writeFile(journal,
+                   hostileJournalLine(s.path("outside/b.txt")) + hostileJournalLine(s.path("tree/sub/../../outside/own.txt"))
+                       + hostileJournalLine("outside/deep/c.txt"),
+                   0600);
+         report.add(runProgram(cli(), {"undo", journal}));
+         return report;
+     },
+     under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), "", 1,
+     {"変更したファイル数：2", "元に戻したファイル数：2", "戻さなかったファイル数：3",
+      "/outside/b.txt: the path lies outside the folder of its run",
+      "/tree/sub/../../outside/own.txt: the path is not absolute", "outside/deep/c.txt: the path is not absolute"}},
+
+    // Files changed after the run, each in a way that the four bits alone do
+    // not show: the write bits, the record's bytes beyond the four bits, and
+    // another file in the place of the one the run changed. Undo leaves each
+    // as it is now and names it.
+    {"UndoOfFilesChangedSinceTheRun", FaultRow::Who::Anyone, addBaseTree,
+     [](Scratch& s) {
+         Report report;
+         const std::string journal = s.path("j.jsonl");
+         report.add(runProgram(cli(), {"change", "--yes", "--tree", "--ext", "txt", "--set", "H", "--journal", journal,
+                                       s.path("tree")}));
+         ::chmod(s.path("tree/a.txt").c_str(), 0666);
+         ::lsetxattr(s.path("tree/sub/b.txt").c_str(), "user.DOSATTRIB", "0x2002", 6, 0);
+         const std::string c = s.path("tree/sub/deep/c.txt");
+         char record[64];
+         const ssize_t length = ::lgetxattr(c.c_str(), "user.DOSATTRIB", record, sizeof record);
+         std::ofstream(c + ".new") << "charlie";
+         ::lsetxattr((c + ".new").c_str(), "user.DOSATTRIB", record, static_cast<std::size_t>(std::max<ssize_t>(length, 0)), 0);
+         ::chmod((c + ".new").c_str(), modeText(c) == "0644" ? 0644 : 0600);
+         ::rename((c + ".new").c_str(), c.c_str());
+         report.add(runProgram(cli(), {"undo", journal}));
+         report.text += "a.txt " + modeText(s.path("tree/a.txt")) + "\n";
+         report.text += "b.txt " + recordText(s.path("tree/sub/b.txt")) + "\n";
+         report.text += "c.txt " + recordText(c) + "\n";
+         return report;
+     },
+     under({inScratch("tree/a.txt"), inScratch("tree/sub/b.txt"), inScratch("tree/sub/deep/c.txt")}),
+     under({inScratch("j.jsonl")}), "", 1,
+     {"変更したファイル数：3", "元に戻したファイル数：0", "戻さなかったファイル数：3",
+      "/tree/a.txt: 実行後に変更されているため戻しませんでした", "/tree/sub/b.txt: 実行後に変更されているため戻しませんでした",
+      "/tree/sub/deep/c.txt: 実行後に別のファイルに置き換えられているため戻しませんでした", "a.txt 0666\n", "b.txt 0x2002\n",
+      "c.txt 0x2"}},
+
+    // Another program holds a lock on one file for longer than the run asks
+    // for it: that file is reported as in use, the others are changed.
+    {"FileLockedByAnotherProgram", FaultRow::Who::Anyone, addBaseTree,
+     [](Scratch& s) {
+         const pid_t holder = ::fork();
+         if (holder == 0) {
+             ::execl("/usr/bin/flock", "flock", "-x", s.path("tree/a.txt").c_str(), "sleep", "60", nullptr);
+             ::_exit(127);
+         }
+         // Until the lock is held.
+         for (int i = 0; i < 500; ++i) {
+             const int fd = ::open(s.path("tree/a.txt").c_str(), O_RDONLY);
+             const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+             ::close(fd);
+             if (held)
+                 break;
+             ::usleep(10000);
+         }
+         Report report;
+         report.add(runProgram(cli(), {"change", "--yes", "--tree", "--ext", "txt", "--set", "H", s.path("tree")}));
+         ::kill(holder, SIGKILL);
+         ::waitpid(holder, nullptr, 0);
+         return report;
+     },
+     under({inScratch("tree/sub/b.txt"), inScratch("tree/sub/deep/c.txt")}), nothing(), "", 1,
+     {"変更したファイル数：2", "失敗したファイル数：1", "/tree/a.txt: cannot change the attributes of: is in use"}},
 
     // Names that hold an escape sequence or a line break: escaped where a
     // terminal shows them (the confirmation too), raw into a pipe.

@@ -3,11 +3,14 @@
 // permission on most volumes; the volume's own word on NTFS, FAT and SMB
 // mounts.
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include <sys/file.h>
 
@@ -87,7 +90,9 @@ mode_t readCreationMask()
 // only after forgetCreationMask (for tests that set one).
 std::atomic<int> knownCreationMask{-1};
 
-mode_t creationMask()
+} // namespace
+
+mode_t posix::creationMask()
 {
     int mask = knownCreationMask.load(std::memory_order_relaxed);
     if (mask < 0) {
@@ -97,10 +102,12 @@ mode_t creationMask()
     return static_cast<mode_t>(mask);
 }
 
+namespace {
+
 // The mode of a file whose read-only is cleared: a file that the owner can
 // write keeps its mode; otherwise every class that can read it gets write
 // permission back, as far as the creation mask allows, and the owner always.
-mode_t writableMode(mode_t original)
+mode_t writableMode(mode_t original, mode_t mask)
 {
     if ((original & S_IWUSR) != 0)
         return original;
@@ -109,12 +116,27 @@ mode_t writableMode(mode_t original)
         write |= S_IWGRP;
     if ((original & S_IROTH) != 0)
         write |= S_IWOTH;
-    return original | (write & ~creationMask()) | S_IWUSR;
+    return original | (write & ~mask) | S_IWUSR;
 }
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode)
 {
     return dosRecordWord(read.record, mode);
+}
+
+// What write() stores over a file whose record reads as `read` and whose
+// mode is `mode`: the record (when it changes) and the mode after.
+struct PlannedWrite {
+    DosRecordChange change;
+    mode_t wanted = 0;
+};
+
+PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask)
+{
+    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes), 0};
+    plan.wanted = modeAfter(plan.change.permission, mode,
+                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask) : mode);
+    return plan;
 }
 
 // A regular file opened below its folder: for reading where its rights allow
@@ -246,18 +268,30 @@ void FileAttributeHandle::takeLock(LockWait wait)
     if (m_state->file.pathOnly)
         return;
     // Other runs that change this file wait here until this handle is
-    // closed. Where the file system has no locks, the change goes on.
-    const int operation = wait == LockWait::Wait ? LOCK_EX : LOCK_EX | LOCK_NB;
-    while (systemCalls().flock(m_state->file.fd.get(), operation) != 0) {
+    // closed. Where the file system has no locks, the change goes on. A lock
+    // that is held (by another run, or by any program) is asked for again
+    // for LockWaitSeconds, never waited for without end: then the file is
+    // in use, and the run goes on without it.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LockWaitSeconds);
+    auto pause = std::chrono::milliseconds(1);
+    while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EINTR)
             continue;
         if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
             break;
-        if (errno == EWOULDBLOCK && wait == LockWait::DoNotWait) {
+        if (errno != EWOULDBLOCK)
+            fail(ChangeOperation, m_path, errno);
+        if (wait == LockWait::DoNotWait) {
             m_locked = false;
             break;
         }
-        fail(ChangeOperation, m_path, errno);
+        if (std::chrono::steady_clock::now() >= deadline) {
+            const std::string reason = "is in use: another program holds a lock on it (asked for "
+                + std::to_string(LockWaitSeconds) + " seconds)";
+            failBecause(ChangeOperation, m_path, reason.c_str());
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::milliseconds(100));
     }
 }
 
@@ -286,6 +320,8 @@ FileState FileAttributeHandle::state()
     state.attributes = read() & AttributeBits::All;
     const State& s = *m_state;
     state.permissions = s.mode;
+    state.device = static_cast<std::uint64_t>(s.file.status.st_dev);
+    state.inode = static_cast<std::uint64_t>(s.file.status.st_ino);
     if (s.kind == StoreKind::DosRecord) {
         if (s.record.state == RecordState::Present)
             state.records.push_back({RecordName, s.stored});
@@ -360,6 +396,78 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask)
+{
+    read();
+    const State& s = *m_state;
+    FileState after = from;
+    const auto savedRecord = [&](const char* name) -> FileState::Record* {
+        for (FileState::Record& record : after.records)
+            if (record.name == name)
+                return &record;
+        return nullptr;
+    };
+    switch (s.kind) {
+    case StoreKind::Fat:
+        // The driver keeps the write bits in step with read-only itself.
+        after.attributes = attributes & AttributeBits::All;
+        after.permissions = (from.permissions & ~0222u) | (s.mode & 0222u);
+        return after;
+    case StoreKind::Ntfs:
+    case StoreKind::SmbMount: {
+        FileState::Record* saved = savedRecord(volumeWordName(s.kind));
+        if (!saved || saved->bytes.size() != 4)
+            return after;
+        unsigned char bytes[4];
+        std::memcpy(bytes, saved->bytes.data(), sizeof bytes);
+        const std::uint32_t word = volumeWordOf(s.kind, bytes);
+        const std::uint32_t written = withFourBits(word, attributes);
+        after.attributes = written & AttributeBits::All;
+        if (written == word)
+            return after;
+        if (s.kind == StoreKind::SmbMount) {
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<unsigned char>(written >> (8 * i));
+        } else {
+            const std::uint32_t stored = written == 0 ? NtfsNormal : written;
+            std::memcpy(bytes, &stored, sizeof bytes);
+        }
+        saved->bytes.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
+        return after;
+    }
+    case StoreKind::DosRecord:
+        break;
+    }
+    RecordRead read;
+    read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
+    if (const FileState::Record* saved = savedRecord(RecordName)) {
+        read.record = DosAttributeRecord::parse(saved->bytes);
+        if (!read.record)
+            return after;
+        read.state = RecordState::Present;
+    }
+    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask));
+    if (plan.change.refusal)
+        return after;
+    std::optional<DosAttributeRecord> record = read.record;
+    if (plan.change.record) {
+        record = plan.change.record;
+        const std::string bytes = plan.change.record->serialize();
+        if (FileState::Record* saved = savedRecord(RecordName))
+            saved->bytes = bytes;
+        else
+            after.records.push_back({RecordName, bytes});
+    }
+    after.permissions = plan.wanted;
+    after.attributes = dosRecordWord(record, plan.wanted) & AttributeBits::All;
+    return after;
+}
+
+std::uint32_t FileAttributeHandle::creationMask()
+{
+    return posix::creationMask();
+}
+
 void FileAttributeHandle::write(std::uint32_t attributes)
 {
     read();
@@ -375,17 +483,15 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     }
     const RecordRead& read = s.record;
 
-    DosRecordChange change
-        = planDosRecordChange(read.record, read.state != RecordState::Unsupported, s.mode, attributes);
+    PlannedWrite plan = planWrite(read, s.mode, attributes, creationMask());
+    DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
         throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
-    const mode_t wanted = modeAfter(change.permission, original,
-                                    change.permission == PermissionChange::GiveWriteBack ? writableMode(original)
-                                                                                         : original);
+    const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
 

@@ -143,6 +143,8 @@ auto answerForDevice(dev_t device, unsigned forgets, Ask&& ask) -> decltype(ask(
 // Reads the creation mask afresh at its next use (it is read once, as the
 // program never changes it; for tests that set one).
 void forgetCreationMask() noexcept;
+// The process's file mode creation mask, read once.
+mode_t creationMask();
 
 // openat through the table, making room by dropping the walks' kept
 // descriptors when the process has run out of them, and trying once more.

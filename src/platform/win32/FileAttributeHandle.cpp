@@ -55,6 +55,18 @@ void FileAttributeHandle::restore(const FileState& state)
         write((read() & ~AttributeBits::All) | state.attributes);
 }
 
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t)
+{
+    FileState after = from;
+    after.attributes = attributes & AttributeBits::All;
+    return after;
+}
+
+std::uint32_t FileAttributeHandle::creationMask()
+{
+    return 0;
+}
+
 void FileAttributeHandle::write(std::uint32_t attributes)
 {
     NativeFileSystem::writeAttributes(m_path, attributes);
