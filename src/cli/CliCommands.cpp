@@ -17,6 +17,7 @@
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
 #include "cli/JsonText.h"
+#include "cli/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
@@ -38,24 +39,29 @@ std::string reasonOf(const std::exception& error)
     return error.what();
 }
 
-// The folder as the folder list would hold it: absolute, without "." or "..".
-std::string absoluteFolder(const std::string& folder)
+// The folder as the folder list would hold it, from the path as typed:
+// absolute, its links followed once (realpath), without "." or "..".
+std::string realFolder(const std::string& folder)
 {
-    std::error_code error;
-#ifdef _WIN32
-    const std::filesystem::path given(std::u8string(folder.begin(), folder.end()));
-#else
-    const std::filesystem::path given(folder);
-#endif
-    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    if (error)
-        return folder;
-#ifdef _WIN32
-    const std::u8string text = absolute.lexically_normal().u8string();
-    return PathParts::normalizeFolder(std::string(text.begin(), text.end()));
-#else
-    return PathParts::normalizeFolder(absolute.lexically_normal().string());
-#endif
+    return PathParts::normalizeFolder(realNativePath(folder));
+}
+
+// The options with every path that the user typed followed once to the real
+// folder or file it names; from there on, walks refuse every link.
+CliOptions withRealPaths(const CliOptions& options)
+{
+    CliOptions real = options;
+    if (!real.folder.empty())
+        real.folder = realFolder(real.folder);
+    if (real.copyMode && !real.copyDestination.empty())
+        real.copyDestination = realNativePath(real.copyDestination);
+    if (!real.journal.empty())
+        real.journal = realNativePath(real.journal);
+    if (!real.undoJournal.empty())
+        real.undoJournal = realNativePath(real.undoJournal);
+    for (std::string& file : real.files)
+        file = realNativePath(file);
+    return real;
 }
 
 } // namespace
@@ -65,8 +71,9 @@ CliCommands::CliCommands(Console console)
 {
 }
 
-int CliCommands::run(const CliOptions& options)
+int CliCommands::run(const CliOptions& typed)
 {
+    const CliOptions options = withRealPaths(typed);
     switch (options.command) {
     case CliOptions::Command::List:
         return list(options);
@@ -84,7 +91,7 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
 {
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
-    const bool collected = collector.CollectSelectedFiles(absoluteFolder(options.folder), TargetFiles, FolderList,
+    const bool collected = collector.CollectSelectedFiles(options.folder, TargetFiles, FolderList,
                                                           options.extension,
                                                           static_cast<std::int16_t>(options.filterBits),
                                                           options.wholeTree, options.exactMatch);
@@ -181,7 +188,7 @@ int CliCommands::change(const CliOptions& options)
     ChangeRunRequest request;
     // Full paths, as list prints them; a copy is named after the folder
     // itself, so copy mode needs its own name, not "." or "..".
-    request.folder = absoluteFolder(options.folder);
+    request.folder = options.folder;
     // The targets always come from the collector; --tree (which copy mode
     // implies) says whether it goes below FOLDER.
     request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits), options.exactMatch,

@@ -92,6 +92,12 @@ const CliTexts EnglishTexts{
 A file whose lock another program holds is asked for again for up to 5 seconds; then it
 is reported as in use, with its reason, and the run goes on with the other files.
 
+Paths: FOLDER, FILE, DEST and the journals may be relative and may run through links;
+each is followed once, when the command starts, to the real folder or file it names (as
+chmod follows its operands), and every path is shown in full from there (a relative
+FOLDER as its full path, a link as the real folder it leads to). Below FOLDER and DEST no
+link is ever followed.
+
 On a terminal, control characters in names are shown escaped (\n, \t, \033, \\ ...);
 into a pipe or a file names are written as they are. The confirmation list and its count
 are written where the question is asked (standard error), never to standard output.

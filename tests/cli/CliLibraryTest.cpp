@@ -139,22 +139,6 @@ TEST(CliParserTest, HelpGoesToStandardOutputAndEndsWell)
     EXPECT_EQ(p.err, "");
 }
 
-// Works in `folder` while it lives, then goes back.
-class ScopedCurrentFolder {
-public:
-    explicit ScopedCurrentFolder(const std::string& folder)
-        : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
-    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
-    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
-
 struct RelativeCase {
     const char* name;
     std::vector<std::string> arguments; // run in the tree's root
