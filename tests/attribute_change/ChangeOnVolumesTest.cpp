@@ -164,6 +164,61 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // ---------------------------------------------------------------------------
+// A volume that takes a write and keeps something else (bindfs
+// --chmod-ignore answers chmod with success and keeps the mode): the change
+// reads the file back, reports the bit that did not stick and puts back what
+// it wrote.
+
+struct IgnoringCase {
+    const char* name;
+    Asked asked;
+    // The reason of the failure, or nothing when the change is kept.
+    const char* failure;
+    // The record that the file holds afterwards (none when empty).
+    const char* recordAfter;
+};
+
+const IgnoringCase IgnoringCases[] = {
+    {"SetR", {"SetR", Bits::ReadOnly, 0},
+     "this volume did not keep the read-only attribute; what was written to the file was put back", ""},
+    {"SetRH", {"SetRH", Bits::ReadOnly | Bits::Hidden, 0},
+     "this volume did not keep the read-only attribute; what was written to the file was put back", ""},
+    {"SetH", {"SetH", Bits::Hidden, 0}, nullptr, "0x2"},
+};
+
+class ChmodIgnoringVolume : public testing::TestWithParam<IgnoringCase> {};
+
+TEST_P(ChmodIgnoringVolume, ABitThatDidNotStickFailsAndIsPutBack)
+{
+    const IgnoringCase& c = GetParam();
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a volume needs root";
+    if (test::findProgram("bindfs").empty())
+        GTEST_SKIP() << "bindfs is not installed (scripts/install-deps.sh installs it)";
+    ScratchMount mount;
+    const test::CommandResult mounted = runCommand({"bindfs", "--chmod-ignore", mount.under, mount.mountPoint});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
+    mount.mounted = true;
+    posix::forgetStoreKinds();
+    const std::string path = mount.mountPoint + "/f.txt";
+    ASSERT_EQ(runCommand({"sh", "-c", "printf data > \"$1\" && chmod 644 \"$1\"", "-", path}).exitCode, 0);
+
+    FailureReason failure;
+    const bool changed = ChangeFileAttributes(path, c.asked.on, c.asked.off, c.asked.keep, failure);
+    EXPECT_EQ(changed, c.failure == nullptr) << failure.text();
+    if (c.failure)
+        EXPECT_EQ(failure.systemError, c.failure);
+    // The folder under the mount is the judge: what the volume really holds.
+    const std::string under = mount.under + "/f.txt";
+    EXPECT_EQ(modeOf(under) & 07777, 0644u);
+    char record[64] = {};
+    const ssize_t length = ::getxattr(under.c_str(), "user.DOSATTRIB", record, sizeof record);
+    EXPECT_EQ(std::string(record, length < 0 ? 0 : static_cast<std::size_t>(length)), c.recordAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, ChmodIgnoringVolume, testing::ValuesIn(IgnoringCases), test::CaseName());
+
+// ---------------------------------------------------------------------------
 // ntfs-3g shows a file with the system attribute as a FIFO, a socket, a
 // device or a link when its size and first bytes say so: such a change is
 // refused for that file, and every other is made. Each row is also measured

@@ -34,6 +34,7 @@
 #include <unistd.h>
 
 #include "../change_run/ChangeRunTestSupport.h"
+#include "../cli/CliLocale.h"
 #include "../cli/CliProcess.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
@@ -51,7 +52,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+// The texts that these tests read are nerika-cli's Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
+
 constexpr const char* Prompt = "[y/N]";
+// The headline of a copy that failed on the way.
+constexpr const char* CopyFailedText = "コピーに失敗しました";
 
 // The scratch area of one row: a TempTree holding tree/ (the folder the runs
 // work in), outside/ (where a link put into tree/ leads) and dest/ (a copy
@@ -449,7 +456,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText}, {"変更したファイル数"}},
 
     {"ExistingCopyDestinationWithAnUnreadableSourceFileAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
      [](Scratch& s) {
@@ -463,7 +470,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText, "keep.log"}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText, "keep.log"}, {"変更したファイル数"}},
 
     // A full disk under the copy into an existing destination: renames need
     // no room, so what was kept aside comes back all the same.
@@ -486,7 +493,7 @@ const FaultRow Rows[] = {
                                        s.tmpfs->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "No space left on device"}, {"変更したファイル数"}},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "No space left on device"}, {"変更したファイル数"}},
 
     // A volume that takes the copy into its cache but cannot write it out
     // (its backing store is full): the run fails with the reason before the
@@ -557,7 +564,7 @@ const FaultRow Rows[] = {
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0,
-     {"変更したファイル数：200000\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
+     {"変更したファイル数：200000\n変更不要のファイル数：0\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
 
     {"TwoHundredThousandFilesInOneFolderThroughTheWindowsRun", FaultRow::Who::Anyone,
      [](Scratch& s) {
@@ -603,7 +610,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), under({inScratch("dest/tree"), inScratch("dest2")}), "tree", 0,
-     {"変更したファイル数：4\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
+     {"変更したファイル数：4\n変更不要のファイル数：0\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
      {".nerika-kept-"}, {},
      [](Scratch& s) {
          // Deeper than the paths that remove_all hands to the kernel.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -554,6 +555,45 @@ bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly
     return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
 }
 
+namespace {
+
+// Whether a write is read back from the volume. Only bench/compare-change.sh
+// turns it off (NERIKA_BENCH_NO_READ_BACK), to measure what it costs.
+bool readsBack() noexcept
+{
+    static const bool on = std::getenv("NERIKA_BENCH_NO_READ_BACK") == nullptr;
+    return on;
+}
+
+// The reason for the first of the four bits that the volume holds otherwise
+// than it was written.
+const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
+{
+    const std::uint32_t lost = (written ^ kept) & AttributeBits::All;
+    if (lost & AttributeBits::ReadOnly)
+        return "this volume did not keep the read-only attribute";
+    if (lost & AttributeBits::Hidden)
+        return "this volume did not keep the hidden attribute";
+    if (lost & AttributeBits::System)
+        return "this volume did not keep the system attribute";
+    if (lost & AttributeBits::Archive)
+        return "this volume did not keep the archive attribute";
+    return "this volume did not keep the attribute record as it was written";
+}
+
+// The failure of a step after another took (`error` the system's, or 0 with
+// the program's own `what`), saying whether what was written to the file was
+// put back.
+[[noreturn]] void failPuttingBack(const std::string& path, int error, const char* what, bool putBack)
+{
+    std::string reason = error != 0 ? std::strerror(error) : what;
+    reason += putBack ? "; what was written to the file was put back"
+                      : "; what was written to the file could not be put back";
+    throw FileSystemError(ChangeOperation, path, error, std::move(reason));
+}
+
+} // namespace
+
 void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
 {
     const std::uint32_t before = read();
@@ -567,7 +607,28 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         if (s.kind == StoreKind::Ntfs)
             if (const char* why = s.interixRefusal(before, word))
                 throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
-        writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        const StoreFile file = storeFileOf(s.file);
+        writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
+        if (readsBack()) {
+            // What the volume holds now, on the same descriptor.
+            struct stat now;
+            if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
+                fail(ChangeOperation, m_path, errno);
+            const std::uint32_t kept = readVolumeWord(s.kind, file, ChangeOperation, m_path);
+            if (!S_ISREG(now.st_mode) || ((kept ^ word) & AttributeBits::All) != 0) {
+                s.known = false;
+                bool putBack = true;
+                try {
+                    writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
+                } catch (const FileSystemError&) {
+                    putBack = false;
+                }
+                failPuttingBack(m_path, 0,
+                                S_ISREG(now.st_mode) ? notKeptReason(word, kept)
+                                                     : "this volume shows the file as something else than a file",
+                                putBack);
+            }
+        }
         s.volumeWord = word;
         return;
     }
@@ -584,14 +645,19 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
+    if (!writeRecord && wanted == original)
+        return;
 
-    // A step that fails after an earlier one took: the earlier one is put
-    // back, and the failure says whether that worked.
-    const auto failPutBack = [&](int error, bool putBack) {
-        std::string reason = std::strerror(error);
-        reason += putBack ? "; what was written to the file was put back"
-                          : "; what was written to the file could not be put back";
-        throw FileSystemError(ChangeOperation, m_path, error, std::move(reason));
+    // Puts back what was written so far: the record as it was (or none),
+    // then the permission. True when both went back.
+    bool recordWritten = false;
+    const auto putBack = [&] {
+        bool done = true;
+        if (recordWritten)
+            done = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
+        if (current != original)
+            done = s.changeMode(original) == 0 && done;
+        return done;
     };
 
     if (writeRecord && s.setRecord(bytes) != 0) {
@@ -606,23 +672,42 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            failPutBack(error, s.changeMode(original) == 0);
+            failPuttingBack(m_path, error, nullptr, putBack());
         }
     }
-    if (wanted != current && s.changeMode(wanted) != 0) {
-        // Not the owner, for one: put the record back as it was, so that the
-        // file does not read differently from what its permissions say.
-        const int error = errno;
-        bool putBack = true;
-        if (writeRecord)
-            putBack = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
-        if (current != original)
-            putBack = s.changeMode(original) == 0 && putBack;
-        if (!writeRecord && current == original)
-            fail(ChangeOperation, m_path, error);
-        failPutBack(error, putBack);
+    recordWritten = writeRecord;
+    if (wanted != current) {
+        if (s.changeMode(wanted) != 0) {
+            // Not the owner, for one: put the record back as it was, so that
+            // the file does not read differently from what its permissions say.
+            const int error = errno;
+            if (!recordWritten && current == original)
+                fail(ChangeOperation, m_path, error);
+            failPuttingBack(m_path, error, nullptr, putBack());
+        }
+        current = wanted;
     }
-    // What was written is what the file now holds: no read back.
+    if (readsBack()) {
+        // What the volume kept, read on the same descriptor: one fstat, and
+        // one read of the record where it was written.
+        struct stat now;
+        if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
+            fail(ChangeOperation, m_path, errno);
+        const char* lost = nullptr;
+        if ((now.st_mode & 0222) != (wanted & 0222)) {
+            lost = "this volume did not keep the read-only attribute";
+        } else if (writeRecord) {
+            std::string kept;
+            if (readRecordOf(s.file, kept) < 0 || kept != bytes) {
+                const std::optional<DosAttributeRecord> keptRecord = DosAttributeRecord::parse(kept);
+                lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
+            }
+        }
+        if (lost) {
+            s.known = false;
+            failPuttingBack(m_path, 0, lost, putBack());
+        }
+    }
     s.mode = wanted;
     if (writeRecord) {
         s.stored = bytes;
