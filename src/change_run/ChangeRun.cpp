@@ -199,6 +199,11 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             else
                 fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
                                       request.changeThreads);
+            // What is reported copied is on the disk before the question,
+            // and so before anything that the copy replaced is removed: a
+            // write that the volume could not keep fails the run here, and
+            // the kept files go back.
+            NativeFileSystem::syncVolume(result.DestinationFolder);
             m_host.setProgressVisible(false);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);

@@ -56,13 +56,17 @@ Verdict judge(FileAttributeHandle& file, const FileState& now, const ChangeJourn
     for (const std::uint32_t bits : {now.attributes, entry.after}) {
         if (((bits ^ before.attributes) & ~changedByTheRun) != 0)
             continue;
-        const FileState left = file.stateAfter(before, bits, entry.creationMask);
-        const bool recordAsLeft = now.records == left.records || now.records == before.records;
-        const bool permissionAsLeft = now.permissions == left.permissions || now.permissions == before.permissions
-            || now.permissions == (before.permissions | OwnerWrite);
-        if (recordAsLeft && permissionAsLeft
-            && (now.records != before.records || now.permissions != before.permissions))
-            return Verdict::AsTheRunLeftIt;
+        // The run asked for read-only or left it (the journal does not say
+        // which): either way of writing it may have left the file.
+        for (const auto readOnly : {FileAttributeHandle::ReadOnly::Asked, FileAttributeHandle::ReadOnly::Left}) {
+            const FileState left = file.stateAfter(before, bits, entry.creationMask, readOnly);
+            const bool recordAsLeft = now.records == left.records || now.records == before.records;
+            const bool permissionAsLeft = now.permissions == left.permissions
+                || now.permissions == before.permissions || now.permissions == (before.permissions | OwnerWrite);
+            if (recordAsLeft && permissionAsLeft
+                && (now.records != before.records || now.permissions != before.permissions))
+                return Verdict::AsTheRunLeftIt;
+        }
     }
     return Verdict::ChangedSince;
 }

@@ -35,8 +35,11 @@ public:
     static void listFolder(const std::string& folder, std::vector<std::string>* files,
                            std::vector<std::string>* folders);
 
-    // The attribute word of a regular file.
-    static std::uint32_t readAttributes(const std::string& path);
+    // The attribute word of a regular file. `readOnlyInStep`, when given,
+    // receives whether the places that keep read-only (a record and the
+    // write permission) say the same of it; where they differ, a change that
+    // asks for read-only writes the file even when its word reads as asked.
+    static std::uint32_t readAttributes(const std::string& path, bool* readOnlyInStep = nullptr);
     // Stores the four bits of AttributeBits::All; fails when the path is not a
     // regular file (a link included) or the platform cannot store the bits.
     static void writeAttributes(const std::string& path, std::uint32_t attributes);
@@ -63,6 +66,12 @@ public:
     static void copyTree(const std::string& source, const std::string& destination, CopyScope scope,
                          std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
                          unsigned threads = 0);
+
+    // Puts on disk everything written on the volume that holds `folder`
+    // (reached as a copy's destination is, never through a link), and says
+    // so only when the volume has written it all: a write that fails only on
+    // its way to the disk (a full backing store) throws FileSystemError here.
+    static void syncVolume(const std::string& folder);
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back

@@ -39,6 +39,7 @@
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
 #include "support/ExactTree.h"
+#include "support/LoopVolume.h"
 #include "support/ManyFiles.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
@@ -66,6 +67,7 @@ struct Scratch {
     TempTree tree;
     std::vector<std::string> areas{tree.root()};
     std::unique_ptr<SmallTmpfs> tmpfs;
+    std::unique_ptr<LoopVolume> loop;
 
     std::string path(const std::string& relative) const { return tree.path(relative); }
 };
@@ -493,6 +495,37 @@ const FaultRow Rows[] = {
      },
      nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "No space left on device"}, {"変更したファイル数"}},
 
+    // A volume that takes the copy into its cache but cannot write it out
+    // (its backing store is full): the run fails with the reason before the
+    // question, and the user's files that the copy replaced come back.
+    {"CopyIntoAnExistingFolderOnAVolumeThatRunsOutAtWriteBack", FaultRow::Who::RootOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         std::string bytes(1 << 20, '\0');
+         for (int i = 0; i < 30; ++i) {
+             for (std::size_t k = 0; k < bytes.size(); ++k)
+                 bytes[k] = static_cast<char>((k * 2654435761u + static_cast<std::size_t>(i) * 40503u) >> 13);
+             s.tree.addFile("tree/bulk/f" + std::to_string(i) + ".txt", bytes);
+         }
+         s.loop = std::make_unique<LoopVolume>(8 << 20, 64 << 20);
+         if (!s.loop->mounted())
+             return;
+         s.areas.push_back(s.loop->root());
+         fs::create_directories(s.loop->path("tree/bulk"));
+         std::ofstream(s.loop->path("tree/a.txt")) << "the user's a";
+         std::ofstream(s.loop->path("tree/bulk/f3.txt")) << "the user's f3";
+         std::ofstream(s.loop->path("tree/mine.txt")) << "the user's own";
+         ::sync();
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to",
+                                       s.loop->root(), s.path("tree")}));
+         return report;
+     },
+     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "/tree: cannot put the copy on disk: "},
+     {"変更したファイル数"}},
+
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
      [](Scratch& s) {
          addBaseTree(s);
@@ -786,6 +819,8 @@ TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
         return;
     if (s.tmpfs && !s.tmpfs->mounted())
         GTEST_SKIP() << s.tmpfs->whyNot();
+    if (s.loop && !s.loop->mounted())
+        GTEST_SKIP() << s.loop->whyNot();
     const ExactTree before = snapshotAreas(s, row.notRead);
     const ExactTree originalsBefore = row.originals.empty() ? ExactTree{} : snapshotExactly(s.path(row.originals));
 

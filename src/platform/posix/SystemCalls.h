@@ -54,6 +54,8 @@ struct SystemCalls {
 #endif
     int (*flock)(int fd, int operation);
     int (*ioctl)(int fd, unsigned long request, void* argument);
+    // syncfs on Linux; elsewhere sync() of everything.
+    int (*syncfs)(int fd);
 };
 
 // The table in use: the real calls unless a test has swapped some.

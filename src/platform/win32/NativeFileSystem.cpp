@@ -368,8 +368,11 @@ void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector
     });
 }
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    // Windows keeps read-only in one place.
+    if (readOnlyInStep)
+        *readOnlyInStep = true;
     constexpr const char* operation = "cannot read the attributes of";
     const DWORD attributes = regularFileAttributes(operation, path, toWide(operation, path));
     // FILE_ATTRIBUTE_NORMAL stands alone for "no attribute set".
@@ -429,6 +432,12 @@ NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path)
 void NativeFileSystem::makeRoomForOpenFiles(std::size_t) noexcept
 {
     // Handles are not numbered from one table that must grow.
+}
+
+void NativeFileSystem::syncVolume(const std::string&)
+{
+    // Flushing a whole volume takes administrator rights on Windows; the
+    // copy's files are written through CopyFileW and left to the system.
 }
 
 void NativeFileSystem::removeTree(const std::string& path)
