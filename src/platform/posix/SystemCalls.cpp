@@ -128,6 +128,7 @@ constexpr SystemCalls Real{
 #endif
     ::flock,
     realIoctl,
+    ::poll,
 };
 
 SystemCalls inUse = Real;
