@@ -10,7 +10,8 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth openbox x11-utils xdotool
   hyperfine
-  desktop-file-utils
+  desktop-file-utils appstream lintian
+  bash-completion zsh fish
   dpkg-dev file man-db
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64

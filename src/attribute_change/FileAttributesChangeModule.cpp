@@ -115,17 +115,18 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
 } // namespace
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure)
+                          FailureReason& failure, bool& written)
 {
+    written = false;
     if (readFindsAsAsked(path, OnMask, OffMask, KeepOriginal))
         return true;
     std::optional<FileAttributeHandle> file;
-    std::uint32_t before = 0;
+    std::uint32_t word = 0;
     try {
         // One open file for the whole change: it is found and checked once,
         // and other runs changing it wait until this change is done.
         file.emplace(path);
-        before = file->read() & AttributeBits::All;
+        word = file->read();
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);
         if (failure.path.empty())
@@ -134,8 +135,17 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
     }
     const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
     // The handle knows what it wrote: reading it costs nothing.
-    lastWasAsAsked = changed && (file->read() & AttributeBits::All) == before;
+    const std::uint32_t wordAfter = file->read();
+    written = changed && wordAfter != word;
+    lastWasAsAsked = changed && (wordAfter & AttributeBits::All) == (word & AttributeBits::All);
     return changed;
+}
+
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          FailureReason& failure)
+{
+    bool written = false;
+    return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, failure, written);
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)

@@ -21,6 +21,12 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                           FailureReason& failure);
 
+// The same change, also saying whether it wrote anything: `written` is false
+// when the file already was as asked (its attribute word is what the change
+// makes of it), and after a failure.
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          FailureReason& failure, bool& written);
+
 // The same change of a file already open (and read, where it has been), with
 // the reason of a failure as above. A file is changed whole or not at all:
 // the change goes to its store in one write, which refuses a change that the

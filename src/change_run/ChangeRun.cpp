@@ -199,6 +199,11 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             else
                 fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
                                       request.changeThreads);
+            // What is reported copied is on the disk before the question,
+            // and so before anything that the copy replaced is removed: a
+            // write that the volume could not keep fails the run here, and
+            // the kept files go back.
+            NativeFileSystem::syncVolume(result.DestinationFolder);
             m_host.setProgressVisible(false);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);
@@ -230,7 +235,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 for (int n = 0; n < result.count; ++n) {
                     m_host.setProgressValue(n);
                     const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
-                    m_host.targetChanged(listed.string(static_cast<std::size_t>(n)), outcome.changed, outcome.failure);
+                    const std::string path = listed.string(static_cast<std::size_t>(n));
+                    if (outcome.changed && !outcome.written)
+                        m_host.targetAlreadyAsAsked(path);
+                    m_host.targetChanged(path, outcome.changed, outcome.failure);
                 }
                 m_host.setProgressVisible(false);
                 settleKeptFiles(result, false);

@@ -67,6 +67,12 @@ public:
                          std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
                          unsigned threads = 0);
 
+    // Puts on disk everything written on the volume that holds `folder`
+    // (reached as a copy's destination is, never through a link), and says
+    // so only when the volume has written it all: a write that fails only on
+    // its way to the disk (a full backing store) throws FileSystemError here.
+    static void syncVolume(const std::string& folder);
+
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back
     // as far as needed to remove it.

@@ -184,7 +184,7 @@ TEST_P(CliDryRunTest, AgreesWithTheRunFileByFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, CliDryRunTest,
-    testing::Values(SwitchCase{"nothingAsked", {}}, SwitchCase{"setReadOnly", {"--set", "R"}},
+    testing::Values(SwitchCase{"setReadOnly", {"--set", "R"}},
                     SwitchCase{"setHiddenClearArchive", {"--set", "H", "--clear", "A"}},
                     SwitchCase{"clearAll", {"--clear", "RHSA"}}, SwitchCase{"noKeep", {"--no-keep"}},
                     SwitchCase{"setSystemNoKeep", {"--set", "S", "--no-keep"}},

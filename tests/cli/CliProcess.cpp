@@ -38,6 +38,23 @@ void writeAll(int fd, const std::string& text)
 
 } // namespace
 
+ScopedLocale::ScopedLocale(const char* locale)
+{
+    if (const char* before = std::getenv("LC_ALL")) {
+        m_hadOne = true;
+        m_before = before;
+    }
+    ::setenv("LC_ALL", locale, 1);
+}
+
+ScopedLocale::~ScopedLocale()
+{
+    if (m_hadOne)
+        ::setenv("LC_ALL", m_before.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
+
 CliResult runProgram(const std::string& program, const std::vector<std::string>& arguments, CliInput inputKind,
                      const std::string& input)
 {

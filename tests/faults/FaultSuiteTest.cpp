@@ -34,10 +34,12 @@
 #include <unistd.h>
 
 #include "../change_run/ChangeRunTestSupport.h"
+#include "../cli/CliLocale.h"
 #include "../cli/CliProcess.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
 #include "support/ExactTree.h"
+#include "support/LoopVolume.h"
 #include "support/ManyFiles.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
@@ -50,7 +52,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+// The texts that these tests read are nerika-cli's Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
+
 constexpr const char* Prompt = "[y/N]";
+// The headline of a copy that failed on the way.
+constexpr const char* CopyFailedText = "コピーに失敗しました";
 
 // The scratch area of one row: a TempTree holding tree/ (the folder the runs
 // work in), outside/ (where a link put into tree/ leads) and dest/ (a copy
@@ -59,6 +67,7 @@ struct Scratch {
     TempTree tree;
     std::vector<std::string> areas{tree.root()};
     std::unique_ptr<SmallTmpfs> tmpfs;
+    std::unique_ptr<LoopVolume> loop;
 
     std::string path(const std::string& relative) const { return tree.path(relative); }
 };
@@ -447,7 +456,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText}, {"変更したファイル数"}},
 
     {"ExistingCopyDestinationWithAnUnreadableSourceFileAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
      [](Scratch& s) {
@@ -461,7 +470,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText, "keep.log"}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText, "keep.log"}, {"変更したファイル数"}},
 
     // A full disk under the copy into an existing destination: renames need
     // no room, so what was kept aside comes back all the same.
@@ -484,7 +493,38 @@ const FaultRow Rows[] = {
                                        s.tmpfs->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "No space left on device"}, {"変更したファイル数"}},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "No space left on device"}, {"変更したファイル数"}},
+
+    // A volume that takes the copy into its cache but cannot write it out
+    // (its backing store is full): the run fails with the reason before the
+    // question, and the user's files that the copy replaced come back.
+    {"CopyIntoAnExistingFolderOnAVolumeThatRunsOutAtWriteBack", FaultRow::Who::RootOnly,
+     [](Scratch& s) {
+         addBaseTree(s);
+         std::string bytes(1 << 20, '\0');
+         for (int i = 0; i < 30; ++i) {
+             for (std::size_t k = 0; k < bytes.size(); ++k)
+                 bytes[k] = static_cast<char>((k * 2654435761u + static_cast<std::size_t>(i) * 40503u) >> 13);
+             s.tree.addFile("tree/bulk/f" + std::to_string(i) + ".txt", bytes);
+         }
+         s.loop = std::make_unique<LoopVolume>(8 << 20, 64 << 20);
+         if (!s.loop->mounted())
+             return;
+         s.areas.push_back(s.loop->root());
+         fs::create_directories(s.loop->path("tree/bulk"));
+         std::ofstream(s.loop->path("tree/a.txt")) << "the user's a";
+         std::ofstream(s.loop->path("tree/bulk/f3.txt")) << "the user's f3";
+         std::ofstream(s.loop->path("tree/mine.txt")) << "the user's own";
+         ::sync();
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runProgram(cli(), {"change", "--ext", "txt", "--set", "H", "--yes", "--copy-to",
+                                       s.loop->root(), s.path("tree")}));
+         return report;
+     },
+     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "/tree: cannot put the copy on disk: "},
+     {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
      [](Scratch& s) {
@@ -524,7 +564,7 @@ const FaultRow Rows[] = {
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0,
-     {"変更したファイル数：200000\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
+     {"変更したファイル数：200000\n変更不要のファイル数：0\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
 
     {"TwoHundredThousandFilesInOneFolderThroughTheWindowsRun", FaultRow::Who::Anyone,
      [](Scratch& s) {
@@ -570,7 +610,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), under({inScratch("dest/tree"), inScratch("dest2")}), "tree", 0,
-     {"変更したファイル数：4\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
+     {"変更したファイル数：4\n変更不要のファイル数：0\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
      {".nerika-kept-"}, {},
      [](Scratch& s) {
          // Deeper than the paths that remove_all hands to the kernel.
@@ -779,6 +819,8 @@ TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
         return;
     if (s.tmpfs && !s.tmpfs->mounted())
         GTEST_SKIP() << s.tmpfs->whyNot();
+    if (s.loop && !s.loop->mounted())
+        GTEST_SKIP() << s.loop->whyNot();
     const ExactTree before = snapshotAreas(s, row.notRead);
     const ExactTree originalsBefore = row.originals.empty() ? ExactTree{} : snapshotExactly(s.path(row.originals));
 

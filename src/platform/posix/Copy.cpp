@@ -474,3 +474,15 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
 }
 
 } // namespace nerika
+
+namespace nerika {
+
+void NativeFileSystem::syncVolume(const std::string& folder)
+{
+    constexpr const char* Operation = "cannot put the copy on disk";
+    const int fd = posix::folderAt(posix::Purpose::CopyDestination, folder, Operation);
+    if (posix::systemCalls().syncfs(fd) != 0)
+        posix::fail(Operation, folder, errno);
+}
+
+} // namespace nerika

@@ -97,6 +97,17 @@ int realIoctl(int fd, unsigned long request, void* argument)
     return ::ioctl(fd, request, argument);
 }
 
+int realSyncfs(int fd)
+{
+#ifdef __linux__
+    return ::syncfs(fd);
+#else
+    (void)fd;
+    ::sync();
+    return 0;
+#endif
+}
+
 constexpr SystemCalls Real{
     realOpenat,
     ::close,
@@ -128,6 +139,7 @@ constexpr SystemCalls Real{
 #endif
     ::flock,
     realIoctl,
+    realSyncfs,
     ::poll,
 };
 

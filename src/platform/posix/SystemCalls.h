@@ -55,6 +55,8 @@ struct SystemCalls {
 #endif
     int (*flock)(int fd, int operation);
     int (*ioctl)(int fd, unsigned long request, void* argument);
+    // syncfs on Linux; elsewhere sync() of everything.
+    int (*syncfs)(int fd);
     // Asks /proc/self/mountinfo whether the mount table changed.
     int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
 };

@@ -434,6 +434,12 @@ void NativeFileSystem::makeRoomForOpenFiles(std::size_t) noexcept
     // Handles are not numbered from one table that must grow.
 }
 
+void NativeFileSystem::syncVolume(const std::string&)
+{
+    // Flushing a whole volume takes administrator rights on Windows; the
+    // copy's files are written through CopyFileW and left to the system.
+}
+
 void NativeFileSystem::removeTree(const std::string& path)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
