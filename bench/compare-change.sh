@@ -88,10 +88,11 @@ for files in "${sizes[@]}"; do
   chmod -R u+w "$tree"
 
   awk -F, -v files="$files" 'NR == 1 { next }
-       { median[$1] = $4 }
-       END { printf "%s %s %s %s %s %s %s\n", files, median["find -exec setfattr"], median["change --set H"],
+       { median[$1] = $4; cpu[$1] = $5 + $6 }
+       END { printf "%s %s %s %s %s %s %s %s %s %s %s\n", files, median["find -exec setfattr"], median["change --set H"],
                     median["chmod -R a-w"], median["change --set R"], median["change --set H without read back"],
-                    median["change --set R without read back"] }' "$csv" >> "$summary"
+                    median["change --set R without read back"], cpu["change --set H"], cpu["change --set R"],
+                    cpu["change --set H without read back"], cpu["change --set R without read back"] }' "$csv" >> "$summary"
 done
 
 echo
@@ -100,4 +101,6 @@ awk 'NR == 1 { f0 = $1; h0 = $3 / $1; r0 = $5 / $1 }
      { printf "  %8d files: set H %.3f s = %.2fx find -exec setfattr (%.3f s)   set R %.3f s = %.2fx chmod -R a-w (%.3f s)   per-file time x%.2f (H) x%.2f (R)\n",
               $1, $3, $3 / $2, $2, $5, $5 / $4, $4, ($3 / $1) / h0, ($5 / $1) / r0
        printf "  %8d files: read back costs set H %.3fx, set R %.3fx of the change without it (at most 1.10x)\n",
-              $1, $3 / $6, $5 / $7 }' "$summary"
+              $1, $3 / $6, $5 / $7
+       printf "  %8d files: in processor time (user + system, steadier on a busy machine) set H %.3fx, set R %.3fx\n",
+              $1, $8 / $10, $9 / $11 }' "$summary"
