@@ -523,7 +523,7 @@ const FaultRow Rows[] = {
                                        s.loop->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "/tree: cannot put the copy on disk: "},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "/tree: cannot put the copy on disk: "},
      {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
