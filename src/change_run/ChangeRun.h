@@ -41,6 +41,8 @@ struct ChangeRunResult {
     std::size_t keptAside = 0;
     // Those that could not be put back or removed (each also told to the host).
     std::vector<FailureReason> keptLeft;
+    // The signal that ended the run (see ChangeRunRequest::interruption); 0 when none did.
+    int interruptedBy = 0;
 };
 
 // The whole job of a change run, from the targets to the clean-up. It writes
