@@ -191,6 +191,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 madeDestinationUnchanged = true;
             } else {
                 DestinationCreated = false;
+                putBackWhatAnInterruptedRunKept(result);
                 // What the copy would replace there is moved aside until the
                 // run's end says whether it goes or comes back.
                 m_kept = std::make_unique<KeptFiles>(result.DestinationFolder);
@@ -308,6 +309,21 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
         m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
     }
     return stop(std::move(result), ChangeRunOutcome::Failed, ChangeRunMessage::Kind::Failure);
+}
+
+void ChangeRun::putBackWhatAnInterruptedRunKept(ChangeRunResult& result)
+{
+    std::vector<KeptFiles::Problem> problems;
+    const std::size_t putBack = KeptFiles::putBackLeftBehind(result.DestinationFolder, problems);
+    if (putBack == 0 && problems.empty())
+        return;
+    m_host.showMessage(ChangeRunMessage::Kind::KeptFilesPutBack,
+                       {result.DestinationFolder, "put back", std::to_string(putBack) + " kept file(s)"});
+    for (const KeptFiles::Problem& problem : problems) {
+        FailureReason reason{problem.path, "cannot put back", problem.reason + " (it is kept at " + problem.keptAt + ")"};
+        m_host.keptFileLeft(problem.keptAt, reason);
+        result.keptLeft.push_back(std::move(reason));
+    }
 }
 
 void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)

@@ -69,6 +69,9 @@ private:
     // Ends the keeping aside of the destination's replaced files: puts them
     // back (`restore`) or removes them, telling the host of each that stays.
     void settleKeptFiles(ChangeRunResult& result, bool restore);
+    // Puts back first what a run into the same destination kept aside and
+    // could not settle (it was killed), and says so.
+    void putBackWhatAnInterruptedRunKept(ChangeRunResult& result);
 
     ChangeRunHost& m_host;
     PathArray& m_targetFiles;

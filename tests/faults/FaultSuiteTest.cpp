@@ -823,13 +823,19 @@ Report runAndSignal(const Scratch& s, const std::vector<std::string>& arguments,
     return report;
 }
 
-// Whether `folder` holds a holding folder of kept files.
-bool holdsKeptFiles(const std::string& folder)
+// Whether `folder` holds a holding folder with at least `count` kept files.
+bool holdsKeptFiles(const std::string& folder, std::size_t count)
 {
     std::error_code error;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename().string().rfind(".nerika-kept-", 0) == 0)
-            return true;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(".nerika-kept-", 0) != 0)
+            continue;
+        std::size_t held = 0;
+        for (auto it = fs::directory_iterator(entry.path(), error); !error && it != fs::directory_iterator() && held < count;
+             it.increment(error))
+            ++held;
+        return held >= count;
+    }
     return false;
 }
 
@@ -854,10 +860,10 @@ FaultRow signalDuringACopy(const char* name, int signal)
             ::chmod(s.path("dest/tree/many/" + file).c_str(), 0600);
     };
     row.act = [signal](Scratch& s) {
-        const std::string many = s.path("dest/tree/many");
+        const std::string kept = s.path("dest/tree");
         Report report = runAndSignal(
             s, {"change", "--yes", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, signal,
-            [&] { return holdsKeptFiles(many); });
+            [&] { return holdsKeptFiles(kept, ManySignalled / 4); });
         report.add(runOnTerminal(cli(), {"change", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
                                  nullptr, "n\n"));
         return report;
@@ -866,7 +872,13 @@ FaultRow signalDuringACopy(const char* name, int signal)
     row.mayAdd = nothing();
     row.originals = "tree";
     row.exitCode = 128 + signal;
-    row.reportHas = {FailureText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText, CancelledText};
+    if (signal == SIGKILL)
+        // Nothing of the killed run's ends; the next run puts its kept files back first, and says so.
+        row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
+                         " kept file(s)", CancelledText};
+    else
+        row.reportHas = {FailureText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
+                         CancelledText};
     row.reportLacks = {"ended before the signal"};
     return row;
 }
@@ -932,6 +944,7 @@ const FaultRow SignalRows[] = {
     ctrlCAtTheQuestion("CtrlCAtTheQuestionOfACopyIntoAnExistingDestination", true),
     signalDuringACopy("SigtermDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGTERM),
     signalDuringACopy("SighupDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGHUP),
+    signalDuringACopy("SigkillDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGKILL),
 };
 
 class FaultSuite : public testing::TestWithParam<FaultRow> {
