@@ -288,9 +288,11 @@ int CliCommands::change(const CliOptions& options)
 
     if (result.interruptedBy != 0) {
         // What the run changed before the signal, said as a finished run says it.
-        if (host.changedCount() > 0 || !host.failures().empty()) {
-            m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
-                          << "失敗したファイル数：" << host.failures().size() << '\n';
+        const CliTexts& text = runTexts();
+        if (host.writtenCount() > 0 || host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            m_console.out << text.changedCount << host.writtenCount() << '\n'
+                          << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                          << text.failedCount << host.failures().size() << '\n';
             m_console.out.flush();
         }
         return 128 + result.interruptedBy;
