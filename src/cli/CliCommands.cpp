@@ -25,6 +25,7 @@
 #include "change_run/ChangeRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "platform/Interruption.h"
 #include "platform/PathParts.h"
 
 namespace nerika::cli {
@@ -269,6 +270,9 @@ int CliCommands::change(const CliOptions& options)
     host.setCopyMode(options.copyMode);
     if (journal)
         request.recorder = &*journal;
+    // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
+    Interruption::install();
+    request.interruption = &Interruption::flag();
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
     if (journal && journal->recorded() > 0) {
         // Whatever the run came to, what it noted goes on disk before the
@@ -282,6 +286,17 @@ int CliCommands::change(const CliOptions& options)
         }
     }
 
+    if (result.interruptedBy != 0) {
+        // What the run changed before the signal, said as a finished run says it.
+        const CliTexts& text = runTexts();
+        if (host.writtenCount() > 0 || host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            m_console.out << text.changedCount << host.writtenCount() << '\n'
+                          << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                          << text.failedCount << host.failures().size() << '\n';
+            m_console.out.flush();
+        }
+        return 128 + result.interruptedBy;
+    }
     switch (result.outcome) {
     case ChangeRunOutcome::Changed:
         break;
