@@ -21,6 +21,10 @@ endif()
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(ENV{WINEPREFIX} ${WORK_DIR}/prefix)
 set(ENV{WINEDEBUG} -all)
+# The texts checked below are nerika-cli's Japanese ones (its messages only:
+# LC_ALL would change how Wine reads the names of the tree).
+unset(ENV{LC_ALL})
+set(ENV{LC_MESSAGES} ja_JP.UTF-8)
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
 unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})

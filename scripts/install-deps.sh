@@ -10,11 +10,13 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth openbox x11-utils xdotool
   hyperfine
-  desktop-file-utils
-  dpkg-dev man-db
+  desktop-file-utils appstream lintian
+  bash-completion zsh fish
+  dpkg-dev file man-db
   util-linux passwd
   g++-mingw-w64-x86-64-posix wine64
   ntfs-3g samba smbclient python3-samba attr
+  acl bindfs
 )
 
 missing=()

@@ -11,6 +11,7 @@
 
 #include "main_window/Form1.h"
 #include "platform/Interruption.h"
+#include "toolkit/CommandLineItems.h"
 #include "toolkit/ProgramApplication.h"
 
 namespace {
@@ -38,8 +39,7 @@ int main(int argc, char** argv)
 {
     if (!hasDisplay()) {
         std::fputs("ネリカ needs a graphical desktop, and no display was found (DISPLAY and WAYLAND_DISPLAY are not set).\n"
-                   "Start it on a desktop, under a virtual one with `xvfb-run build/release/src/app/nerika`, "
-                   "or work without a window: `nerika-cli --help`.\n",
+                   "Start nerika on a desktop, or work without a window: `nerika-cli --help`.\n",
                    stderr);
         return 1;
     }
@@ -63,6 +63,7 @@ int main(int argc, char** argv)
         });
     }
     nerika::Form1 form;
+    form.openItems(nerika::commandLineItems(argc, argv));
     form.show();
     return QApplication::exec();
 }

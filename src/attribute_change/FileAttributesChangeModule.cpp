@@ -6,7 +6,6 @@
 
 #include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeTarget.h"
-#include "attribute_change/FileAttributeTarget.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
@@ -47,6 +46,14 @@ void applyChange(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffM
 
 } // namespace
 
+FileAttributeHandle::ReadOnly readOnlyOf(std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+{
+    return AttributeChangeRule::forBit(AttributeBits::ReadOnly, OnMask, OffMask, KeepOriginal)
+            == AttributeChangeRule::BitChange::Leave
+        ? FileAttributeHandle::ReadOnly::Left
+        : FileAttributeHandle::ReadOnly::Asked;
+}
+
 bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
 {
     try {
@@ -61,8 +68,14 @@ bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int
                         FailureReason& failure)
 {
     try {
-        FileAttributeTarget target(file);
-        applyChange(target, OnMask, OffMask, KeepOriginal);
+        // The file's store takes the whole change in one write, and refuses
+        // one it cannot keep whole before anything of it is written: no
+        // file is left with part of a change (its read-only changed, say,
+        // and its hidden bit refused).
+        const std::uint32_t word = file.read();
+        file.write((word & ~AttributeBits::All)
+                       | AttributeChangeRule::attributesAfter(word & AttributeBits::All, OnMask, OffMask, KeepOriginal),
+                   readOnlyOf(OnMask, OffMask, KeepOriginal));
         return true;
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);
@@ -87,8 +100,10 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
     if (!lastWasAsAsked || (OnMask == 0 && !KeepOriginal))
         return false;
     try {
-        const std::uint32_t now = NativeFileSystem::readAttributes(path) & AttributeBits::All;
-        if (AttributeChangeRule::attributesAfter(now, OnMask, OffMask, KeepOriginal) == now)
+        bool inStep = true;
+        const std::uint32_t now = NativeFileSystem::readAttributes(path, &inStep) & AttributeBits::All;
+        if (AttributeChangeRule::attributesAfter(now, OnMask, OffMask, KeepOriginal) == now
+            && (inStep || readOnlyOf(OnMask, OffMask, KeepOriginal) == FileAttributeHandle::ReadOnly::Left))
             return true;
     } catch (const std::exception&) {
         // What the read cannot tell, the change itself finds out, with its reason.
@@ -100,17 +115,18 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
 } // namespace
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure)
+                          FailureReason& failure, bool& written)
 {
+    written = false;
     if (readFindsAsAsked(path, OnMask, OffMask, KeepOriginal))
         return true;
     std::optional<FileAttributeHandle> file;
-    std::uint32_t before = 0;
+    std::uint32_t word = 0;
     try {
         // One open file for the whole change: it is found and checked once,
         // and other runs changing it wait until this change is done.
         file.emplace(path);
-        before = file->read() & AttributeBits::All;
+        word = file->read();
     } catch (const std::exception& error) {
         failure = FailureReason::of(error);
         if (failure.path.empty())
@@ -119,8 +135,17 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
     }
     const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
     // The handle knows what it wrote: reading it costs nothing.
-    lastWasAsAsked = changed && (file->read() & AttributeBits::All) == before;
+    const std::uint32_t wordAfter = file->read();
+    written = changed && wordAfter != word;
+    lastWasAsAsked = changed && (wordAfter & AttributeBits::All) == (word & AttributeBits::All);
     return changed;
+}
+
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          FailureReason& failure)
+{
+    bool written = false;
+    return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, failure, written);
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "platform/FailureReason.h"
+#include "platform/FileAttributeHandle.h"
 
 namespace nerika {
 
 class AttributeTarget;
-class FileAttributeHandle;
 
 // Changes the read-only, hidden, system and archive attributes of one file as
 // the masks and the keep flag say. Returns false on any failure; bits written
@@ -21,10 +21,23 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                           FailureReason& failure);
 
+// The same change, also saying whether it wrote anything: `written` is false
+// when the file already was as asked (its attribute word is what the change
+// makes of it), and after a failure.
+bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+                          FailureReason& failure, bool& written);
+
 // The same change of a file already open (and read, where it has been), with
-// the reason of a failure as above.
+// the reason of a failure as above. A file is changed whole or not at all:
+// the change goes to its store in one write, which refuses a change that the
+// volume cannot keep whole before writing anything and puts back what it
+// wrote when a later step fails.
 bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
                         FailureReason& failure);
+
+// Whether a change with these masks asks for read-only (sets or clears it)
+// or leaves it as the file has it.
+FileAttributeHandle::ReadOnly readOnlyOf(std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
 
 // The same rule applied to any attribute target (the seam for tests and for
 // callers that already hold the file). Returns false when a read or write throws.

@@ -2,6 +2,7 @@
 
 #include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/FileAttributesChangeModule.h"
+#include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 
 namespace nerika {
@@ -33,6 +34,8 @@ void PendingAttributeChange::read()
 {
     m_before = m_file->state();
     m_after = AttributeChangeRule::attributesAfter(m_before.attributes, m_onMask, m_offMask, m_keepOriginal);
+    m_writes = m_file->needsWrite((m_file->read() & ~AttributeBits::All) | m_after,
+                                  readOnlyOf(m_onMask, m_offMask, m_keepOriginal));
 }
 
 PendingAttributeChange::~PendingAttributeChange() = default;

@@ -39,8 +39,9 @@ public:
     const FileState& before() const noexcept { return m_before; }
     // The four bits that the change leaves.
     std::uint32_t after() const noexcept { return m_after; }
-    // Whether the change alters the four bits at all.
-    bool changesAnything() const noexcept { return m_after != m_before.attributes; }
+    // Whether the change writes anything: it alters the four bits, or
+    // brings the two places of read-only (record and permission) in step.
+    bool changesAnything() const noexcept { return m_writes; }
 
     // Makes the change (once ready). Returns false on failure, with `failure` saying why;
     // bits written before the failure stay written. Call it once.
@@ -55,6 +56,7 @@ private:
     std::int16_t m_onMask = 0;
     std::int16_t m_offMask = 0;
     bool m_keepOriginal = true;
+    bool m_writes = false;
 };
 
 } // namespace nerika

@@ -86,8 +86,8 @@ const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
         if (m_recorder)
             changeRecorded(n, std::span<Outcome>(&m_single, 1));
         else
-            m_single.changed =
-                ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal, m_single.failure);
+            m_single.changed = ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal,
+                                                    m_single.failure, m_single.written);
         if (m_single.error)
             std::rethrow_exception(m_single.error);
         return m_single;
@@ -165,6 +165,7 @@ void ChangePool::change(std::size_t batch, Slot& slot)
     }
     for (std::size_t i = 0; i < count; ++i) {
         Outcome& outcome = slot.outcomes[i];
+        outcome.written = false;
         outcome.failure = {};
         outcome.error = nullptr;
         // A pool that is going begins no further file.
@@ -174,7 +175,7 @@ void ChangePool::change(std::size_t batch, Slot& slot)
         }
         try {
             outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_onMask, m_offMask, m_keepOriginal,
-                                                   outcome.failure);
+                                                   outcome.failure, outcome.written);
         } catch (...) {
             // Whatever the change let through reaches the caller's thread,
             // as it would have without the pool.
@@ -228,6 +229,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             } else {
                 try {
                     outcomes[i].changed = pending[i]->apply(outcomes[i].failure);
+                    outcomes[i].written = outcomes[i].changed && pending[i]->changesAnything();
                 } catch (...) {
                     outcomes[i].changed = false;
                     outcomes[i].error = std::current_exception();

@@ -44,6 +44,8 @@ class ChangePool {
 public:
     struct Outcome {
         bool changed = false;
+        // Whether the change wrote anything: false for a file already as asked.
+        bool written = false;
         // Why the change failed; empty when it went through.
         FailureReason failure;
         // Anything else that the change let through, for the caller's thread.

@@ -268,7 +268,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                     const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
                     if (stopping && !outcome.changed && outcome.failure.empty())
                         continue;
-                    m_host.targetChanged(listed.string(static_cast<std::size_t>(n)), outcome.changed, outcome.failure);
+                    const std::string path = listed.string(static_cast<std::size_t>(n));
+                    if (outcome.changed && !outcome.written)
+                        m_host.targetAlreadyAsAsked(path);
+                    m_host.targetChanged(path, outcome.changed, outcome.failure);
                 }
                 m_host.setProgressVisible(false);
                 stopWhenInterrupted(request, result);

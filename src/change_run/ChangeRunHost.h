@@ -45,6 +45,11 @@ public:
         (void)failure;
     }
 
+    // Called just before targetChanged for a target whose change went through
+    // without writing anything: it already was as asked. By default nothing
+    // happens.
+    virtual void targetAlreadyAsAsked(const std::string& path) { (void)path; }
+
     // A file of an existing copy destination that the run kept aside while it
     // went on and could not put back (when the run was undone) or remove
     // (after a confirmed change). It is not lost: it stays at `keptAt`, and

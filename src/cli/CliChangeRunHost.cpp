@@ -4,6 +4,7 @@
 #include <ostream>
 #include <utility>
 
+#include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "cli/TerminalText.h"
 #include "platform/Interruption.h"
@@ -19,10 +20,6 @@
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* Warning = "*要確認：リストのファイルすべてが変更対象です！";
-constexpr const char* NoTerminal =
-    "標準入力が端末ではないため確認できません。何も変更しませんでした。確認せずに変更するには --yes を付けてください。";
 
 bool isYes(const std::string& line)
 {
@@ -69,13 +66,35 @@ CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
 
 void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
 {
+    const CliTexts& text = runTexts();
     if (kind == ChangeRunMessage::Kind::NoTarget) {
-        m_console.out << ChangeRunMessage::text(kind) << '\n';
+        m_console.out << text.message(kind) << '\n';
         m_console.out.flush();
         return;
     }
+    if (kind == ChangeRunMessage::Kind::Cancelled)
+        m_stage = Stage::Cancelled;
+    // A failure's headline names what failed: the change's own text is for
+    // the change itself.
+    const char* headline = text.message(kind);
+    if (kind == ChangeRunMessage::Kind::Failure) {
+        switch (m_stage) {
+        case Stage::Preparing:
+            if (m_copyMode)
+                headline = text.destinationRefused;
+            break;
+        case Stage::Copying:
+            headline = text.copyFailed;
+            break;
+        case Stage::Cancelled:
+            headline = text.copyNotRemoved;
+            break;
+        case Stage::Changing:
+            break;
+        }
+    }
     m_console.out.flush();
-    writeErrorMessage(m_console.err, ChangeRunMessage::text(kind), reason, m_console.errorIsTerminal);
+    writeErrorMessage(m_console.err, headline, reason, m_console.errorIsTerminal);
 }
 
 ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, const std::string&)
@@ -94,16 +113,18 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, co
         }
     }
     out << lines;
-    out << "ファイル数：" << targets.size() << '\n' << Warning << '\n';
+    const CliTexts& text = runTexts();
+    out << text.targetCount << targets.size() << '\n' << text.confirmWarning << '\n';
     out.flush();
 
+    m_stage = Stage::Changing;
     if (m_assumeYes)
         return Answer::Ok;
     if (!m_console.inputIsTerminal) {
-        m_console.err << NoTerminal << '\n';
+        m_console.err << text.noTerminal << '\n';
         return Answer::Cancel;
     }
-    m_console.err << "変更しますか？ [y/N]: " << std::flush;
+    m_console.err << text.confirmQuestion << std::flush;
     if (!answerOrInterruption())
         return Answer::Cancel;
     std::string answer;
@@ -112,6 +133,9 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, co
 
 void CliChangeRunHost::setProgressVisible(bool visible)
 {
+    // Shown before the confirmation, the bar counts the copy.
+    if (visible && m_stage == Stage::Preparing)
+        m_stage = Stage::Copying;
     // The last line says how far the run got (all of it, unless it failed on the way).
     if (m_progressVisible && !visible && m_console.errorIsTerminal) {
         drawProgress(m_changed + m_failures.size());
@@ -139,11 +163,16 @@ void CliChangeRunHost::setProgressValue(int value)
 
 void CliChangeRunHost::drawProgress(std::size_t done)
 {
-    m_console.err << "\r変更中… " << done << " / " << m_progressMaximum;
+    m_console.err << '\r' << runTexts().changingPhase << "… " << done << " / " << m_progressMaximum;
 }
 
 void CliChangeRunHost::setPointer(Pointer)
 {
+}
+
+void CliChangeRunHost::targetAlreadyAsAsked(const std::string&)
+{
+    ++m_alreadyAsAsked;
 }
 
 void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
@@ -156,7 +185,7 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
     if (reason.path.empty())
         reason.path = path;
     if (reason.systemError.empty())
-        reason.systemError = "unknown error";
+        reason.systemError = runTexts().unknownError;
     m_failures.push_back(std::move(reason));
 }
 

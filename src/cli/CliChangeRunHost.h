@@ -21,16 +21,22 @@ class CliChangeRunHost : public ChangeRunHost {
 public:
     CliChangeRunHost(CliCommands::Console console, bool assumeYes);
 
+    // A run in copy mode: a failure before the copy is its destination's.
+    void setCopyMode(bool copyMode) noexcept { m_copyMode = copyMode; }
+
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
+    void targetAlreadyAsAsked(const std::string& path) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
     void keptFileLeft(const std::string& keptAt, const FailureReason& reason) override;
 
-    std::size_t changedCount() const noexcept { return m_changed; }
+    // The targets whose change wrote something, and those already as asked.
+    std::size_t writtenCount() const noexcept { return m_changed - m_alreadyAsAsked; }
+    std::size_t alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     // Why the change of each target that failed failed, in the order of the list.
     const std::vector<FailureReason>& failures() const noexcept { return m_failures; }
 
@@ -40,11 +46,17 @@ protected:
 private:
     void drawProgress(std::size_t done);
 
+    // Where the run is, so that a failure's headline can say what failed.
+    enum class Stage { Preparing, Copying, Changing, Cancelled };
+
     CliCommands::Console m_console;
     bool m_assumeYes;
+    bool m_copyMode = false;
+    Stage m_stage = Stage::Preparing;
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
     std::size_t m_changed = 0;
+    std::size_t m_alreadyAsAsked = 0;
     std::vector<FailureReason> m_failures;
 };
 

@@ -13,9 +13,11 @@
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
+#include "cli/CliTexts.h"
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
 #include "cli/JsonText.h"
+#include "cli/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
@@ -29,11 +31,6 @@ namespace nerika::cli {
 
 namespace {
 
-constexpr const char* LeftOutOfCopy = "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）";
-
-constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
-constexpr const char* JournalNotSaved = "ジャーナルをディスクに保存できませんでした";
-
 std::string reasonOf(const std::exception& error)
 {
     if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error)) {
@@ -43,24 +40,29 @@ std::string reasonOf(const std::exception& error)
     return error.what();
 }
 
-// The folder as the folder list would hold it: absolute, without "." or "..".
-std::string absoluteFolder(const std::string& folder)
+// The folder as the folder list would hold it, from the path as typed:
+// absolute, its links followed once (realpath), without "." or "..".
+std::string realFolder(const std::string& folder)
 {
-    std::error_code error;
-#ifdef _WIN32
-    const std::filesystem::path given(std::u8string(folder.begin(), folder.end()));
-#else
-    const std::filesystem::path given(folder);
-#endif
-    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
-    if (error)
-        return folder;
-#ifdef _WIN32
-    const std::u8string text = absolute.lexically_normal().u8string();
-    return PathParts::normalizeFolder(std::string(text.begin(), text.end()));
-#else
-    return PathParts::normalizeFolder(absolute.lexically_normal().string());
-#endif
+    return PathParts::normalizeFolder(realNativePath(folder));
+}
+
+// The options with every path that the user typed followed once to the real
+// folder or file it names; from there on, walks refuse every link.
+CliOptions withRealPaths(const CliOptions& options)
+{
+    CliOptions real = options;
+    if (!real.folder.empty())
+        real.folder = realFolder(real.folder);
+    if (real.copyMode && !real.copyDestination.empty())
+        real.copyDestination = realNativePath(real.copyDestination);
+    if (!real.journal.empty())
+        real.journal = realNativePath(real.journal);
+    if (!real.undoJournal.empty())
+        real.undoJournal = realNativePath(real.undoJournal);
+    for (std::string& file : real.files)
+        file = realNativePath(file);
+    return real;
 }
 
 } // namespace
@@ -70,8 +72,9 @@ CliCommands::CliCommands(Console console)
 {
 }
 
-int CliCommands::run(const CliOptions& options)
+int CliCommands::run(const CliOptions& typed)
 {
+    const CliOptions options = withRealPaths(typed);
     switch (options.command) {
     case CliOptions::Command::List:
         return list(options);
@@ -89,13 +92,13 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
 {
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
-    const bool collected = collector.CollectSelectedFiles(absoluteFolder(options.folder), TargetFiles, FolderList,
+    const bool collected = collector.CollectSelectedFiles(options.folder, TargetFiles, FolderList,
                                                           options.extension,
                                                           static_cast<std::int16_t>(options.filterBits),
                                                           options.wholeTree, options.exactMatch);
     if (!collected) {
         m_console.out.flush();
-        writeErrorMessage(m_console.err, ChangeRunMessage::CollectionFailed, collector.Failure, m_console.errorIsTerminal);
+        writeErrorMessage(m_console.err, runTexts().collectionFailed, collector.Failure, m_console.errorIsTerminal);
         return false;
     }
     // The table itself is the list: a second table of a million paths would
@@ -167,8 +170,8 @@ int CliCommands::finishOutput(int exitCode)
             return exitCode;
     }
     const std::string systemError =
-        m_outputError != 0 ? std::system_category().message(m_outputError) : std::string("write error");
-    writeErrorMessage(m_console.err, OutputFailed, {"standard output", "cannot write", systemError},
+        m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
+    writeErrorMessage(m_console.err, runTexts().outputFailed, {"standard output", "cannot write", systemError},
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -178,7 +181,8 @@ int CliCommands::dryRun(const CliOptions& options)
     PathArray targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
-    return CliDryRun(m_console).run(options, targets);
+    // A preview that could not be written says so, as list does.
+    return finishOutput(CliDryRun(m_console).run(options, targets));
 }
 
 int CliCommands::change(const CliOptions& options)
@@ -186,7 +190,7 @@ int CliCommands::change(const CliOptions& options)
     ChangeRunRequest request;
     // Full paths, as list prints them; a copy is named after the folder
     // itself, so copy mode needs its own name, not "." or "..".
-    request.folder = absoluteFolder(options.folder);
+    request.folder = options.folder;
     // The targets always come from the collector; --tree (which copy mode
     // implies) says whether it goes below FOLDER.
     request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits), options.exactMatch,
@@ -218,6 +222,7 @@ int CliCommands::change(const CliOptions& options)
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
+    host.setCopyMode(options.copyMode);
     if (journal)
         request.recorder = &*journal;
     // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
@@ -230,7 +235,7 @@ int CliCommands::change(const CliOptions& options)
         try {
             journal->sync();
         } catch (const FileSystemError& error) {
-            writeErrorMessage(m_console.err, JournalNotSaved, {error.path(), error.operation(), error.reason()},
+            writeErrorMessage(m_console.err, runTexts().journalNotSaved, {error.path(), error.operation(), error.reason()},
                               m_console.errorIsTerminal);
             return ExitFailure;
         }
@@ -238,9 +243,11 @@ int CliCommands::change(const CliOptions& options)
 
     if (result.interruptedBy != 0) {
         // What the run changed before the signal, said as a finished run says it.
-        if (host.changedCount() > 0 || !host.failures().empty()) {
-            m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
-                          << "失敗したファイル数：" << host.failures().size() << '\n';
+        if (host.writtenCount() + host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            const CliTexts& text = runTexts();
+            m_console.out << text.changedCount << host.writtenCount() << '\n'
+                          << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                          << text.failedCount << host.failures().size() << '\n';
             m_console.out.flush();
         }
         return 128 + result.interruptedBy;
@@ -257,19 +264,21 @@ int CliCommands::change(const CliOptions& options)
         return ExitFailure;
     }
 
-    m_console.out << "変更したファイル数：" << host.changedCount() << '\n'
-                  << "失敗したファイル数：" << host.failures().size() << '\n';
+    const CliTexts& text = runTexts();
+    m_console.out << text.changedCount << host.writtenCount() << '\n'
+                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                  << text.failedCount << host.failures().size() << '\n';
     if (options.copyMode) {
-        m_console.out << "コピー先：" << result.DestinationFolder << '\n';
+        m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
-            m_console.out << "コピーしなかったファイル数：" << result.leftOutOfCopy.size() << '\n';
+            m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';
     }
     const int exitCode = finishOutput(host.failures().empty() && result.keptLeft.empty() ? ExitSuccess : ExitFailure);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)
-        m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << LeftOutOfCopy << '\n';
+        m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << text.leftOutOfCopy << '\n';
     m_console.err.flush();
     return exitCode;
 }

@@ -6,6 +6,7 @@
 
 #include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeLetters.h"
+#include "cli/CliTexts.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
@@ -69,7 +70,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
     if (options.json)
         out << "{\"would_change\": " << changing << ", \"already_as_asked\": " << unchanged << "}\n";
     else
-        out << "変更されるファイル数：" << changing << '\n' << "変更不要のファイル数：" << unchanged << '\n';
+        out << runTexts().wouldChangeCount << changing << '\n' << runTexts().alreadyAsAskedCount << unchanged << '\n';
     out.flush();
     return out ? exitCode : ExitFailure;
 }

@@ -6,86 +6,13 @@
 #include <CLI/CLI.hpp>
 
 #include "attribute_change/AttributeLetters.h"
+#include "cli/CliTexts.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
 
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* LettersHelp =
-    "LETTERS: R (読み取り専用 read-only), H (隠しファイル hidden), S (システム system), "
-    "A (アーカイブ archive), in any order and case, e.g. HS or rA.";
-
-constexpr const char* Footer = R"(Commands and options:
-  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0] FOLDER
-         Prints the full path of every file of FOLDER that passes the filter, one a line.
-  show   [--json] FILE...
-         Prints each file's attributes as R, H, S, A or - in that order, two spaces and its path.
-  change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
-         [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
-         [--dry-run [--json]] [--journal FILE] FOLDER
-         Collects the files as list does, shows them and their count, asks for confirmation
-         and changes their attributes; then says how many were changed and how many failed,
-         with each failed path and why. When the files cannot all be collected (as when list
-         fails), nothing is changed.
-  undo   FILE
-         Puts every file of the journal FILE back as it was before the run that wrote it,
-         newest first. A file that was changed again since the run in any way (a bit, its
-         permission, its attribute record's bytes, or another file put in its place) is not
-         touched and is named; a file already back as it was is left alone, so undoing twice
-         does nothing the second time. Only a journal that its reader could have written is
-         read: a regular file of the reader's own (or root's) that no one else can write,
-         beginning with the header of a journal; a line naming a path outside its run's
-         folder is named and not followed.
-
-  --ext EXT          only files whose extension is EXT, in any case; leading dots are dropped
-                     (".txt" is "txt"); without it every extension passes.
-  --filter LETTERS   attribute filter: files that have at least one of the attributes
-                     (with --exact: exactly these of the four). Without it every file passes;
-                     --exact alone selects the files that have no attribute at all.
-  --exact            exact match for --filter instead of partial match.
-  --tree             the whole tree below FOLDER, not only the files directly in it.
-  --set LETTERS      attributes to set.
-  --clear LETTERS    attributes to clear; an attribute in both --set and --clear is set.
-  --no-keep          clear every attribute that --set does not name, instead of leaving the
-                     attributes without --set or --clear as each file has them.
-  --copy-to DEST     copy mode: copy FOLDER with its whole tree into DEST/NAME (NAME is FOLDER's
-                     own name, "Drive" for a root; made when missing), then change the copies
-                     of the files that pass the filter instead of the originals. Implies --tree.
-                     When the change is not confirmed, DEST/NAME is removed again if this run
-                     made it. DEST and FOLDER must not lie inside one another.
-  --yes              change without asking. Without a terminal on standard input, change
-                     changes nothing unless --yes is given.
-  --dry-run          change nothing: print for every target its attributes now and after the
-                     run ("-H-A -> RH-A  path"), then how many would change and how many are
-                     already as asked. Nothing is copied, even with --copy-to.
-  --journal FILE     just before each file is changed, append its path and state (the four
-                     attributes, the permission, the attribute record's bytes) to FILE, one
-                     JSON object a line, on disk every 1,000 files and at the end;
-                     `undo FILE` puts them back. In copy mode the copies are journaled.
-                     FILE is made new, readable by its owner alone; an existing FILE is
-                     appended to only when it is a journal of the same user that no one else
-                     can write.
-  --json             list, show, change --dry-run: one JSON object a line, such as
-                     {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
-                     is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
-                     and Python's os.fsencode read back as the same byte.
-  -0, --null         list: a NUL after each path instead of a line break (as find -print0).
-  --version          prints the program's version.
-
-A file whose lock another program holds is asked for again for up to 5 seconds; then it
-is reported as in use, with its reason, and the run goes on with the other files.
-
-On a terminal, control characters in names are shown escaped (\n, \t, \033, \\ ...);
-into a pipe or a file names are written as they are. The confirmation list and its count
-are written where the question is asked (standard error), never to standard output.
-
-LETTERS: R (読み取り専用, read-only), H (隠しファイル, hidden), S (システム, system),
-A (アーカイブ, archive), any of them in any order and case.
-
-Exit status: 0 when everything went well, 1 when anything failed or nothing was changed
-because the change was not confirmed, 2 on a usage error.)";
 
 // The options that list and change share.
 struct FilterTexts {
@@ -95,14 +22,66 @@ struct FilterTexts {
 
 void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts, bool withFolder = true)
 {
-    command.add_option("--ext", texts.extension, "only files with this extension (any case; leading dots dropped)")
-        ->type_name("EXT");
-    command.add_option("--filter", texts.filter, "attribute filter: files with at least one of these attributes")
-        ->type_name("LETTERS");
-    command.add_flag("--exact", options.exactMatch, "exact match: files with exactly the --filter attributes");
-    command.add_flag("--tree", options.wholeTree, "the whole tree below FOLDER");
+    const CliTexts& text = runTexts();
+    command.add_option("--ext", texts.extension, text.extOption)->type_name("EXT");
+    command.add_option("--filter", texts.filter, text.filterOption)->type_name("LETTERS");
+    command.add_flag("--exact", options.exactMatch, text.exactOption);
+    command.add_flag("--tree", options.wholeTree, text.treeOption);
     if (withFolder)
-        command.add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
+        command.add_option("FOLDER", options.folder, text.folderOperand)->required();
+}
+
+// CLI11's help in the run's language.
+void labelHelp(CLI::App& app)
+{
+    const CliTexts::HelpLabels& labels = runTexts().helpLabels;
+    const std::shared_ptr<CLI::FormatterBase> formatter = app.get_formatter();
+    formatter->label("Usage", labels.usage);
+    formatter->label("Positionals", labels.positionals);
+    formatter->label("Options", labels.options);
+    formatter->label("Subcommands", labels.subcommands);
+    formatter->label("OPTIONS", labels.optionsWord);
+    formatter->label("SUBCOMMAND", labels.subcommandWord);
+    formatter->label("REQUIRED", labels.required);
+    formatter->label("Needs", labels.needs);
+    formatter->label("Excludes", labels.excludes);
+    formatter->label("TEXT", labels.text);
+}
+
+// The part of `text` after `marker`, or "" when it has none.
+std::string_view after(std::string_view text, std::string_view marker)
+{
+    const std::size_t at = text.find(marker);
+    return at == std::string_view::npos ? std::string_view() : text.substr(at + marker.size());
+}
+
+// CLI11's complaint in the run's language: the kinds of error that a user
+// meets are told with the table's texts, anything else as CLI11 says it.
+std::string usageErrorText(const CLI::ParseError& error)
+{
+    const CliTexts& text = runTexts();
+    const std::string_view what = error.what();
+    const bool needsOther = dynamic_cast<const CLI::RequiresError*>(&error) != nullptr;
+    if (dynamic_cast<const CLI::RequiredError*>(&error)) {
+        if (what.starts_with("A subcommand") || what.find("subcommand") != std::string_view::npos)
+            return text.commandRequired;
+        if (what.ends_with(" is required"))
+            return fill(text.operandRequired, {what.substr(0, what.size() - std::string_view(" is required").size())});
+    } else if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
+        if (const std::string_view extras = after(what, "expected: "); !extras.empty())
+            return fill(text.unexpectedArguments, {extras});
+    } else if (needsOther || dynamic_cast<const CLI::ExcludesError*>(&error)) {
+        const std::string_view marker = needsOther ? " requires " : " excludes ";
+        const std::size_t at = what.find(marker);
+        if (at != std::string_view::npos)
+            return fill(needsOther ? text.optionNeeds : text.optionExcludes,
+                        {what.substr(0, at), what.substr(at + marker.size())});
+    } else if (dynamic_cast<const CLI::ArgumentMismatch*>(&error)) {
+        const std::size_t colon = what.find(':');
+        if (colon != std::string_view::npos && what.find(" required ") != std::string_view::npos)
+            return fill(text.valueMissing, {what.substr(0, colon)});
+    }
+    return fill(text.otherUsageError, {what});
 }
 
 // A letters option turned into bits; false (with the message written) when it
@@ -111,8 +90,7 @@ bool lettersToBits(const char* optionName, const std::string& letters, std::uint
 {
     const std::optional<std::uint32_t> parsed = AttributeLetters::parse(letters);
     if (!parsed) {
-        err << optionName << ": 属性は R, H, S, A の文字で指定してください: " << letters << "\n"
-            << "Run with --help for more information.\n";
+        err << fill(runTexts().badLetters, {optionName, letters}) << '\n' << runTexts().runWithHelp << '\n';
         return false;
     }
     bits = *parsed;
@@ -135,56 +113,67 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     std::string clearText;
     bool noKeep = false;
 
-    CLI::App app("ネリカ: changes the read-only, hidden, system and archive attributes of many files at once.",
-                 "nerika-cli");
+    chooseRunLanguage(languageOfEnvironment());
+    const CliTexts& text = runTexts();
+
+    CLI::App app(text.programDescription, "nerika-cli");
+    labelHelp(app);
+    // Options are grouped under the default group's name, which the
+    // commands take over from the program.
+    app.option_defaults()->group(text.helpLabels.options);
+    app.set_help_flag("-h,--help", text.helpOption);
     app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string(NERIKA_VERSION_TEXT), "print the program's version");
+    app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, text.versionOption);
 
-    CLI::App* list = app.add_subcommand("list", "print the files of FOLDER that pass the filter");
+    CLI::App* list = app.add_subcommand("list", text.listDescription);
     addFilterOptions(*list, options, filterTexts, false);
-    CLI::Option* listJson = list->add_flag("--json", options.json, "one JSON object a line");
-    list->add_flag("-0,--null", options.nullSeparated, "a NUL after each path (as find -print0)")->excludes(listJson);
-    list->add_option("FOLDER", options.folder, "the folder to collect the files from")->required();
-    list->footer(LettersHelp);
+    CLI::Option* listJson = list->add_flag("--json", options.json, text.jsonOption);
+    list->add_flag("-0,--null", options.nullSeparated, text.nullOption)->excludes(listJson);
+    list->add_option("FOLDER", options.folder, text.folderOperand)->required();
+    list->footer(text.lettersFooter);
 
-    CLI::App* show = app.add_subcommand("show", "print the attributes of each FILE");
-    show->add_flag("--json", options.json, "one JSON object a line");
-    show->add_option("FILE", options.files, "the files to show")->required();
+    CLI::App* show = app.add_subcommand("show", text.showDescription);
+    show->add_flag("--json", options.json, text.jsonOption);
+    show->add_option("FILE", options.files, text.fileOperand)->required();
 
-    CLI::App* change = app.add_subcommand("change", "change the attributes of the files of FOLDER that pass the filter");
+    CLI::App* change = app.add_subcommand("change", text.changeDescription);
     addFilterOptions(*change, options, filterTexts);
-    change->add_option("--set", setText, "attributes to set")->type_name("LETTERS");
-    change->add_option("--clear", clearText, "attributes to clear (--set wins where both name one)")
-        ->type_name("LETTERS");
-    change->add_flag("--no-keep", noKeep, "clear every attribute that --set does not name");
-    change->add_option("--copy-to", options.copyDestination,
-                       "copy FOLDER into DEST/NAME first and change the copies (implies --tree)")
-        ->type_name("DEST");
-    change->add_flag("--yes", options.assumeYes, "change without asking for confirmation");
-    CLI::Option* dryRun =
-        change->add_flag("--dry-run", options.dryRun, "print what each file would become; change nothing");
-    change->add_flag("--json", options.json, "with --dry-run: one JSON object a line")->needs(dryRun);
-    change->add_option("--journal", options.journal, "append each file's state to FILE before it is changed")
-        ->type_name("FILE")
-        ->excludes(dryRun);
+    change->add_option("--set", setText, text.setOption)->type_name("LETTERS");
+    change->add_option("--clear", clearText, text.clearOption)->type_name("LETTERS");
+    change->add_flag("--no-keep", noKeep, text.noKeepOption);
+    change->add_option("--copy-to", options.copyDestination, text.copyToOption)->type_name("DEST");
+    change->add_flag("--yes", options.assumeYes, text.yesOption);
+    CLI::Option* dryRun = change->add_flag("--dry-run", options.dryRun, text.dryRunOption);
+    change->add_flag("--json", options.json, text.dryRunJsonOption)->needs(dryRun);
+    change->add_option("--journal", options.journal, text.journalOption)->type_name("FILE")->excludes(dryRun);
 
-    CLI::App* undo = app.add_subcommand("undo", "put the files of a change journal back as they were");
-    undo->add_option("FILE", options.undoJournal, "the journal that change --journal wrote")->required();
-    change->footer(std::string(LettersHelp) +
-                   "\nWithout a terminal on standard input nothing is changed unless --yes is given.");
+    CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
+    undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
+    change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 
-    app.footer(Footer);
+    app.footer(text.footer);
+    // Each command's own help flag is made before the group takes.
+    for (CLI::App* command : {list, show, change, undo}) {
+        command->get_help_ptr()->group(text.helpLabels.options);
+        command->group(text.helpLabels.subcommands);
+    }
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        out << app.help();
+        const std::string help = app.help();
+        out << help;
+        if (!help.empty() && help.back() != '\n')
+            out << '\n';
         return {std::nullopt, ExitSuccess};
     } catch (const CLI::CallForVersion& version) {
         out << version.what() << '\n';
         return {std::nullopt, ExitSuccess};
     } catch (const CLI::ParseError& error) {
-        app.exit(error, out, err);
+        // A subcommand's own --help arrives here as well.
+        if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+            return {std::nullopt, app.exit(error, out, err)};
+        err << usageErrorText(error) << '\n' << text.runWithHelp << '\n';
         return {std::nullopt, ExitUsage};
     }
 
@@ -208,10 +197,16 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
             !lettersToBits("--clear", clearText, options.clearBits, err))
             return {std::nullopt, ExitUsage};
         if (change->count("--journal") > 0 && options.journal.empty()) {
-            err << "nerika-cli: --journal: the journal's name is empty\n";
+            err << text.journalNameEmpty << '\n' << text.runWithHelp << '\n';
             return {std::nullopt, ExitUsage};
         }
         options.keepOriginal = !noKeep;
+        // Nothing to set and nothing to clear asks for nothing, unless
+        // --no-keep asks to clear everything.
+        if (options.setBits == 0 && options.clearBits == 0 && options.keepOriginal) {
+            err << text.nothingToChange << '\n' << text.runWithHelp << '\n';
+            return {std::nullopt, ExitUsage};
+        }
         // Copy mode always takes the whole tree, as the window's copy box does.
         options.copyMode = change->count("--copy-to") > 0;
         if (options.copyMode)

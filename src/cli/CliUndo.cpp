@@ -12,6 +12,7 @@
 
 #include "cli/ChangeJournal.h"
 #include "cli/CliOptions.h"
+#include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
@@ -21,13 +22,6 @@
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* ChangedSinceMessage = "実行後に変更されているため戻しませんでした";
-constexpr const char* CannotRestore = "元に戻せませんでした";
-constexpr const char* JournalUnreadable = "ジャーナルを読めませんでした。何も戻しませんでした。";
-constexpr const char* LineRefused = "この行は戻しませんでした：行";
-constexpr const char* ReplacedMessage = "実行後に別のファイルに置き換えられているため戻しませんでした";
-constexpr const char* OutputFailed = "出力の書き込みに失敗しました";
 
 constexpr std::uint32_t OwnerWrite = 0200;
 
@@ -62,13 +56,17 @@ Verdict judge(FileAttributeHandle& file, const FileState& now, const ChangeJourn
     for (const std::uint32_t bits : {now.attributes, entry.after}) {
         if (((bits ^ before.attributes) & ~changedByTheRun) != 0)
             continue;
-        const FileState left = file.stateAfter(before, bits, entry.creationMask);
-        const bool recordAsLeft = now.records == left.records || now.records == before.records;
-        const bool permissionAsLeft = now.permissions == left.permissions || now.permissions == before.permissions
-            || now.permissions == (before.permissions | OwnerWrite);
-        if (recordAsLeft && permissionAsLeft
-            && (now.records != before.records || now.permissions != before.permissions))
-            return Verdict::AsTheRunLeftIt;
+        // The run asked for read-only or left it (the journal does not say
+        // which): either way of writing it may have left the file.
+        for (const auto readOnly : {FileAttributeHandle::ReadOnly::Asked, FileAttributeHandle::ReadOnly::Left}) {
+            const FileState left = file.stateAfter(before, bits, entry.creationMask, readOnly);
+            const bool recordAsLeft = now.records == left.records || now.records == before.records;
+            const bool permissionAsLeft = now.permissions == left.permissions
+                || now.permissions == before.permissions || now.permissions == (before.permissions | OwnerWrite);
+            if (recordAsLeft && permissionAsLeft
+                && (now.records != before.records || now.permissions != before.permissions))
+                return Verdict::AsTheRunLeftIt;
+        }
     }
     return Verdict::ChangedSince;
 }
@@ -93,7 +91,7 @@ int CliUndo::run(const std::string& journalPath)
     try {
         contents = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
-        m_console.err << JournalUnreadable << '\n'
+        m_console.err << runTexts().journalUnreadable << '\n'
                       << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(reasonOf(error), terminal)
                       << '\n';
         m_console.err.flush();
@@ -152,7 +150,7 @@ int CliUndo::run(const std::string& journalPath)
     // The lines that cannot be followed, named first.
     for (const ChangeJournal::Refusal& line : contents.refused) {
         refused += line.cutOff ? 0 : 1;
-        m_console.err << TerminalText::shown(journalPath, terminal) << ": " << LineRefused << ' ' << line.line << ": ";
+        m_console.err << TerminalText::shown(journalPath, terminal) << ": " << runTexts().lineRefused << ' ' << line.line << ": ";
         if (!line.path.empty())
             m_console.err << TerminalText::shown(line.path, terminal) << ": ";
         m_console.err << TerminalText::shown(line.reason, terminal) << '\n';
@@ -162,7 +160,7 @@ int CliUndo::run(const std::string& journalPath)
         const Outcome& outcome = outcomes[k];
         if (outcome.failed) {
             ++refused;
-            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << CannotRestore << ": "
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().cannotRestore << ": "
                           << TerminalText::shown(outcome.reason, terminal) << '\n';
             continue;
         }
@@ -175,25 +173,25 @@ int CliUndo::run(const std::string& journalPath)
             break;
         case Verdict::ChangedSince:
             ++refused;
-            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << ChangedSinceMessage << '\n';
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().changedSince << '\n';
             break;
         case Verdict::Replaced:
             ++refused;
-            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << ReplacedMessage << '\n';
+            m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().replacedSince << '\n';
             break;
         }
     }
     m_console.err.flush();
-    m_console.out << "元に戻したファイル数：" << restored << '\n'
-                  << "すでに元どおりのファイル数：" << alreadyBack << '\n'
-                  << "戻さなかったファイル数：" << refused << '\n';
+    m_console.out << runTexts().restoredCount << restored << '\n'
+                  << runTexts().alreadyBackCount << alreadyBack << '\n'
+                  << runTexts().notRestoredCount << refused << '\n';
     errno = 0;
     m_console.out.flush();
     if (!m_console.out) {
         const int error = errno;
-        writeErrorMessage(m_console.err, OutputFailed,
+        writeErrorMessage(m_console.err, runTexts().outputFailed,
                           {"standard output", "cannot write",
-                           error != 0 ? std::system_category().message(error) : std::string("write error")},
+                           error != 0 ? std::system_category().message(error) : std::string(runTexts().writeError)},
                           terminal);
         return ExitFailure;
     }

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "cli/ChangeJournal.h"
+#include "cli/CliTexts.h"
 #include "cli/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "platform/FileSystemError.h"
@@ -14,8 +15,6 @@
 namespace nerika::cli {
 
 namespace {
-
-constexpr const char* JournalFailed = "ジャーナルに書き込めませんでした。何も変更しませんでした。";
 
 std::string reasonOf(const std::exception& error)
 {
@@ -62,7 +61,7 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
 
 void JournalingChangeRunHost::showJournalFailure(const std::exception& error)
 {
-    console().err << JournalFailed << '\n' << TerminalText::shown(reasonOf(error), console().errorIsTerminal) << '\n';
+    console().err << runTexts().journalFailed << '\n' << TerminalText::shown(reasonOf(error), console().errorIsTerminal) << '\n';
     console().err.flush();
 }
 

@@ -91,6 +91,8 @@ public slots:
     void Label3_Click();
     void List1_DragDrop(const QMimeData* data);
     void Form_DragDrop(const QMimeData* data);
+    // The folder or files that the program was started with (full paths).
+    void openItems(const std::vector<std::string>& items);
 
 signals:
     // Raised at the end of every RefreshFileList, failed ones included.
@@ -118,6 +120,8 @@ private:
     void ComputeAttributeMasks();
     void showMessage(const QString& text, const QString& informativeText = QString());
     bool isDropSurface(const QPoint& position) const;
+    // A drop of these items (full paths, at least one) on the file list.
+    void listDroppedItems(const std::vector<std::string>& items);
 
     Form1Controls ui;
     // Selections made from code raise no click of List1; nested code

@@ -91,11 +91,31 @@ void Form1::Command2_Click(int index)
 // shown folder is left alone.
 void Form1::List1_DragDrop(const QMimeData* dropped)
 {
-    const FileSystemService fs;
     const std::vector<std::string> items = droppedItems(dropped);
-    if (items.empty())
-        return;
+    if (!items.empty())
+        listDroppedItems(items);
+}
 
+// The folder or files named where the program starts (`nerika FOLDER`,
+// `nerika FILE...`, as a file manager's "Open with" names them): folders
+// alone open the window on the first of them, with its files listed as the
+// filters let them through; any file among them makes the list hold exactly
+// the named files, as a drop of them on the list does.
+void Form1::openItems(const std::vector<std::string>& items)
+{
+    const FileSystemService fs;
+    bool anyFile = false;
+    for (const std::string& item : items)
+        anyFile = anyFile || fs.fileexists(item);
+    if (anyFile)
+        listDroppedItems(items);
+    else if (!items.empty() && fs.folderexists(items.front()))
+        ui.Dir1->setPath(items.front());
+}
+
+void Form1::listDroppedItems(const std::vector<std::string>& items)
+{
+    const FileSystemService fs;
     const std::string& first = items.front();
     if (fs.fileexists(first)) {
         try {

@@ -159,14 +159,9 @@ DosAttributeRecord DosAttributeRecord::textRecord(std::uint32_t attributes)
     return record;
 }
 
-bool DosAttributeRecord::hasAttributes() const noexcept
-{
-    return m_form == Form::Text || m_version < 3 || (m_validFlags & AttributeValid) != 0;
-}
-
 void DosAttributeRecord::replaceAttributeBits(std::uint32_t bits) noexcept
 {
-    const std::uint32_t kept = attributes() & ~AttributeBits::All;
+    const std::uint32_t kept = m_attributes & ~AttributeBits::All;
     m_attributes = kept | (bits & AttributeBits::All);
     if (m_form == Form::Binary && m_version >= 3)
         m_validFlags |= AttributeValid;
@@ -177,7 +172,7 @@ std::string DosAttributeRecord::serialize() const
     if (m_form == Form::Text)
         return hexText(m_attributes);
 
-    std::string out = hexText(attributes());
+    std::string out = hexText(m_attributes);
     out.push_back('\0');
     out.resize(alignUp(out.size(), 2), '\0');
     appendU16(out, m_version);

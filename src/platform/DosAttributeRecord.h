@@ -47,16 +47,16 @@ public:
     std::uint16_t version() const noexcept { return m_version; }
     // 0 for the text form and for versions 1 and 2, which have none.
     std::uint32_t validFlags() const noexcept { return m_validFlags; }
-    // False for a record of versions 3 to 5 whose valid_flags leave out
-    // AttributeValid: its attribute word is not set, and the file reads as
-    // one without a record.
-    bool hasAttributes() const noexcept;
-    // The attribute word; 0 when the record has none (hasAttributes()).
-    std::uint32_t attributes() const noexcept { return hasAttributes() ? m_attributes : 0; }
+    // The attribute word, as Samba reads it: in every version, whatever the
+    // valid_flags of versions 3 to 5 say (Samba's parse_dos_attribute_blob,
+    // source3/smbd/dosmode.c, takes the word of each version as it stands
+    // and asks valid_flags only about the creation time; checked against
+    // smbd 4.17 in SambaShareTest).
+    std::uint32_t attributes() const noexcept { return m_attributes; }
 
     // Replaces the four bits of AttributeBits::All with those of `bits`;
-    // every other bit of the word stays as it was read. A record without an
-    // attribute word gets one (and AttributeValid in its valid_flags).
+    // every other bit of the word stays as it was read. valid_flags gain
+    // AttributeValid, as Samba writes them.
     void replaceAttributeBits(std::uint32_t bits) noexcept;
 
     // The bytes to store: the text form as lowercase "0x.." without a NUL, the

@@ -53,16 +53,36 @@ public:
     // volume that keeps the bits in its directory entry the four bits.
     // Failures throw FileSystemError; after it the handle reads the file anew.
     void restore(const FileState& state);
+    // Whether a change asks for read-only (to set or to clear it), or leaves
+    // it as the file has it. On a volume that keeps read-only in two places
+    // (a record and the write permission), read-only asked for is made true,
+    // or false, in both; left, each place keeps what it holds.
+    enum class ReadOnly { Asked, Left };
+
     // The state that writing `attributes` over a file in the state `from`
     // leaves on this file's volume, as write() makes it: the store's record
     // byte for byte and the permission, the write bits that clearing
     // read-only gives back limited by `creationMask` (the mask of the
     // process that wrote). The file itself is not touched.
-    FileState stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t creationMask);
+    // `readOnly` as the write was asked.
+    FileState stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t creationMask,
+                         ReadOnly readOnly = ReadOnly::Asked);
     // The file mode creation mask of this process (0 where there is none).
     static std::uint32_t creationMask();
-    // Stores a new attribute word, as File::setAttributes does.
-    void write(std::uint32_t attributes);
+    // Why the file's volume cannot keep the four bits of `attributes` on
+    // this file as it is now: a bit that its store cannot hold, or a bit
+    // that would make the file something other than a regular file.
+    // nullptr when it can.
+    const char* refusal(std::uint32_t attributes);
+    // Whether write() of `attributes` would write anything: the word
+    // differs, or read-only is asked for and the file's two places of it
+    // disagree.
+    bool needsWrite(std::uint32_t attributes, ReadOnly readOnly = ReadOnly::Asked);
+    // Stores a new attribute word, as File::setAttributes does, whole or not
+    // at all: a change that refusal() names is refused before anything is
+    // written, and when one step of the write fails after another took, the
+    // step that took is put back (the failure's reason says whether it was).
+    void write(std::uint32_t attributes, ReadOnly readOnly = ReadOnly::Asked);
 
     struct State;
 

@@ -35,8 +35,11 @@ public:
     static void listFolder(const std::string& folder, std::vector<std::string>* files,
                            std::vector<std::string>* folders);
 
-    // The attribute word of a regular file.
-    static std::uint32_t readAttributes(const std::string& path);
+    // The attribute word of a regular file. `readOnlyInStep`, when given,
+    // receives whether the places that keep read-only (a record and the
+    // write permission) say the same of it; where they differ, a change that
+    // asks for read-only writes the file even when its word reads as asked.
+    static std::uint32_t readAttributes(const std::string& path, bool* readOnlyInStep = nullptr);
     // Stores the four bits of AttributeBits::All; fails when the path is not a
     // regular file (a link included) or the platform cannot store the bits.
     static void writeAttributes(const std::string& path, std::uint32_t attributes);

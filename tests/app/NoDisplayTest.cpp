@@ -33,8 +33,10 @@ TEST(NoDisplay, SaysTheWindowNeedsADesktopAndHowToGoOn)
     const ProgramRun run = runWithout("-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("needs a graphical desktop"), std::string::npos) << run.output;
-    EXPECT_NE(run.output.find("xvfb-run"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("nerika-cli --help"), std::string::npos) << run.output;
+    // Only commands that the installed programs have: no path into a build.
+    EXPECT_EQ(run.output.find("build/"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("src/app"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("qt.qpa"), std::string::npos) << run.output;
     // One or two lines.
     std::size_t lines = 0;

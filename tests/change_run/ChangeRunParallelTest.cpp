@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <span>
 #include <mutex>
 #include <set>
@@ -21,14 +22,11 @@
 #include "platform/AttributeBits.h"
 #include "platform/NativeFileSystem.h"
 #include "support/CaseName.h"
+#include "support/ScopedImmutableFile.h"
 #include "support/TempTree.h"
 
 #ifdef __linux__
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 
 #include "platform/posix/SystemCalls.h"
 #endif
@@ -42,24 +40,6 @@ namespace {
 constexpr int FilesPerFolder = 150;
 constexpr int Folders = 4;
 
-#ifdef __linux__
-// Sets or clears the immutable flag (chattr +i); false where the file system
-// or the rights do not allow it.
-bool setImmutable(const std::string& path, bool immutable)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (done) {
-        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return done;
-}
-#endif
 
 // One tree with files of every starting state and, among them, targets that
 // cannot be changed: files removed after they were listed, a record that
@@ -99,19 +79,7 @@ public:
         const std::string second = m_tree.path("d3/second-name.txt");
         fs::create_hard_link(m_targets[400], second);
         m_targets.insert(m_targets.begin() + 401, second);
-#ifdef __linux__
-        m_immutable = m_targets[500];
-        if (!setImmutable(m_immutable, true))
-            m_immutable.clear();
-#endif
-    }
-
-    ~FailingTree()
-    {
-#ifdef __linux__
-        if (!m_immutable.empty())
-            setImmutable(m_immutable, false);
-#endif
+        m_immutable.emplace(m_targets[500]);
     }
 
     FailingTree(const FailingTree&) = delete;
@@ -119,7 +87,7 @@ public:
 
     const std::string& root() const noexcept { return m_tree.root(); }
     const std::vector<std::string>& targets() const noexcept { return m_targets; }
-    bool hasImmutable() const noexcept { return !m_immutable.empty(); }
+    bool hasImmutable() const noexcept { return m_immutable->isSet(); }
 
     // Removes the files that vanish between the listing and the change.
     void removeVanishing() const
@@ -141,7 +109,7 @@ private:
     TempTree m_tree;
     std::vector<std::string> m_targets;
     std::vector<std::string> m_vanishing;
-    std::string m_immutable;
+    std::optional<test::ScopedImmutableFile> m_immutable;
 };
 
 // Everything below the folder as it lies on disk: each entry's kind, mode

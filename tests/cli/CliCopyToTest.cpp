@@ -39,7 +39,8 @@ using testing::Not;
 
 constexpr const char* CancelledText = "処理を中止しました";
 constexpr const char* CopyKeptText = "コピーしたファイルを削除しませんでした。手動で削除してください。";
-constexpr const char* FailureText = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
+constexpr const char* DestinationRefusedText = "コピー先を使えません";
+constexpr const char* CopyFailedText = "コピーに失敗しました";
 constexpr const char* MissingDestinationText = "ファイルコピーウィンドウの保存先が未設定です！";
 
 // folder/ with a.txt, b.dat and sub/c.txt; dest/ is the destination.
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         CopyToCase{"ExistingWithoutTerminal", makeExisting, "folder", "dest", {}, CliInput::Pipe, "", 1,
                    {CancelledText, CopyKeptText}, Copy::Unchanged},
         CopyToCase{"IntoItsOwnTree", nullptr, "folder", "folder/sub", {"--yes"}, CliInput::Pipe, "", 1,
-                   {FailureText}, Copy::None},
+                   {DestinationRefusedText}, Copy::None},
         CopyToCase{"EmptyDestination", nullptr, "folder", "<empty>", {"--yes"}, CliInput::Pipe, "", 1,
                    {MissingDestinationText}, Copy::None}),
     [](const testing::TestParamInfo<CopyToCase>& param) { return std::string(param.param.name); });
@@ -153,7 +154,7 @@ TEST(CliCopyToRefusalTest, DestinationIsTheFolderItselfMakesNothing)
         NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", t.tree.path("folder"), t.tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.err, HasSubstr(FailureText));
+    EXPECT_THAT(result.err, HasSubstr(DestinationRefusedText));
     EXPECT_THAT(result.out, Not(HasSubstr("ファイル数")));
     EXPECT_EQ(test::snapshotTree(t.tree.root()), before);
 }
@@ -174,7 +175,7 @@ TEST(CliCopyToFailureTest, ReportsEachCopyThatFailedAndGoesOn)
                                            t.tree.path("dest"), t.tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n失敗したファイル数：1\n"));
+    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：1\n変更不要のファイル数：0\n失敗したファイル数：1\n"));
     EXPECT_THAT(result.out, HasSubstr("コピー先：" + copy + "\n"));
     // After the confirmation list, the failed copy with its reason.
     EXPECT_THAT(result.err, HasSubstr("\n" + copy + "/a.txt: "));
@@ -284,7 +285,7 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, CliCopyToExistingTest,
     testing::Values(KeptCase{"AnsweredNo", {}, CliInput::Terminal, "n\n", false, 1, {CancelledText, CopyKeptText}, false},
                     KeptCase{"AnsweredYes", {}, CliInput::Terminal, "y\n", false, 0, {}, true},
-                    KeptCase{"FailingHalfWay", {"--yes"}, CliInput::Pipe, "", true, 1, {FailureText}, false}),
+                    KeptCase{"FailingHalfWay", {"--yes"}, CliInput::Pipe, "", true, 1, {CopyFailedText}, false}),
     [](const testing::TestParamInfo<KeptCase>& param) { return std::string(param.param.name); });
 
 } // namespace

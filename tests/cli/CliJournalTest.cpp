@@ -184,7 +184,7 @@ TEST_P(CliDryRunTest, AgreesWithTheRunFileByFile)
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, CliDryRunTest,
-    testing::Values(SwitchCase{"nothingAsked", {}}, SwitchCase{"setReadOnly", {"--set", "R"}},
+    testing::Values(SwitchCase{"setReadOnly", {"--set", "R"}},
                     SwitchCase{"setHiddenClearArchive", {"--set", "H", "--clear", "A"}},
                     SwitchCase{"clearAll", {"--clear", "RHSA"}}, SwitchCase{"noKeep", {"--no-keep"}},
                     SwitchCase{"setSystemNoKeep", {"--set", "S", "--no-keep"}},
@@ -543,11 +543,13 @@ TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
     EXPECT_EQ(snapshot(), before);
 }
 
-TEST(CliVersion, PrintsTheVersionThatTheAboutBoxShows)
+// As command-line tools print it: the program's name and its version, not
+// the about box's "Ver 1.02β".
+TEST(CliVersion, FirstLineIsTheProgramsNameAndVersion)
 {
     const CliResult result = cli({"--version"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, std::string(NERIKA_VERSION_TEXT) + "\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("nerika-cli ") + NERIKA_VERSION + "\n");
 }
 
 } // namespace

@@ -52,7 +52,7 @@ TEST(CliLargeFolder, TwoHundredThousandFilesAreAllListedAndChanged)
 
     const CliResult changed = test::runProgram(NERIKA_CLI_PATH, {"change", "--ext", "txt", "--set", "H", "--yes", folder});
     ASSERT_EQ(changed.exitCode, 0) << changed.err.substr(0, 2000);
-    EXPECT_THAT(linesOf(changed.out), ElementsAre("変更したファイル数：200000", "失敗したファイル数：0"));
+    EXPECT_THAT(linesOf(changed.out), ElementsAre("変更したファイル数：200000", "変更不要のファイル数：0", "失敗したファイル数：0"));
     const FileSystemService fileSystem;
     int notHidden = 0;
     for (const std::string& name : names)

@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "CliLocale.h"
 #include "CliRunner.h"
 #include "cli/CliOptions.h"
 #include "platform/AttributeBits.h"
@@ -23,6 +24,11 @@ namespace {
 using cli::CliOptions;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+// The texts that these tests read are the Japanese ones, but where a test
+// sets its own locale.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
 
 constexpr std::uint32_t R = AttributeBits::ReadOnly;
 constexpr std::uint32_t H = AttributeBits::Hidden;
@@ -72,14 +78,20 @@ TEST(CliParserTest, ChangeTurnsLettersIntoBitsAndCopyModeImpliesTheTree)
     EXPECT_TRUE(p.options->wholeTree);
     EXPECT_TRUE(p.options->assumeYes);
 
-    const Parsed plain = parse({"change", "f"});
+    const Parsed plain = parse({"change", "--set", "H", "f"});
     ASSERT_TRUE(plain.options) << plain.err;
-    EXPECT_EQ(plain.options->setBits, 0u);
+    EXPECT_EQ(plain.options->setBits, H);
     EXPECT_EQ(plain.options->clearBits, 0u);
     EXPECT_TRUE(plain.options->keepOriginal);
     EXPECT_FALSE(plain.options->copyMode);
     EXPECT_FALSE(plain.options->wholeTree);
     EXPECT_FALSE(plain.options->assumeYes);
+
+    // Clearing everything asks for something; nothing at all is a usage error.
+    EXPECT_TRUE(parse({"change", "--no-keep", "f"}).options);
+    const Parsed nothing = parse({"change", "f"});
+    EXPECT_FALSE(nothing.options);
+    EXPECT_EQ(nothing.exitCode, cli::ExitUsage);
 }
 
 TEST(CliParserTest, ShowTakesEveryFile)
@@ -110,7 +122,7 @@ TEST_P(CliUsageTest, EndsWithExitCodeTwoAndAMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageTest,
-    testing::Values(UsageCase{"NoCommand", {}, "subcommand"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
+    testing::Values(UsageCase{"NoCommand", {}, "コマンドを指定してください"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
                     UsageCase{"FilterLetter", {"list", "--filter", "x", "f"}, "--filter"},
                     UsageCase{"SetLetter", {"change", "--set", "Q", "f"}, "--set"},
                     UsageCase{"ClearLetter", {"change", "--clear", "rx", "f"}, "--clear"},
@@ -119,28 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CliParserTest, HelpGoesToStandardOutputAndEndsWell)
 {
+    const ScopedLocale english(EnglishLocale);
     const Parsed p = parse({"--help"});
     EXPECT_FALSE(p.options);
     EXPECT_EQ(p.exitCode, cli::ExitSuccess);
     EXPECT_THAT(p.out, HasSubstr("Prints the full path of every file"));
     EXPECT_EQ(p.err, "");
 }
-
-// Works in `folder` while it lives, then goes back.
-class ScopedCurrentFolder {
-public:
-    explicit ScopedCurrentFolder(const std::string& folder)
-        : m_previous(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(folder);
-    }
-    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
-    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
-    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
-
-private:
-    std::filesystem::path m_previous;
-};
 
 struct RelativeCase {
     const char* name;
@@ -198,11 +195,13 @@ TEST_P(CliOutputFailureTest, AFullDiskForTheOutputIsAFailure)
     TempTree tree;
     tree.addFile("folder/a.txt", "alpha");
 
+    // The system's error text is checked in English.
+    const ScopedLocale english(EnglishLocale);
     const CliResult result = runCli(way, c.arguments(tree), CliOutput::DiskFull);
 
     EXPECT_EQ(result.exitCode, cli::ExitFailure);
     EXPECT_THAT(linesOf(result.err),
-                ElementsAre("出力の書き込みに失敗しました", "standard output: cannot write: No space left on device"));
+                ElementsAre("Writing the output failed", "standard output: cannot write: No space left on device"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -282,13 +281,13 @@ INSTANTIATE_TEST_SUITE_P(
             CommandCase{"ChangeSetAndClear",
                         {"change", "--ext", "txt", "--set", "H", "--clear", "A", "--yes", "@"},
                         0,
-                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        {"変更したファイル数：1", "変更不要のファイル数：0", "失敗したファイル数：0"},
                         H,
                         {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithoutKeep",
                         {"change", "--ext", "txt", "--set", "R", "--no-keep", "--yes", "@"},
                         0,
-                        {"変更したファイル数：1", "失敗したファイル数：0"},
+                        {"変更したファイル数：1", "変更不要のファイル数：0", "失敗したファイル数：0"},
                         R,
                         {"@/a.txt", "ファイル数：1", Warning}},
             CommandCase{"ChangeWithNoTarget", {"change", "--ext", "none", "--set", "H", "--yes", "@"}, 0,

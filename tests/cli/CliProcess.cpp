@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ReachableProgram.h"
+
 namespace nerika::test {
 
 namespace {
@@ -35,6 +37,23 @@ void writeAll(int fd, const std::string& text)
 }
 
 } // namespace
+
+ScopedLocale::ScopedLocale(const char* locale)
+{
+    if (const char* before = std::getenv("LC_ALL")) {
+        m_hadOne = true;
+        m_before = before;
+    }
+    ::setenv("LC_ALL", locale, 1);
+}
+
+ScopedLocale::~ScopedLocale()
+{
+    if (m_hadOne)
+        ::setenv("LC_ALL", m_before.c_str(), 1);
+    else
+        ::unsetenv("LC_ALL");
+}
 
 CliResult runProgram(const std::string& program, const std::vector<std::string>& arguments, CliInput inputKind,
                      const std::string& input)
@@ -62,7 +81,7 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
         ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     }
 
-    std::vector<std::string> argvStore{program};
+    std::vector<std::string> argvStore{reachableProgram(program)};
     argvStore.insert(argvStore.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : argvStore)
@@ -89,7 +108,7 @@ CliResult runProgram(const std::string& program, const std::vector<std::string>&
         }
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
 

@@ -1,6 +1,7 @@
 // Every failure of nerika-cli says the program's message on standard error
 // and, on the line below it, the reason: the path, what failed and the
-// system's error. Each case runs in this process through the nerika_cli
+// system's error, all of it in English here, the system's error included.
+// Each case runs in this process through the nerika_cli
 // library and as the built program.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,9 +14,10 @@
 #include <tuple>
 #include <vector>
 
+#include "CliProcess.h"
 #include "CliRunner.h"
+#include "cli/CliTexts.h"
 #include "../change_run/TreeSnapshot.h"
-#include "change_run/ChangeRunMessage.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
@@ -58,13 +60,13 @@ struct ReasonCase {
 const ReasonCase Cases[] = {
     {"ListOfAMissingStartFolder",
      [](Scene& s, std::string&) { return std::vector<std::string>{"list", "--tree", s.tree.path("nowhere")}; },
-     ChangeRunMessage::CollectionFailed, [](const Scene& s) { return s.tree.path("nowhere"); },
+     cli::EnglishTexts.collectionFailed, [](const Scene& s) { return s.tree.path("nowhere"); },
      "No such file or directory"},
     {"ChangeOfAMissingStartFolder",
      [](Scene& s, std::string&) {
          return std::vector<std::string>{"change", "--set", "H", "--yes", s.tree.path("nowhere")};
      },
-     ChangeRunMessage::CollectionFailed, [](const Scene& s) { return s.tree.path("nowhere"); },
+     cli::EnglishTexts.collectionFailed, [](const Scene& s) { return s.tree.path("nowhere"); },
      "No such file or directory"},
     {"CopyDestinationInsideTheSource",
      [](Scene& s, std::string&) {
@@ -73,7 +75,7 @@ const ReasonCase Cases[] = {
          return std::vector<std::string>{"change", "--set", "H", "--yes", "--copy-to", s.tree.path("src/sub"),
                                          s.tree.path("src")};
      },
-     ChangeRunMessage::Failure, [](const Scene& s) { return s.tree.path("src/sub/src"); },
+     cli::EnglishTexts.destinationRefused, [](const Scene& s) { return s.tree.path("src/sub/src"); },
      "the destination lies inside the folder to copy"},
     {"DiskFullDuringTheCopy",
      [](Scene& s, std::string& skip) {
@@ -85,7 +87,7 @@ const ReasonCase Cases[] = {
                                          s.tree.path("src")};
      },
      // The file whose copy ran out of room.
-     ChangeRunMessage::Failure, [](const Scene& s) { return s.tree.path("src/"); }, "No space left on device"},
+     cli::EnglishTexts.copyFailed, [](const Scene& s) { return s.tree.path("src/"); }, "No space left on device"},
     {"CopyDestinationThatCannotBeWritten",
      [](Scene& s, std::string& skip) {
          s.tree.addFile("src/a.txt", "alpha");
@@ -96,7 +98,8 @@ const ReasonCase Cases[] = {
          return std::vector<std::string>{"change", "--set", "H", "--yes", "--copy-to", s.disk->root(),
                                          s.tree.path("src")};
      },
-     ChangeRunMessage::Failure, [](const Scene& s) { return s.disk->path("src"); }, "Read-only file system"},
+     cli::EnglishTexts.destinationRefused, [](const Scene& s) { return s.disk->path("src"); },
+     "Read-only file system"},
     {"FileThatCannotBeWritten",
      [](Scene& s, std::string& skip) {
          if (!s.mountDisk(64 * 1024, skip))
@@ -123,6 +126,7 @@ TEST_P(CliReasonsTest, TheMessageAndBelowItThePathWhatFailedAndTheSystemsError)
         GTEST_SKIP() << skip;
     const TreeSnapshot before = snapshotTree(scene.tree.root());
 
+    const ScopedLocale english(EnglishLocale);
     const CliResult result = runCli(way, arguments);
 
     EXPECT_EQ(result.exitCode, 1) << result.err;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,22 @@ enum class CliOutput { Captured, DiskFull };
 
 // Runs nerika-cli with `arguments` (without the program's name) the given way.
 CliResult runCli(CliWay way, const std::vector<std::string>& arguments, CliOutput output = CliOutput::Captured);
+
+// Works in `folder` while it lives, then goes back.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder)
+        : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~ScopedCurrentFolder() { std::filesystem::current_path(m_previous); }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
 
 // The lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CliLocale.h"
 #include "CliProcess.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
@@ -27,6 +28,10 @@ using testing::ElementsAreArray;
 using testing::HasSubstr;
 using testing::IsEmpty;
 using testing::Not;
+
+// The texts that these tests read are the Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new test::LocaleEnvironment(test::JapaneseLocale));
 
 constexpr std::uint32_t R = AttributeBits::ReadOnly;
 constexpr std::uint32_t H = AttributeBits::Hidden;
@@ -197,6 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                     UsageCase{"filterLetterUnknown", {"list", "--filter", "HX", "FOLDER"}},
                     UsageCase{"filterDigit", {"list", "--filter", "1", "FOLDER"}},
                     UsageCase{"setLetterUnknown", {"change", "--set", "Q", "--yes", "FOLDER"}},
+                    UsageCase{"changeAskingNothing", {"change", "--yes", "FOLDER"}},
+                    UsageCase{"dryRunAskingNothing", {"change", "--dry-run", "FOLDER"}},
                     UsageCase{"clearWithBlank", {"change", "--clear", "H S", "--yes", "FOLDER"}},
                     UsageCase{"changeOptionOnList", {"list", "--set", "H", "FOLDER"}},
                     UsageCase{"yesWithoutFolder", {"change", "--set", "H", "--yes"}}),
@@ -259,8 +266,7 @@ TEST_P(NerikaCliChangeTest, ChangesTheCollectedFiles)
 
 INSTANTIATE_TEST_SUITE_P(
     Options, NerikaCliChangeTest,
-    testing::Values(ChangeCase{"nothingAskedKeepsAll", {}, H | S | A, H, 0, R},
-                    ChangeCase{"setReadOnly", {"--set", "r"}, R | H | S | A, R | H, R, R},
+    testing::Values(ChangeCase{"setReadOnly", {"--set", "r"}, R | H | S | A, R | H, R, R},
                     ChangeCase{"setAndClear", {"--set", "A", "--clear", "hs"}, A, A, A, R},
                     ChangeCase{"noKeepClearsTheRest", {"--set", "S", "--no-keep"}, S, S, S, R},
                     ChangeCase{"noKeepAloneClearsAll", {"--no-keep", "--tree"}, 0, 0, 0, 0},
@@ -280,7 +286,8 @@ TEST_F(NerikaCliTest, ChangeShowsTargetsCountAndResult)
     ASSERT_GE(err.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(err.begin(), err.begin() + 4),
                 ElementsAre(at("a.TXT"), at("b.txt"), at("n\xff.txt"), "ファイル数：3"));
-    EXPECT_THAT(lines(result.out), ElementsAre("変更したファイル数：3", "失敗したファイル数：0"));
+    // a.TXT has the archive attribute already: it is not written.
+    EXPECT_THAT(lines(result.out), ElementsAre("変更したファイル数：2", "変更不要のファイル数：1", "失敗したファイル数：0"));
     // No terminal: no progress drawn.
     EXPECT_THAT(result.err, Not(HasSubstr("変更中")));
     EXPECT_EQ(attributesOf(at("n\xff.txt")), A);
@@ -310,8 +317,7 @@ TEST_F(NerikaCliTest, ChangeReportsEachFailedFileAndGoesOn)
 
     const CliResult result = cli({"change", "--yes", "--set", "R", folder});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3"));
-    EXPECT_THAT(result.out, HasSubstr("失敗したファイル数：1"));
+    EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3\n変更不要のファイル数：0\n失敗したファイル数：1\n"));
     // After the confirmation list: the failed file with its reason.
     const std::vector<std::string> errors = lines(result.err);
     ASSERT_FALSE(errors.empty());

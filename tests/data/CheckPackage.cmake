@@ -1,23 +1,30 @@
-# The Debian package, made by cpack from the build's own install rules.
-#   -DMODE=build    makes WORK_DIR/nerika_<VERSION>_<arch>.deb with
-#                   `cpack -G DEB` and checks its files, its control fields,
-#                   what its nerika-cli and man page say (unpacked with
-#                   dpkg -x), and that apt could install it on this machine
-#                   (apt-get --simulate: nothing is installed).
-#   -DMODE=install  (root only) installs that package with dpkg into a
-#                   scratch root under WORK_DIR, runs nerika-cli from there,
-#                   and removes it again. The machine's own package database
-#                   is never touched, so suites running side by side cannot
-#                   disturb each other or leave the package installed.
-# Other settings: BUILD_DIR (the build folder), WORK_DIR (scratch), VERSION,
-# PROGRAM (the build's nerika-cli, to compare the packaged one with).
+# The two Debian packages, made from a fresh release build of the sources.
+#   -DMODE=build    configures and builds SOURCE_DIR with the release preset's
+#                   settings (no tests, no benchmarks) into WORK_DIR/build,
+#                   makes nerika_<VERSION>_<arch>.deb and
+#                   nerika-cli_<VERSION>_<arch>.deb with `cpack -G DEB`, and
+#                   checks their files and control fields, lintian's verdict
+#                   (no error, no warning), the desktop entry and the AppStream
+#                   metadata as their validators see them, that each shell
+#                   loads its completion, that the man pages render under
+#                   LANG=C without a warning, and that apt could install both
+#                   on this machine (apt-get --simulate: nothing is installed).
+#   -DMODE=install  (root only) installs both with dpkg into a scratch root
+#                   under WORK_DIR, runs nerika-cli from there, and removes
+#                   them again. The machine's own package database is never
+#                   touched, so suites running side by side cannot disturb
+#                   each other or leave a package installed.
+# Other settings: SOURCE_DIR, WORK_DIR (scratch), VERSION, JOBS (build jobs).
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var MODE BUILD_DIR WORK_DIR VERSION)
+foreach(var MODE SOURCE_DIR WORK_DIR VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
 endforeach()
+if(NOT DEFINED JOBS)
+  set(JOBS 4)
+endif()
 
 set(failures "")
 macro(fail text)
@@ -39,173 +46,255 @@ function(run out)
   set(${out} "${output}" PARENT_SCOPE)
 endfunction()
 
+# Runs a check: a failure, with what it said, when it exits with an error or
+# writes anything at all to standard error.
+function(check what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  if(NOT result EQUAL 0 OR NOT error STREQUAL "")
+    set(failures "${failures}  ${what} (${result}): ${output}${error}\n" PARENT_SCOPE)
+  endif()
+endfunction()
+
 run(arch dpkg --print-architecture)
 string(STRIP "${arch}" arch)
-set(package "${WORK_DIR}/nerika_${VERSION}_${arch}.deb")
+set(packages nerika nerika-cli)
+foreach(name IN LISTS packages)
+  set(deb_${name} "${WORK_DIR}/${name}_${VERSION}_${arch}.deb")
+endforeach()
 
 if(MODE STREQUAL "build")
   file(REMOVE_RECURSE "${WORK_DIR}")
-  run(output cpack -G DEB --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK_DIR}")
-  if(NOT EXISTS "${package}")
-    file(GLOB made "${WORK_DIR}/*.deb")
-    message(FATAL_ERROR "cpack made no ${package} (but: ${made})\n${output}")
-  endif()
+  set(build "${WORK_DIR}/build")
+  run(output ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G Ninja -DCMAKE_BUILD_TYPE=Release
+      -DBUILD_TESTING=OFF -DNERIKA_BUILD_BENCHMARKS=OFF)
+  run(output ${CMAKE_COMMAND} --build "${build}" --parallel ${JOBS})
+  run(output cpack -G DEB --config "${build}/CPackConfig.cmake" -B "${WORK_DIR}")
+  foreach(name IN LISTS packages)
+    if(NOT EXISTS "${deb_${name}}")
+      file(GLOB made "${WORK_DIR}/*.deb")
+      message(FATAL_ERROR "cpack made no ${deb_${name}} (but: ${made})\n${output}")
+    endif()
+  endforeach()
 
-  # Its files: "<mode> <owner> <size> <date> <time> ./path" a line.
-  run(listing dpkg-deb -c "${package}")
-  set(wanted
-    "-rwxr-xr-x ./usr/bin/nerika"
+  # Their files: "<mode> <owner> <size> <date> <time> ./path" a line.
+  set(wanted_nerika-cli
     "-rwxr-xr-x ./usr/bin/nerika-cli"
-    "-rw-r--r-- ./usr/share/applications/nerika.desktop"
-    "-rw-r--r-- ./usr/share/icons/hicolor/32x32/apps/nerika.png"
     "-rw-r--r-- ./usr/share/man/man1/nerika-cli.1.gz"
-    "-rw-r--r-- ./usr/share/man/man1/nerika.1.gz")
-  string(REPLACE "\n" ";" lines "${listing}")
-  set(found "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^([-dlrwxs]+) ([^ ]+) +[0-9]+ [^ ]+ [^ ]+ (\\./[^ ]*)$")
-      set(mode "${CMAKE_MATCH_1}")
-      set(owner "${CMAKE_MATCH_2}")
-      set(path "${CMAKE_MATCH_3}")
-      if(NOT path MATCHES "^\\./(usr/(.*)?)?$")
-        fail("${path} lies outside /usr")
+    "-rw-r--r-- ./usr/share/man/ja/man1/nerika-cli.1.gz"
+    "-rw-r--r-- ./usr/share/bash-completion/completions/nerika-cli"
+    "-rw-r--r-- ./usr/share/zsh/vendor-completions/_nerika-cli"
+    "-rw-r--r-- ./usr/share/fish/vendor_completions.d/nerika-cli.fish"
+    "-rw-r--r-- ./usr/share/doc/nerika-cli/copyright"
+    "-rw-r--r-- ./usr/share/doc/nerika-cli/changelog.gz")
+  set(wanted_nerika
+    "-rwxr-xr-x ./usr/bin/nerika"
+    "-rw-r--r-- ./usr/share/applications/nerika.desktop"
+    "-rw-r--r-- ./usr/share/metainfo/org.example.nerika.metainfo.xml"
+    "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/nerika.svg"
+    "-rw-r--r-- ./usr/share/man/man1/nerika.1.gz"
+    "-rw-r--r-- ./usr/share/doc/nerika/copyright"
+    "-rw-r--r-- ./usr/share/doc/nerika/changelog.gz")
+  foreach(size 48 64 128 256)
+    list(APPEND wanted_nerika "-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/nerika.png")
+  endforeach()
+  foreach(name IN LISTS packages)
+    run(listing dpkg-deb -c "${deb_${name}}")
+    string(REPLACE "\n" ";" lines "${listing}")
+    set(found "")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^([-dlrwxs]+) ([^ ]+) +[0-9]+ [^ ]+ [^ ]+ (\\./[^ ]*)$")
+        set(mode "${CMAKE_MATCH_1}")
+        set(owner "${CMAKE_MATCH_2}")
+        set(path "${CMAKE_MATCH_3}")
+        if(NOT path MATCHES "^\\./(usr/(.*)?)?$")
+          fail("${name}: ${path} lies outside /usr")
+        endif()
+        if(NOT owner STREQUAL "root/root")
+          fail("${name}: ${path} belongs to ${owner}, not root/root")
+        endif()
+        list(APPEND found "${mode} ${path}")
+      elseif(NOT line STREQUAL "")
+        fail("${name}: unexpected line in dpkg-deb -c: ${line}")
       endif()
-      if(NOT owner STREQUAL "root/root")
-        fail("${path} belongs to ${owner}, not root/root")
+    endforeach()
+    foreach(entry IN LISTS wanted_${name})
+      if(NOT entry IN_LIST found)
+        fail("${name} lacks ${entry}")
       endif()
-      list(APPEND found "${mode} ${path}")
-    elseif(NOT line STREQUAL "")
-      fail("unexpected line in dpkg-deb -c: ${line}")
-    endif()
-  endforeach()
-  foreach(entry IN LISTS wanted)
-    if(NOT entry IN_LIST found)
-      fail("the package lacks ${entry}")
-    endif()
-  endforeach()
+    endforeach()
 
-  # Its control file.
-  foreach(field Package Version Architecture Section Maintainer Description Depends)
-    run(value dpkg-deb -f "${package}" ${field})
-    string(STRIP "${value}" ${field})
+    # Its control file.
+    foreach(field Package Version Architecture Section Maintainer Description Depends)
+      run(value dpkg-deb -f "${deb_${name}}" ${field})
+      string(STRIP "${value}" ${field})
+    endforeach()
+    if(NOT Package STREQUAL name OR NOT Version STREQUAL VERSION OR NOT Architecture STREQUAL arch)
+      fail("${name}: Package, Version, Architecture are '${Package}', '${Version}', '${Architecture}'")
+    endif()
+    foreach(field Section Maintainer Description)
+      if(${field} STREQUAL "")
+        fail("${name}: the ${field} field is empty")
+      endif()
+    endforeach()
+    string(REGEX REPLACE " *\\([^)]*\\)" "" depended "${Depends}")
+    string(REGEX REPLACE " *[,|] *" ";" depends_${name} "${depended}")
+    set(full_depends_${name} "${Depends}")
   endforeach()
-  if(NOT Package STREQUAL "nerika")
-    fail("Package is '${Package}', not nerika")
-  endif()
-  if(NOT Version STREQUAL VERSION)
-    fail("Version is '${Version}', not ${VERSION}")
-  endif()
-  if(NOT Architecture STREQUAL arch)
-    fail("Architecture is '${Architecture}', not ${arch}")
-  endif()
-  foreach(field Section Maintainer Description)
-    if(${field} STREQUAL "")
-      fail("the ${field} field is empty")
+  # The window depends on the command line of its own version, on the Qt
+  # libraries it links and on the platform plugins without which it cannot
+  # open; the command line on nothing of Qt.
+  foreach(dependency libc6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins nerika-cli)
+    if(NOT dependency IN_LIST depends_nerika)
+      fail("nerika's Depends does not name ${dependency}: '${full_depends_nerika}'")
     endif()
   endforeach()
-  # The libraries the programs link, as dpkg-shlibdeps finds them, and the
-  # platform plugins without which the window cannot open.
-  string(REGEX REPLACE " *\\([^)]*\\)" "" depended "${Depends}")
-  string(REGEX REPLACE " *[,|] *" ";" depended "${depended}")
-  foreach(dependency libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins)
-    if(NOT dependency IN_LIST depended)
-      fail("Depends does not name ${dependency}: '${Depends}'")
-    endif()
-  endforeach()
+  if(NOT full_depends_nerika MATCHES "nerika-cli \\(= ${VERSION}\\)")
+    fail("nerika does not depend on nerika-cli (= ${VERSION}): '${full_depends_nerika}'")
+  endif()
+  if(NOT "libc6" IN_LIST depends_nerika-cli OR full_depends_nerika-cli MATCHES "qt")
+    fail("nerika-cli's Depends: '${full_depends_nerika-cli}'")
+  endif()
 
-  # What the unpacked programs and man pages say.
+  # lintian: no error and no warning on either package.
+  find_program(LINTIAN lintian)
+  if(NOT LINTIAN)
+    fail("lintian is not installed (bash scripts/install-deps.sh installs it)")
+  else()
+    execute_process(COMMAND ${LINTIAN} --tag-display-limit 0 ${deb_nerika} ${deb_nerika-cli}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+    if(NOT result EQUAL 0 OR output MATCHES "(^|\n)[EW]: ")
+      fail("lintian (${result}):\n${output}${error}")
+    endif()
+  endif()
+
+  # What the unpacked packages give the desktop, the shells and man.
   set(unpacked "${WORK_DIR}/unpacked")
-  run(output dpkg -x "${package}" "${unpacked}")
-  run(packaged_help "${unpacked}/usr/bin/nerika-cli" --help)
-  if(DEFINED PROGRAM)
-    run(built_help "${PROGRAM}" --help)
-    if(NOT packaged_help STREQUAL built_help)
-      fail("the packaged nerika-cli --help differs from the build's")
+  foreach(name IN LISTS packages)
+    run(output dpkg -x "${deb_${name}}" "${unpacked}")
+  endforeach()
+  set(share "${unpacked}/usr/share")
+  check("desktop-file-validate" desktop-file-validate "${share}/applications/nerika.desktop")
+  file(STRINGS "${share}/applications/nerika.desktop" entry ENCODING UTF-8)
+  foreach(line "Exec=nerika %F" "MimeType=inode/directory;")
+    if(NOT line IN_LIST entry)
+      fail("the desktop entry lacks the line '${line}'")
     endif()
-  endif()
+  endforeach()
+  check("appstreamcli validate" appstreamcli validate --no-net --pedantic
+        "${share}/metainfo/org.example.nerika.metainfo.xml")
+
+  run(packaged_help "${unpacked}/usr/bin/nerika-cli" --help)
   if(NOT packaged_help MATCHES "Usage: nerika-cli")
     fail("the packaged nerika-cli --help has no usage line:\n${packaged_help}")
   endif()
 
-  # The man page of nerika-cli shows every line of its --help.
-  set(ENV{LC_ALL} C.UTF-8)
-  set(ENV{MANWIDTH} 200)
-  foreach(page nerika-cli nerika)
-    execute_process(COMMAND man --warnings -l "${unpacked}/usr/share/man/man1/${page}.1.gz"
-                    RESULT_VARIABLE result OUTPUT_VARIABLE rendered_${page} ERROR_VARIABLE warnings)
-    if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
-      fail("man -l ${page}.1.gz (${result}): ${warnings}")
-    endif()
-    if(NOT rendered_${page} MATCHES "${page} - ")
-      fail("${page}.1 has no NAME line '${page} - ...'")
-    endif()
-  endforeach()
-  string(REPLACE ";" "\\;" help_text "${packaged_help}")
-  string(REPLACE "\n" ";" help_lines "${help_text}")
-  foreach(line IN LISTS help_lines)
-    string(STRIP "${line}" line)
-    if(NOT line STREQUAL "")
-      string(FIND "${rendered_nerika-cli}" "${line}" at)
-      if(at EQUAL -1)
-        fail("nerika-cli.1 lacks the help's line '${line}'")
-      endif()
+  # Each shell finds the completion where the package put it.
+  execute_process(COMMAND bash -c "source /usr/share/bash-completion/bash_completion && source \"$0\" && complete -p nerika-cli"
+                          "${share}/bash-completion/completions/nerika-cli"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "-F _nerika_cli nerika-cli")
+    fail("bash does not complete nerika-cli (${result}): ${output}${error}")
+  endif()
+  execute_process(COMMAND zsh -fc "fpath=(\"$1\" $fpath); autoload -U compinit; compinit -u -D; print -r -- $_comps[nerika-cli]; autoload -Uz +X _nerika-cli"
+                          zsh "${share}/zsh/vendor-completions"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "_nerika-cli")
+    fail("zsh does not complete nerika-cli (${result}): ${output}${error}")
+  endif()
+  execute_process(COMMAND fish --no-config -c "source $argv[1]; complete -C 'nerika-cli '; complete -C 'nerika-cli change --'"
+                          "${share}/fish/vendor_completions.d/nerika-cli.fish"
+                  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+  foreach(word list show change undo --set --clear --dry-run)
+    if(NOT output MATCHES "(^|\n)${word}\t")
+      fail("fish does not complete '${word}' (${result}): ${output}${error}")
     endif()
   endforeach()
 
-  # apt resolves its dependencies on this machine (a simulation, as any user;
-  # --reinstall so that a nerika the machine already has is simulated too).
-  execute_process(COMMAND apt-get install --simulate --reinstall --no-install-recommends "${package}"
+  # The man pages render under LANG=C without a warning, the Japanese one
+  # under a UTF-8 locale; each has the sections a reader looks for.
+  set(ENV{MANWIDTH} 80)
+  foreach(page man1/nerika.1 man1/nerika-cli.1 ja/man1/nerika-cli.1)
+    if(page MATCHES "^ja/")
+      set(ENV{LANG} C.UTF-8)
+    else()
+      set(ENV{LANG} C)
+    endif()
+    set(ENV{LC_ALL} $ENV{LANG})
+    execute_process(COMMAND man --warnings -l "${share}/man/${page}.gz"
+                    RESULT_VARIABLE result OUTPUT_VARIABLE rendered ERROR_VARIABLE warnings)
+    if(NOT result EQUAL 0 OR NOT warnings STREQUAL "")
+      fail("man --warnings -l ${page}.gz under LANG=$ENV{LANG} (${result}): ${warnings}")
+    endif()
+    if(page STREQUAL "man1/nerika-cli.1")
+      foreach(section NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" FILES EXAMPLES "SEE ALSO")
+        if(NOT rendered MATCHES "\n${section}\n")
+          fail("nerika-cli(1) has no ${section} section")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  unset(ENV{LC_ALL})
+
+  # apt resolves their dependencies on this machine (a simulation, as any
+  # user; --reinstall so that packages the machine already has count too).
+  execute_process(COMMAND apt-get install --simulate --reinstall --no-install-recommends
+                          "${deb_nerika}" "${deb_nerika-cli}"
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "Inst nerika (\\[[^]]*\\] )?\\(${VERSION} ")
-    fail("apt-get install --simulate ${package} (${result}):\n${output}${error}")
+  if(NOT result EQUAL 0 OR NOT output MATCHES "Inst nerika (\\[[^]]*\\] )?\\(${VERSION} "
+     OR NOT output MATCHES "Inst nerika-cli (\\[[^]]*\\] )?\\(${VERSION} ")
+    fail("apt-get install --simulate (${result}):\n${output}${error}")
   endif()
 
-  report_failures("The Debian package is wrong")
+  report_failures("The Debian packages are wrong")
 
 elseif(MODE STREQUAL "install")
   run(user id -u)
   string(STRIP "${user}" user)
   if(NOT user STREQUAL "0")
-    message("skipped: installing the package needs root")
+    message("skipped: installing the packages needs root")
     return()
   endif()
-  if(NOT EXISTS "${package}")
-    message(FATAL_ERROR "no ${package}: the deb_package test makes it")
-  endif()
+  foreach(name IN LISTS packages)
+    if(NOT EXISTS "${deb_${name}}")
+      message(FATAL_ERROR "no ${deb_${name}}: the deb_package test makes it")
+    endif()
+  endforeach()
 
   set(root "${WORK_DIR}/root")
   file(REMOVE_RECURSE "${root}")
   file(MAKE_DIRECTORY "${root}/var/lib/dpkg/info" "${root}/var/lib/dpkg/updates")
   file(TOUCH "${root}/var/lib/dpkg/status")
-  # The scratch root holds no other package, so the dependencies are the
-  # machine's own libraries (checked by apt in MODE=build).
+  # The scratch root holds no other package, so the other dependencies are
+  # the machine's own libraries (checked by apt in MODE=build).
   set(dpkg dpkg "--root=${root}" --force-depends)
 
-  run(output ${dpkg} --install "${package}")
-  run(status ${dpkg} --status nerika)
-  if(NOT status MATCHES "Status: install ok installed")
-    fail("dpkg does not call nerika installed:\n${status}")
-  endif()
-  run(files ${dpkg} --listfiles nerika)
-  foreach(path /usr/bin/nerika /usr/bin/nerika-cli /usr/share/man/man1/nerika-cli.1.gz)
-    if(NOT files MATCHES "(^|\n)${path}(\n|$)")
-      fail("dpkg --listfiles nerika lacks ${path}")
+  run(output ${dpkg} --install "${deb_nerika-cli}" "${deb_nerika}")
+  foreach(name IN LISTS packages)
+    run(status ${dpkg} --status ${name})
+    if(NOT status MATCHES "Status: install ok installed")
+      fail("dpkg does not call ${name} installed:\n${status}")
     endif()
   endforeach()
-  execute_process(COMMAND "${root}/usr/bin/nerika-cli" --help
+  run(files ${dpkg} --listfiles nerika-cli)
+  foreach(path /usr/bin/nerika-cli /usr/share/man/man1/nerika-cli.1.gz /usr/share/bash-completion/completions/nerika-cli)
+    if(NOT files MATCHES "(^|\n)${path}(\n|$)")
+      fail("dpkg --listfiles nerika-cli lacks ${path}")
+    endif()
+  endforeach()
+  execute_process(COMMAND "${root}/usr/bin/nerika-cli" --version
                   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "Usage: nerika-cli")
-    fail("the installed nerika-cli --help (${result}): ${output}${error}")
+  if(NOT result EQUAL 0 OR NOT output MATCHES "^nerika-cli ${VERSION}\n")
+    fail("the installed nerika-cli --version (${result}): ${output}${error}")
   endif()
 
-  run(output ${dpkg} --remove nerika)
-  foreach(path usr/bin/nerika usr/bin/nerika-cli usr/share/applications/nerika.desktop)
+  run(output ${dpkg} --remove nerika nerika-cli)
+  foreach(path usr/bin/nerika usr/bin/nerika-cli usr/share/applications/nerika.desktop usr/share/doc/nerika-cli/copyright)
     if(EXISTS "${root}/${path}")
       fail("/${path} is left after dpkg --remove")
     endif()
   endforeach()
   file(REMOVE_RECURSE "${root}")
-  report_failures("Installing the Debian package went wrong")
+  report_failures("Installing the Debian packages went wrong")
 else()
   message(FATAL_ERROR "MODE is '${MODE}', not build or install")
 endif()

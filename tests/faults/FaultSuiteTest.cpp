@@ -36,6 +36,7 @@
 #include <unistd.h>
 
 #include "../change_run/ChangeRunTestSupport.h"
+#include "../cli/CliLocale.h"
 #include "../cli/CliProcess.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
@@ -54,7 +55,13 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
+// The texts that these tests read are nerika-cli's Japanese ones.
+[[maybe_unused]] testing::Environment* const JapaneseRuns =
+    testing::AddGlobalTestEnvironment(new LocaleEnvironment(JapaneseLocale));
+
 constexpr const char* Prompt = "[y/N]";
+// The headline of a copy that failed on the way.
+constexpr const char* CopyFailedText = "コピーに失敗しました";
 
 // The scratch area of one row: a TempTree holding tree/ (the folder the runs
 // work in), outside/ (where a link put into tree/ leads) and dest/ (a copy
@@ -452,7 +459,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText}, {"変更したファイル数"}},
 
     {"ExistingCopyDestinationWithAnUnreadableSourceFileAsOrdinaryUser", FaultRow::Who::OrdinaryUserOnly,
      [](Scratch& s) {
@@ -466,7 +473,7 @@ const FaultRow Rows[] = {
                                        s.path("tree")}));
          return report;
      },
-     nothing(), under({inScratch("dest/tree")}), "tree", 1, {FailureText, "keep.log"}, {"変更したファイル数"}},
+     nothing(), under({inScratch("dest/tree")}), "tree", 1, {CopyFailedText, "keep.log"}, {"変更したファイル数"}},
 
     // A full disk under the copy into an existing destination: renames need
     // no room, so what was kept aside comes back all the same.
@@ -489,7 +496,7 @@ const FaultRow Rows[] = {
                                        s.tmpfs->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "No space left on device"}, {"変更したファイル数"}},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "No space left on device"}, {"変更したファイル数"}},
 
     // A volume that takes the copy into its cache but cannot write it out
     // (its backing store is full): the run fails with the reason before the
@@ -519,7 +526,7 @@ const FaultRow Rows[] = {
                                        s.loop->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "/tree: cannot put the copy on disk: "},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "/tree: cannot put the copy on disk: "},
      {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
@@ -560,7 +567,7 @@ const FaultRow Rows[] = {
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0,
-     {"変更したファイル数：200000\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
+     {"変更したファイル数：200000\n変更不要のファイル数：0\n失敗したファイル数：0", "hidden: 200000\n"}, {}, {"tree/big"}, nullptr, true},
 
     {"TwoHundredThousandFilesInOneFolderThroughTheWindowsRun", FaultRow::Who::Anyone,
      [](Scratch& s) {
@@ -606,7 +613,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), under({inScratch("dest/tree"), inScratch("dest2")}), "tree", 0,
-     {"変更したファイル数：4\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
+     {"変更したファイル数：4\n変更不要のファイル数：0\n失敗したファイル数：0", "copies read-only: 4\n", "dest2 empty\n", CancelledText},
      {".nerika-kept-"}, {},
      [](Scratch& s) {
          // Deeper than the paths that remove_all hands to the kernel.
@@ -877,8 +884,7 @@ FaultRow signalDuringACopy(const char* name, int signal)
         row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
                          " kept file(s)", CancelledText};
     else
-        row.reportHas = {FailureText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
-                         CancelledText};
+        row.reportHas = {"the run was interrupted: " + Interruption::name(signal), CopyKeptText, CancelledText};
     row.reportLacks = {"ended before the signal"};
     return row;
 }
@@ -937,6 +943,85 @@ FaultRow interruptedWindowsRun()
     row.reportLacks = {".nerika-kept-"};
     return row;
 }
+
+// ---------------------------------------------------------------------------
+// The smaller faults: each with its message, nothing changed that should not be.
+
+// nerika-cli with standard output into /dev/full.
+CliResult intoAFullDevice(const std::vector<std::string>& arguments)
+{
+    std::string command = "exec \"$0\"";
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        command += " \"$" + std::to_string(i + 1) + "\"";
+    command += " > /dev/full";
+    std::vector<std::string> all{"-c", command, cli()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", all);
+}
+
+FaultRow smallFault(const char* name, std::function<Report(Scratch&)> act, PathTest mayChange, PathTest mayAdd,
+                    int exitCode, std::vector<std::string> reportHas)
+{
+    FaultRow row;
+    row.name = name;
+    row.prepare = addBaseTree;
+    row.act = std::move(act);
+    row.mayChange = std::move(mayChange);
+    row.mayAdd = std::move(mayAdd);
+    row.exitCode = exitCode;
+    row.reportHas = std::move(reportHas);
+    return row;
+}
+
+const FaultRow SmallerRows[] = {
+    smallFault(
+        "JournalWithAnEmptyName",
+        [](Scratch& s) {
+            Report report;
+            report.add(runProgram(cli(), {"change", "--yes", "--set", "H", "--journal", "", s.path("tree")}));
+            return report;
+        },
+        nothing(), nothing(), 2, {"--journal: ジャーナルの名前が空です"}),
+    smallFault(
+        "UndoOfAFolderAndOfADevice",
+        [](Scratch& s) {
+            Report report;
+            report.add(runProgram(cli(), {"undo", s.path("tree")}));
+            report.add(runProgram(cli(), {"undo", "/dev/zero"}));
+            return report;
+        },
+        nothing(), nothing(), 1,
+        {"/tree: cannot trust the journal: it is not a regular file", "/dev/zero: cannot trust the journal: it is not a regular file"}),
+    // A complete last line that is no line of a journal is named and counted;
+    // the files of the run are put back all the same.
+    smallFault(
+        "UndoOfAJournalWhoseLastLineIsGarbage",
+        [](Scratch& s) {
+            Report report;
+            const std::string journal = s.path("j.jsonl");
+            report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal, s.path("tree/sub")}));
+            writeFile(journal, "{\"path\": 7}\n", 0600);
+            report.add(runProgram(cli(), {"undo", journal}));
+            return report;
+        },
+        under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
+        {"この行は戻しませんでした：行 4: the last line is not a line of a journal", "元に戻したファイル数：2",
+         "戻さなかったファイル数：1"}),
+    smallFault(
+        "PreviewAndUndoIntoAFullDevice",
+        [](Scratch& s) {
+            Report report;
+            const std::string journal = s.path("j.jsonl");
+            report.add(intoAFullDevice({"change", "--dry-run", "--tree", "--set", "H", s.path("tree")}));
+            report.text += "--\n";
+            report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal, s.path("tree/sub")}));
+            report.add(intoAFullDevice({"undo", journal}));
+            return report;
+        },
+        under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
+        {"出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device\n--",
+         "出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device"}),
+};
 
 const FaultRow SignalRows[] = {
     interruptedWindowsRun(),
@@ -1024,6 +1109,8 @@ TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultSuite, testing::ValuesIn(Rows),
+                         [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Smaller, FaultSuite, testing::ValuesIn(SmallerRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSuite, testing::ValuesIn(SignalRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });

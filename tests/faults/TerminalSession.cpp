@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/ReachableProgram.h"
+
 namespace nerika::test {
 
 namespace {
@@ -43,7 +45,7 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
     if (slave < 0 || (outputToPipe && ::pipe(outPipe) != 0))
         throw std::runtime_error("no pseudo terminal");
 
-    std::vector<std::string> store{program};
+    std::vector<std::string> store{reachableProgram(program)};
     store.insert(store.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : store)
@@ -63,7 +65,7 @@ TerminalRun runOnTerminal(const std::string& program, const std::vector<std::str
         ::dup2(outputToPipe ? outPipe[1] : terminal, STDOUT_FILENO);
         for (int fd = 3; fd < 1024; ++fd)
             ::close(fd);
-        ::execv(program.c_str(), argv.data());
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     if (outputToPipe)

@@ -125,6 +125,9 @@ constexpr int MinimumFocusPixels = 12;
 
 TEST_F(Form1KeyboardTest, ControlWithTheFocusShowsIt)
 {
+    // A folder of its own, so that the file list has entries for its focus
+    // to show on (the window starts at "/", which may hold no files).
+    openTree({"a.txt", "b.txt", "sub/c.txt"});
     focus(ui().Command3);
     for (const QString& stop : TabOrder) {
         QWidget* widget = stop == QStringLiteral("Option1") ? ui().Option1[1] : form->findChild<QWidget*>(stop);

@@ -32,8 +32,10 @@
 #include "main_window/Form1.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "toolkit/CommandLineItems.h"
 #include "toolkit/DirListBox.h"
 #include "toolkit/ProgramApplication.h"
+#include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
 #include "support/ScopedUserFolders.h"
@@ -277,6 +279,56 @@ TEST(WindowsUnderXvfb, PicturesOfTheFramedWindowsComeFromTheScreen)
     grabFramed(dialog, QStringLiteral("dialog-50000.png"));
     dialog.hide();
 }
+
+struct StartCase {
+    const char* name;
+    // The command line after the program's name; relative to the tree.
+    std::vector<std::string> arguments;
+    // The folder the window shows, relative to the tree, and the list.
+    std::string folder;
+    std::vector<std::string> listed;
+    bool allSelected;
+};
+
+class WindowsUnderXvfbStart : public ::testing::TestWithParam<StartCase> {};
+
+// `nerika FOLDER` opens the window on the folder, with its files as the
+// filters let them through; `nerika FILE FILE` lists exactly those two files,
+// in that order and selected, as a drop of them on the list does.
+TEST_P(WindowsUnderXvfbStart, TheListHoldsWhatTheCommandLineNames)
+{
+    const StartCase& c = GetParam();
+    test::TempTree tree;
+    for (const char* name : {"docs/a.txt", "docs/b.log", "docs/sub/c.txt", "other/x.txt", "other/y.bin"})
+        tree.addFile(name);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(tree.root())));
+    std::vector<std::string> argv{"nerika"};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<char*> pointers;
+    for (std::string& argument : argv)
+        pointers.push_back(argument.data());
+    const std::vector<std::string> items = commandLineItems(static_cast<int>(pointers.size()), pointers.data());
+    QDir::setCurrent(before);
+
+    Form1 form;
+    form.openItems(items);
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    EXPECT_EQ(form.controls().Dir1->path(), tree.path(c.folder));
+    std::vector<std::string> listed;
+    for (int row = 0; row < form.fileListCount(); ++row) {
+        listed.push_back(form.controls().List1Model->entry(row).name);
+        EXPECT_EQ(form.isFileListEntrySelected(row), c.allSelected) << listed.back();
+    }
+    EXPECT_EQ(listed, c.listed);
+    EXPECT_TRUE(isMappedOnServer(&form));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, WindowsUnderXvfbStart,
+    ::testing::Values(StartCase{"Folder", {"docs/"}, "docs", {"a.txt", "b.log"}, false},
+                      StartCase{"TwoFiles", {"other/y.bin", "./docs/a.txt"}, "other", {"y.bin", "a.txt"}, true}),
+    test::CaseName());
 
 } // namespace
 } // namespace nerika

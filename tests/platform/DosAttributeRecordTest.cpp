@@ -30,7 +30,6 @@ struct ParseCase {
     std::uint16_t version;
     std::uint32_t validFlags;
     std::uint32_t attributes;
-    bool hasAttributes = true;
 };
 
 class DosAttributeRecordParse : public testing::TestWithParam<ParseCase> {};
@@ -46,7 +45,6 @@ TEST_P(DosAttributeRecordParse, ReadsTheFieldsOrRefusesTheRecord)
     EXPECT_EQ(record->version(), c.version);
     EXPECT_EQ(record->validFlags(), c.validFlags);
     EXPECT_EQ(record->attributes(), c.attributes);
-    EXPECT_EQ(record->hasAttributes(), c.hasAttributes);
 }
 
 using Form = DosAttributeRecord::Form;
@@ -65,10 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"PackedVersion3", V3, true, Form::Binary, 3, 0x11, 0x22},
         ParseCase{"PackedVersion4", V4, true, Form::Binary, 4, 0x11, 0x22},
         ParseCase{"PackedVersion5", V5, true, Form::Binary, 5, 0x11, 0x22},
-        // valid_flags without the attribute flag: the word is not set.
-        ParseCase{"Version3WithoutAttribute", test::SambaV3WithoutAttribute, true, Form::Binary, 3, 0x10, 0, false},
-        ParseCase{"Version4WithoutAttribute", test::SambaV4WithoutAttribute, true, Form::Binary, 4, 0x10, 0, false},
-        ParseCase{"Version5WithoutAttribute", test::SambaV5WithoutAttribute, true, Form::Binary, 5, 0, 0, false},
+        // valid_flags without the attribute flag: Samba reads the word all the same.
+        ParseCase{"Version3WithoutAttribute", test::SambaV3WithoutAttribute, true, Form::Binary, 3, 0x10, 0x27},
+        ParseCase{"Version4WithoutAttribute", test::SambaV4WithoutAttribute, true, Form::Binary, 4, 0x10, 0x27},
+        ParseCase{"Version5WithoutAttribute", test::SambaV5WithoutAttribute, true, Form::Binary, 5, 0, 0x27},
         // Samba reads only the binary fields; the text may say anything.
         ParseCase{"Version1TextDisagrees", "0x27" + V1.substr(4), true, Form::Binary, 1, 0, 0x22},
         ParseCase{"Version5WithText", "0x27" + bytes({0, 0}) + V5.substr(2), true, Form::Binary, 5, 0x11, 0x22},
@@ -151,7 +149,7 @@ TEST_P(DosAttributeRecordWrite, ChangesOnlyTheAttributeBits)
     EXPECT_EQ(again->version(), record->version());
     EXPECT_EQ(again->validFlags(), record->validFlags());
     EXPECT_EQ(again->attributes(), record->attributes());
-    EXPECT_TRUE(again->hasAttributes());
+    EXPECT_NE(again->version() >= 3 ? again->validFlags() & DosAttributeRecord::AttributeValid : 1u, 0u);
 }
 
 // The fields of a packed sample with the byte at `at` (counted from the start

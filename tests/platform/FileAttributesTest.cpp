@@ -67,14 +67,16 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"SetReadOnlyRemovesAllWriteBits", 0666, None, 0, Bits::ReadOnly, 0444, "0x1", Bits::ReadOnly},
         WriteCase{"OwnerWithoutWriteReadsReadOnly", 0444, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
                   Bits::ReadOnly},
-        // Read-only that does not change leaves the permission alone.
-        WriteCase{"GroupWriteAloneStillReadOnly", 0464, None, Bits::ReadOnly, Bits::ReadOnly, 0464, "0x1",
+        // Read-only written is true in the record and the permission alike,
+        // whichever of them said it before.
+        WriteCase{"GroupWriteAloneLosesItsWrite", 0464, None, Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
                   Bits::ReadOnly},
         WriteCase{"ClearReadOnlyGivesOwnerWriteOnly", 0444, None, Bits::ReadOnly, 0, 0644, None, 0},
         WriteCase{"ClearReadOnlyClearsTheRecordBit", 0440, "0x21", 0x21, Bits::Archive, 0640, "0x20", Bits::Archive},
         WriteCase{"ClearLeavesExistingWriteBitsAlone", 0620, None, 0, 0, 0620, None, 0},
-        WriteCase{"RecordBitAloneReadsReadOnly", 0644, "0x1", Bits::ReadOnly, Bits::ReadOnly, 0644, "0x1",
+        WriteCase{"RecordBitAloneReadsReadOnlyAndLosesWrite", 0644, "0x1", Bits::ReadOnly, Bits::ReadOnly, 0444, "0x1",
                   Bits::ReadOnly},
+        WriteCase{"PermissionAloneGetsTheRecordBit", 0444, "0x2", 0x3, 0x3, 0444, "0x3", 0x3},
         // The record's forms.
         WriteCase{"NoRecordGetsLowerCaseText", 0644, None, 0, Bits::Hidden | Bits::System | Bits::Archive, 0644,
                   "0x26", 0x26},

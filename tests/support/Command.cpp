@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -108,6 +110,24 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::string
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
+}
+
+std::string ensureSystemAccount(const std::string& name)
+{
+    const int lock = ::open(AccountLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (lock < 0)
+        return std::string("cannot open ") + AccountLockFile + ": " + std::strerror(errno);
+    while (::flock(lock, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    std::string reason;
+    if (!::getpwnam(name.c_str())) {
+        const CommandResult added
+            = runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name});
+        if (!::getpwnam(name.c_str()))
+            reason = "useradd " + name + " (" + std::to_string(added.exitCode) + "): " + added.output;
+    }
+    ::close(lock);
+    return reason;
 }
 
 } // namespace nerika::test

@@ -78,17 +78,9 @@ SambaServer::SambaServer()
     : m_share(m_folder.addFolder("share"))
     , m_config(m_folder.path("smb.conf"))
 {
-    // Tests running side by side may create the account at the same time:
-    // one of them wins, the others find it.
-    for (int attempt = 0; !::getpwnam(UserName); ++attempt) {
-        const CommandResult added
-            = runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", UserName});
-        if (added.exitCode != 0 && !::getpwnam(UserName) && attempt == 20) {
-            ADD_FAILURE() << "useradd " << UserName << ": " << added.output;
-            return;
-        }
-        if (added.exitCode != 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (const std::string reason = ensureSystemAccount(UserName); !reason.empty()) {
+        ADD_FAILURE() << reason;
+        return;
     }
     const passwd* user = ::getpwnam(UserName);
     m_uid = user->pw_uid;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -104,13 +105,43 @@ mode_t posix::creationMask()
 
 namespace {
 
+// Whether the file's access ACL (system.posix_acl_access) names a writer
+// beside the owner: a named user, the owning group or a named group with
+// write permission. Their write stays in the ACL while the mask (the group
+// bits of the mode) takes it away.
+bool aclNamesAWriter(const StoreFile& file)
+{
+    constexpr const char* AclName = "system.posix_acl_access";
+    char buffer[4 + 8 * 64];
+    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
+                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    if (length < 4)
+        return false;
+    const auto u16 = [&](ssize_t at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(buffer[at]))
+            | static_cast<unsigned>(static_cast<unsigned char>(buffer[at + 1])) << 8;
+    };
+    constexpr unsigned NamedUser = 0x02, OwningGroup = 0x04, NamedGroup = 0x08, WritePermission = 0x02;
+    for (ssize_t at = 4; at + 8 <= length; at += 8) {
+        const unsigned tag = u16(at);
+        if ((tag == NamedUser || tag == OwningGroup || tag == NamedGroup) && (u16(at + 2) & WritePermission) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The mode of a file whose read-only is cleared: a file that the owner can
-// write keeps its mode; otherwise every class that can read it gets write
-// permission back, as far as the creation mask allows, and the owner always.
-mode_t writableMode(mode_t original, mode_t mask)
+// write keeps its mode. Otherwise the owner gets write back, and the group
+// class too where an ACL still names a writer in it (so that they write
+// again, as before read-only was set). A file with no such writer gets
+// write for every class that can read it, as far as the creation mask
+// allows.
+mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
 {
     if ((original & S_IWUSR) != 0)
         return original;
+    if (aclNamesAWriter(file))
+        return original | S_IWUSR | S_IWGRP;
     mode_t write = S_IWUSR;
     if ((original & S_IRGRP) != 0)
         write |= S_IWGRP;
@@ -131,11 +162,16 @@ struct PlannedWrite {
     mode_t wanted = 0;
 };
 
-PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask)
+PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
+                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
 {
-    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes), 0};
+    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
+                                          readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
+                                                                                           : ReadOnlyRule::AsStored),
+                      0};
     plan.wanted = modeAfter(plan.change.permission, mode,
-                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask) : mode);
+                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask, file)
+                                                                                      : mode);
     return plan;
 }
 
@@ -230,6 +266,29 @@ struct FileAttributeHandle::State {
     {
         return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
                              : systemCalls().fremovexattr(file.fd.get(), RecordName);
+    }
+    // Why the word `after` would make this regular file of an ntfs-3g
+    // volume something else (see interixRefusal), or nothing.
+    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
+    {
+        if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
+            return nullptr;
+        const long long size = file.status.st_size;
+        char head[InterixHeadSize] = {};
+        std::size_t headLength = 0;
+        if (size >= static_cast<long long>(InterixHeadSize)) {
+            if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
+            if (length < 0)
+                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+            headLength = static_cast<std::size_t>(length);
+        }
+        return posix::interixRefusal(after, size, std::string_view(head, headLength));
+    }
+    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
+    {
+        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
     }
     int changeMode(mode_t wanted)
     {
@@ -396,7 +455,8 @@ void FileAttributeHandle::restore(const FileState& state)
     }
 }
 
-FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask)
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask,
+                                          ReadOnly readOnly)
 {
     read();
     const State& s = *m_state;
@@ -446,7 +506,8 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
             return after;
         read.state = RecordState::Present;
     }
-    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask));
+    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
+                                        readOnly, storeFileOf(s.file));
     if (plan.change.refusal)
         return after;
     std::optional<DosAttributeRecord> record = read.record;
@@ -468,22 +529,112 @@ std::uint32_t FileAttributeHandle::creationMask()
     return posix::creationMask();
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+const char* FileAttributeHandle::refusal(std::uint32_t attributes)
+{
+    const std::uint32_t before = read();
+    State& s = *m_state;
+    switch (s.kind) {
+    case StoreKind::Ntfs:
+        return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
+    case StoreKind::DosRecord:
+        return s.plan(attributes, ReadOnly::Asked).change.refusal;
+    case StoreKind::Fat:
+    case StoreKind::SmbMount:
+        break;
+    }
+    return nullptr;
+}
+
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
 {
     read();
+    const State& s = *m_state;
+    if (s.kind != StoreKind::DosRecord)
+        return withFourBits(s.volumeWord, attributes) != s.volumeWord;
+    const PlannedWrite plan = s.plan(attributes, readOnly);
+    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
+}
+
+namespace {
+
+// Whether a write is read back from the volume. Only bench/compare-change.sh
+// turns it off (NERIKA_BENCH_NO_READ_BACK), to measure what it costs.
+bool readsBack() noexcept
+{
+    static const bool on = std::getenv("NERIKA_BENCH_NO_READ_BACK") == nullptr;
+    return on;
+}
+
+// The reason for the first of the four bits that the volume holds otherwise
+// than it was written.
+const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
+{
+    const std::uint32_t lost = (written ^ kept) & AttributeBits::All;
+    if (lost & AttributeBits::ReadOnly)
+        return "this volume did not keep the read-only attribute";
+    if (lost & AttributeBits::Hidden)
+        return "this volume did not keep the hidden attribute";
+    if (lost & AttributeBits::System)
+        return "this volume did not keep the system attribute";
+    if (lost & AttributeBits::Archive)
+        return "this volume did not keep the archive attribute";
+    return "this volume did not keep the attribute record as it was written";
+}
+
+// The failure of a step after another took (`error` the system's, or 0 with
+// the program's own `what`), saying whether what was written to the file was
+// put back.
+[[noreturn]] void failPuttingBack(const std::string& path, int error, const char* what, bool putBack)
+{
+    std::string reason = error != 0 ? std::strerror(error) : what;
+    reason += putBack ? "; what was written to the file was put back"
+                      : "; what was written to the file could not be put back";
+    throw FileSystemError(ChangeOperation, path, error, std::move(reason));
+}
+
+} // namespace
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
+{
+    const std::uint32_t before = read();
     State& s = *m_state;
     if (s.kind != StoreKind::DosRecord) {
         // One write of the whole word, every other bit as read; read-only
         // is the word's bit (the volume or the server keeps the permission).
         const std::uint32_t word = withFourBits(s.volumeWord, attributes);
-        if (word != s.volumeWord)
-            writeVolumeWord(s.kind, storeFileOf(s.file), word, ChangeOperation, m_path);
+        if (word == s.volumeWord)
+            return;
+        if (s.kind == StoreKind::Ntfs)
+            if (const char* why = s.interixRefusal(before, word))
+                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+        const StoreFile file = storeFileOf(s.file);
+        writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
+        if (readsBack()) {
+            // What the volume holds now, on the same descriptor.
+            struct stat now;
+            if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
+                fail(ChangeOperation, m_path, errno);
+            const std::uint32_t kept = readVolumeWord(s.kind, file, ChangeOperation, m_path);
+            if (!S_ISREG(now.st_mode) || ((kept ^ word) & AttributeBits::All) != 0) {
+                s.known = false;
+                bool putBack = true;
+                try {
+                    writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
+                } catch (const FileSystemError&) {
+                    putBack = false;
+                }
+                failPuttingBack(m_path, 0,
+                                S_ISREG(now.st_mode) ? notKeptReason(word, kept)
+                                                     : "this volume shows the file as something else than a file",
+                                putBack);
+            }
+        }
         s.volumeWord = word;
         return;
     }
     const RecordRead& read = s.record;
 
-    PlannedWrite plan = planWrite(read, s.mode, attributes, creationMask());
+    PlannedWrite plan = s.plan(attributes, readOnly);
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
@@ -494,6 +645,20 @@ void FileAttributeHandle::write(std::uint32_t attributes)
     const mode_t wanted = plan.wanted;
     mode_t current = original;
     const std::string bytes = writeRecord ? change.record->serialize() : std::string();
+    if (!writeRecord && wanted == original)
+        return;
+
+    // Puts back what was written so far: the record as it was (or none),
+    // then the permission. True when both went back.
+    bool recordWritten = false;
+    const auto putBack = [&] {
+        bool done = true;
+        if (recordWritten)
+            done = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
+        if (current != original)
+            done = s.changeMode(original) == 0 && done;
+        return done;
+    };
 
     if (writeRecord && s.setRecord(bytes) != 0) {
         int error = errno;
@@ -507,25 +672,42 @@ void FileAttributeHandle::write(std::uint32_t attributes)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            s.changeMode(original);
-            fail(ChangeOperation, m_path, error);
+            failPuttingBack(m_path, error, nullptr, putBack());
         }
     }
-    if (wanted != current && s.changeMode(wanted) != 0) {
-        // Not the owner, for one: put the record back as it was, so that the
-        // file does not read differently from what its permissions say.
-        const int error = errno;
-        if (writeRecord) {
-            if (read.state == RecordState::Present)
-                s.setRecord(s.stored);
-            else
-                s.removeRecord();
+    recordWritten = writeRecord;
+    if (wanted != current) {
+        if (s.changeMode(wanted) != 0) {
+            // Not the owner, for one: put the record back as it was, so that
+            // the file does not read differently from what its permissions say.
+            const int error = errno;
+            if (!recordWritten && current == original)
+                fail(ChangeOperation, m_path, error);
+            failPuttingBack(m_path, error, nullptr, putBack());
         }
-        if (current != original)
-            s.changeMode(original);
-        fail(ChangeOperation, m_path, error);
+        current = wanted;
     }
-    // What was written is what the file now holds: no read back.
+    if (readsBack()) {
+        // What the volume kept, read on the same descriptor: one fstat, and
+        // one read of the record where it was written.
+        struct stat now;
+        if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
+            fail(ChangeOperation, m_path, errno);
+        const char* lost = nullptr;
+        if ((now.st_mode & 0222) != (wanted & 0222)) {
+            lost = "this volume did not keep the read-only attribute";
+        } else if (writeRecord) {
+            std::string kept;
+            if (readRecordOf(s.file, kept) < 0 || kept != bytes) {
+                const std::optional<DosAttributeRecord> keptRecord = DosAttributeRecord::parse(kept);
+                lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
+            }
+        }
+        if (lost) {
+            s.known = false;
+            failPuttingBack(m_path, 0, lost, putBack());
+        }
+    }
     s.mode = wanted;
     if (writeRecord) {
         s.stored = bytes;
@@ -535,8 +717,11 @@ void FileAttributeHandle::write(std::uint32_t attributes)
 
 // ---------------------------------------------------------------------------
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    bool ignored = true;
+    bool& inStep = readOnlyInStep ? *readOnlyInStep : ignored;
+    inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
         failBecause(ReadOperation, path, "is a folder");
@@ -576,14 +761,19 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
             },
             stored);
         const int error = errno;
-        if (length >= 0 || (error != ENOSYS && error != EPERM))
-            return wordOf(interpretRecord(length, error, stored, ReadOperation, path), st.st_mode);
+        if (length >= 0 || (error != ENOSYS && error != EPERM)) {
+            const RecordRead read = interpretRecord(length, error, stored, ReadOperation, path);
+            inStep = posix::readOnlyInStep(read.record, st.st_mode);
+            return wordOf(read, st.st_mode);
+        }
         if (error == ENOSYS)
             kernelHasGetxattrat.store(false, std::memory_order_relaxed);
     }
     const OpenedFile file = openRegularFile(place, ReadOperation, path);
     const ssize_t length = readRecordOf(file, stored);
-    return wordOf(interpretRecord(length, errno, stored, ReadOperation, path), file.status.st_mode);
+    const RecordRead read = interpretRecord(length, errno, stored, ReadOperation, path);
+    inStep = posix::readOnlyInStep(read.record, file.status.st_mode);
+    return wordOf(read, file.status.st_mode);
 }
 
 void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)

@@ -327,8 +327,6 @@ mode_t modeAfter(PermissionChange change, mode_t original, mode_t writable) noex
         return original & ~AllWrite;
     case PermissionChange::GiveWriteBack:
         return writable;
-    case PermissionChange::GiveOwnerWrite:
-        return original | S_IWUSR;
     }
     return original;
 }
@@ -352,6 +350,44 @@ const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uin
     return nullptr;
 }
 
+const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
+{
+    if ((word & AttributeBits::System) == 0)
+        return nullptr;
+    if ((word & AttributeBits::Hidden) == 0) {
+        if (size == 0)
+            return "with the system attribute ntfs-3g would show this empty file as a FIFO";
+        if (size == 1)
+            return "with the system attribute ntfs-3g would show this 1-byte file as a socket";
+    }
+    using namespace std::string_view_literals;
+    if (size == 24 && (head == "IntxCHR\0"sv || head == "IntxBLK\0"sv))
+        return "with the system attribute ntfs-3g would show this file as a device";
+    if (size > 8 && size <= 8 + 2 * 4096 && head == "IntxLNK\1"sv)
+        return "with the system attribute ntfs-3g would show this file as a symbolic link";
+    return nullptr;
+}
+
+bool interixMatters(std::uint32_t before, std::uint32_t after) noexcept
+{
+    if ((after & AttributeBits::System) == 0)
+        return false;
+    return (before & AttributeBits::System) == 0 || ((before & AttributeBits::Hidden) != 0 && (after & AttributeBits::Hidden) == 0);
+}
+
+bool showsInterixFiles(const StoreFile& file) noexcept
+{
+#ifdef __linux__
+    // fstatfs takes a path-only descriptor too; where it fails, the file is
+    // judged as ntfs-3g would judge it.
+    struct statfs fs;
+    return systemCalls().fstatfs(file.fd, &fs) != 0 || static_cast<unsigned long>(fs.f_type) == FuseMagic;
+#else
+    (void)file;
+    return false;
+#endif
+}
+
 namespace {
 
 bool managedBySamba(const std::optional<DosAttributeRecord>& record) noexcept
@@ -363,7 +399,7 @@ bool managedBySamba(const std::optional<DosAttributeRecord>& record) noexcept
 
 std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept
 {
-    if (managedBySamba(record) && record->hasAttributes())
+    if (managedBySamba(record))
         return record->attributes();
     std::uint32_t word = record ? record->attributes() : 0;
     if ((mode & S_IWUSR) == 0)
@@ -371,37 +407,57 @@ std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mod
     return word;
 }
 
+bool readOnlyInStep(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept
+{
+    const bool inRecord = record && (record->attributes() & AttributeBits::ReadOnly) != 0;
+    const bool inPermission = (mode & S_IWUSR) == 0;
+    // Without a record Samba shows no read-only (it takes none from the
+    // permission where it stores attributes: smbd's fdos_mode): a file that
+    // only its permission makes read-only is not in step.
+    // Samba keeps read-only in its record alone and leaves the permission
+    // writable, so that it can write the record again when a client clears
+    // it: a file that Samba shows read-only is in step whatever the mode.
+    if (managedBySamba(record))
+        return inRecord || !inPermission;
+    return inRecord == inPermission;
+}
+
 DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
-                                    std::uint32_t requested)
+                                    std::uint32_t requested, ReadOnlyRule rule)
 {
     DosRecordChange change;
     const std::uint32_t before = dosRecordWord(record, mode);
-    const bool readOnlyBefore = (before & AttributeBits::ReadOnly) != 0;
     const bool readOnlyAfter = (requested & AttributeBits::ReadOnly) != 0;
-    const PermissionChange ownRule = readOnlyBefore == readOnlyAfter
-        ? PermissionChange::None
-        : (readOnlyAfter ? PermissionChange::RemoveWrite : PermissionChange::GiveWriteBack);
+    // Read-only asked for is true (or false) in the record and in the
+    // permission alike, whatever either said before; left as it is, it
+    // stays as each of them holds it.
+    if (rule == ReadOnlyRule::BothStores) {
+        // On a file that Samba manages, setting read-only leaves the
+        // permission writable as Samba does: smbd (4.17, measured) refuses a
+        // client's clearing of read-only with NT_STATUS_ACCESS_DENIED once
+        // the owner cannot write the file.
+        if (readOnlyAfter && (mode & AllWrite) != 0 && !managedBySamba(record))
+            change.permission = PermissionChange::RemoveWrite;
+        else if (!readOnlyAfter && (mode & S_IWUSR) == 0)
+            change.permission = PermissionChange::GiveWriteBack;
+    }
 
     if (!recordsKept) {
         // Read-only alone can be kept, as the permission.
         change.refusal = cannotKeepReason(before, withFourBits(before, requested), AttributeBits::ReadOnly);
-        if (!change.refusal)
-            change.permission = ownRule;
+        if (change.refusal)
+            change.permission = PermissionChange::None;
         return change;
     }
 
-    DosAttributeRecord updated = record ? *record : DosAttributeRecord::textRecord(0);
-    updated.replaceAttributeBits(requested);
     const std::uint32_t stored = record ? record->attributes() : 0;
+    std::uint32_t bits = requested;
+    if (rule == ReadOnlyRule::AsStored)
+        bits = (bits & ~AttributeBits::ReadOnly) | (stored & AttributeBits::ReadOnly);
+    DosAttributeRecord updated = record ? *record : DosAttributeRecord::textRecord(0);
+    updated.replaceAttributeBits(bits);
     if (updated.attributes() != stored)
         change.record = std::move(updated);
-
-    if (managedBySamba(record)) {
-        if (readOnlyBefore && !readOnlyAfter && (mode & S_IWUSR) == 0)
-            change.permission = PermissionChange::GiveOwnerWrite;
-    } else {
-        change.permission = ownRule;
-    }
     return change;
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <sys/types.h>
 
@@ -93,6 +94,23 @@ inline constexpr std::uint32_t NtfsNormal = 0x80;
 // volume keeps every bit that changes.
 const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept;
 
+// ntfs-3g shows a regular file whose word has the system attribute as one of
+// Interix's special files when its size and first bytes say so (ntfs-3g's
+// ntfs_fuse_getstat): without the hidden attribute, a file of 0 bytes as a
+// FIFO and one of 1 byte as a socket; whatever the hidden attribute, a file
+// of 24 bytes beginning "IntxCHR\0" or "IntxBLK\0" as a device, and one of 9
+// to 8,200 bytes beginning "IntxLNK\1" as a symbolic link. The reason that a
+// file of `size` bytes beginning with `head` (its first bytes, up to 8) is
+// not to be given the word `word` on such a volume, or nothing.
+inline constexpr std::size_t InterixHeadSize = 8;
+const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept;
+// Whether a file whose word goes from `before` to `after` needs its size and
+// head judged by interixRefusal: the word gains the system attribute, or
+// keeps it and loses the hidden one.
+bool interixMatters(std::uint32_t before, std::uint32_t after) noexcept;
+// Whether the open file's volume is ntfs-3g (a FUSE volume of the Ntfs store).
+bool showsInterixFiles(const StoreFile& file) noexcept;
+
 // The attribute word of an open regular file with the permission `mode` in
 // the store `kind`, and storing the four bits of `bits` there, for a file
 // that this process just made (copy mode across stores): no lifting of
@@ -105,26 +123,38 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
 // ---------------------------------------------------------------------------
 // The rules of the DosRecord store.
 //
-// A file whose record is Samba's binary record is a file that Samba manages:
-// its read-only lives in the record alone, as Samba keeps it (setting it
-// leaves the permission alone, so that SMB clients can still change the
-// file's attributes; clearing it gives the owner write permission back where
-// the owner lacks it). A file with a text record or none has read-only in the
-// record and the write permission, as Wine keeps it. On any file the
-// permission changes only when read-only itself changes.
+// Read-only lives in two places: the record and the write permission. A
+// file whose record is Samba's binary record reads as Samba shows it (the
+// record alone: Samba takes no read-only from the permission where a record
+// is); a file with a text record or none is read-only when either says so,
+// as Linux programs and Wine see it. A change that asks for read-only (set
+// or clear) makes it true, or false, in both; one that leaves it leaves both
+// as they are, and the permission changes only when read-only is asked for.
 
 // The attribute word that a file with `record` (or none) and the permission
 // `mode` has.
 std::uint32_t dosRecordWord(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
 
+// Whether the record and the permission say the same of read-only (a file
+// without a record has none in its record); a file where they differ needs
+// a write when read-only is asked for, even when its word reads as asked.
+bool readOnlyInStep(const std::optional<DosAttributeRecord>& record, mode_t mode) noexcept;
+
 enum class PermissionChange {
     None,
     // Every write permission taken away.
     RemoveWrite,
-    // Write given back as a newly created file would have it.
+    // Write given back to the owner, and to the writers the file had before
+    // its write was taken away, as far as the file still tells them.
     GiveWriteBack,
-    // Write given back to the owner alone.
-    GiveOwnerWrite,
+};
+
+// What a change does to read-only.
+enum class ReadOnlyRule {
+    // Read-only as asked, in the record and the permission alike.
+    BothStores,
+    // Read-only not asked for: each store keeps what it holds.
+    AsStored,
 };
 
 struct DosRecordChange {
@@ -139,7 +169,7 @@ struct DosRecordChange {
 // (or none) and the permission `mode`; `recordsKept` is false on a volume
 // without user extended attributes.
 DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
-                                    std::uint32_t requested);
+                                    std::uint32_t requested, ReadOnlyRule rule = ReadOnlyRule::BothStores);
 
 // The mode that a permission change gives a file of mode `original`.
 // `writable` is the mode for GiveWriteBack.

@@ -55,7 +55,7 @@ void FileAttributeHandle::restore(const FileState& state)
         write((read() & ~AttributeBits::All) | state.attributes);
 }
 
-FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t)
+FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t, ReadOnly)
 {
     FileState after = from;
     after.attributes = attributes & AttributeBits::All;
@@ -67,7 +67,18 @@ std::uint32_t FileAttributeHandle::creationMask()
     return 0;
 }
 
-void FileAttributeHandle::write(std::uint32_t attributes)
+const char* FileAttributeHandle::refusal(std::uint32_t)
+{
+    // NTFS and FAT keep every one of the four bits of a file.
+    return nullptr;
+}
+
+bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly)
+{
+    return ((read() ^ attributes) & AttributeBits::All) != 0;
+}
+
+void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly)
 {
     NativeFileSystem::writeAttributes(m_path, attributes);
     m_state->word = NativeFileSystem::readAttributes(m_path);

@@ -368,8 +368,11 @@ void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector
     });
 }
 
-std::uint32_t NativeFileSystem::readAttributes(const std::string& path)
+std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* readOnlyInStep)
 {
+    // Windows keeps read-only in one place.
+    if (readOnlyInStep)
+        *readOnlyInStep = true;
     constexpr const char* operation = "cannot read the attributes of";
     const DWORD attributes = regularFileAttributes(operation, path, toWide(operation, path));
     // FILE_ATTRIBUTE_NORMAL stands alone for "no attribute set".

@@ -103,6 +103,7 @@ struct PlanCase {
     long long recordWord;
     PermissionChange permission;
     bool refused;
+    ReadOnlyRule rule = ReadOnlyRule::BothStores;
 };
 
 class DosRecordChangePlan : public testing::TestWithParam<PlanCase> {};
@@ -111,41 +112,55 @@ TEST_P(DosRecordChangePlan, WritesWhatTheFilesKindOfRecordAsks)
 {
     const PlanCase& c = GetParam();
     EXPECT_EQ(dosRecordWord(c.record, c.mode), c.wordBefore);
-    const DosRecordChange change = planDosRecordChange(c.record, c.recordsKept, c.mode, c.requested);
+    const DosRecordChange change = planDosRecordChange(c.record, c.recordsKept, c.mode, c.requested, c.rule);
     EXPECT_EQ(change.refusal != nullptr, c.refused);
     EXPECT_EQ(change.record ? static_cast<long long>(change.record->attributes()) : -1, c.recordWord);
     EXPECT_EQ(change.permission, c.permission);
 }
 
 using P = PermissionChange;
+constexpr ReadOnlyRule Left = ReadOnlyRule::AsStored;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DosRecordChangePlan,
     testing::Values(
-        // Text records and none: read-only is the record and the permission.
+        // Read-only asked for: true or false in the record and the permission alike.
         PlanCase{"NoRecordSetReadOnly", None, true, 0644, 0, Bits::ReadOnly, Bits::ReadOnly, P::RemoveWrite, false},
         PlanCase{"NoRecordClearPermissionReadOnly", None, true, 0444, Bits::ReadOnly, 0, -1, P::GiveWriteBack, false},
-        PlanCase{"TextHiddenOnReadOnlyLeavesThePermission", record("0x20"), true, 0444, 0x21,
-                 Bits::ReadOnly | Bits::Hidden | Bits::Archive, 0x23, P::None, false},
-        PlanCase{"TextHiddenKeepsWritePermission", record("0x20"), true, 0644, 0x20, 0x22, 0x22, P::None, false},
+        PlanCase{"GroupWritableSetReadOnly", None, true, 0464, Bits::ReadOnly, Bits::ReadOnly, Bits::ReadOnly,
+                 P::RemoveWrite, false},
+        PlanCase{"TextReadOnlyByThePermissionAloneGetsItInTheRecord", record("0x2"), true, 0444, 0x3, 0x3, 0x3, P::None,
+                 false},
+        PlanCase{"TextReadOnlyByTheRecordAloneLosesWrite", record("0x21"), true, 0644, 0x21, 0x21, -1, P::RemoveWrite,
+                 false},
         PlanCase{"TextClearReadOnly", record("0x21"), true, 0444, 0x21, 0x20, 0x20, P::GiveWriteBack, false},
-        // Samba's records: read-only in the record alone.
+        PlanCase{"TextClearReadOnlyOfThePermissionAlone", record("0x20"), true, 0444, 0x21, 0x20, -1,
+                 P::GiveWriteBack, false},
+        // Samba keeps read-only in its record alone, and the permission writable
+        // so that its clients can clear it again.
         PlanCase{"SambaSetReadOnlyLeavesThePermission", record(test::SambaV5HiddenArchive), true, 0644, 0x22, 0x23,
                  0x23, P::None, false},
-        PlanCase{"SambaReadOnlyIsTheRecordsAlone", record(test::SambaV5HiddenArchive), true, 0444, 0x22, 0x22, -1,
-                 P::None, false},
-        PlanCase{"SambaClearReadOnlyGivesTheOwnerWrite", record(test::SambaV5ReadOnlyArchive), true, 0444, 0x21, 0x20,
-                 0x20, P::GiveOwnerWrite, false},
+        PlanCase{"SambaClearReadOnly", record(test::SambaV5ReadOnlyArchive), true, 0444, 0x21, 0x20, 0x20,
+                 P::GiveWriteBack, false},
         PlanCase{"SambaClearReadOnlyOfAWritableFile", record(test::SambaV5ReadOnlyArchive), true, 0644, 0x21, 0x20,
                  0x20, P::None, false},
-        PlanCase{"SambaHiddenOnClientReadOnly", record(test::SambaV5ReadOnlyArchive), true, 0644, 0x21, 0x23, 0x23,
-                 P::None, false},
+        // Samba shows no read-only here: clearing it makes the permission agree.
+        PlanCase{"SambaClearReadOnlyOfThePermissionAlone", record(test::SambaV5HiddenArchive), true, 0444, 0x22, 0x22,
+                 -1, P::GiveWriteBack, false},
         PlanCase{"SambaVersion1", record(test::SambaV1HiddenArchive), true, 0644, 0x22, 0x23, 0x23, P::None, false},
-        // A record whose word is not set reads as none, and gets the word.
-        PlanCase{"SambaWithoutWordReadsAsNone", record(test::SambaV4WithoutAttribute), true, 0644, 0, 0x02, 0x02,
-                 P::None, false},
-        PlanCase{"SambaWithoutWordPermissionReadOnly", record(test::SambaV5WithoutAttribute), true, 0444,
-                 Bits::ReadOnly, 0, -1, P::GiveOwnerWrite, false},
+        // Read-only left: each place keeps what it holds.
+        PlanCase{"TextHiddenOnReadOnlyLeavesThePermission", record("0x20"), true, 0444, 0x21,
+                 Bits::ReadOnly | Bits::Hidden | Bits::Archive, 0x22, P::None, false, Left},
+        PlanCase{"TextHiddenKeepsWritePermission", record("0x20"), true, 0644, 0x20, 0x22, 0x22, P::None, false, Left},
+        PlanCase{"SambaHiddenOnClientReadOnly", record(test::SambaV5ReadOnlyArchive), true, 0644, 0x21, 0x23, 0x23,
+                 P::None, false, Left},
+        PlanCase{"SambaHiddenOnPermissionReadOnly", record(test::SambaV5HiddenArchive), true, 0444, 0x22, 0x26, 0x26,
+                 P::None, false, Left},
+        // A record whose valid_flags leave out the word: read as Samba reads it.
+        PlanCase{"SambaWithoutValidFlagReadsTheWord", record(test::SambaV4WithoutAttribute), true, 0644, 0x27, 0x27,
+                 -1, P::None, false, Left},
+        PlanCase{"SambaWithoutValidFlagKeepsWhatSambaShows", record(test::SambaV5WithoutAttribute), true, 0644, 0x27,
+                 0x27, -1, P::None, false},
         // A volume without records (ramfs): read-only alone, as the permission.
         PlanCase{"NoRecordsReadOnly", None, false, 0644, 0, Bits::ReadOnly, -1, P::RemoveWrite, false},
         PlanCase{"NoRecordsClearReadOnly", None, false, 0444, Bits::ReadOnly, 0, -1, P::GiveWriteBack, false},

@@ -221,7 +221,23 @@ const FaultCase FaultCases[] = {
      [](Fixture& f) {
          EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
          EXPECT_NE(test::modeOf(f.tree.path("src/sub/f.txt")) & S_IWUSR, 0u);
-     }},
+     },
+     "Operation not permitted; what was written to the file was put back"},
+    // The record of a file without write permission is written after the
+    // permission is lifted for a moment: when it fails even so, the
+    // permission is put back.
+    {"RecordRefusedAfterThePermissionWasLiftedPutsThePermissionBack",
+     [] { return swapCall(&SystemCalls::fsetxattr, permissionDeniedFsetxattr); },
+     [](Fixture& f) {
+         ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0444);
+         FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
+     },
+     EACCES, "cannot change the attributes of", "src/sub/f.txt",
+     [](Fixture& f) {
+         EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
+         EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0444u);
+     },
+     "Permission denied; what was written to the file was put back"},
     {"DiskFillingDuringTheCopy",
      [] { return swapCall(&SystemCalls::copyFileRange, fillingCopyFileRange); }, [](Fixture& f) { f.copy(); },
      ENOSPC, "cannot copy", "src/big.bin", expectCopyLeftNoPart},

@@ -163,8 +163,10 @@ TEST_F(VolumeStoreSeam, FatReadsAndWritesTheDirectoryEntryThroughTheIoctls)
 
     volume.calls.clear();
     file.setAttributes(Bits::Hidden | Bits::System);
-    // One read, one write of the whole byte; no record, no permission.
-    EXPECT_EQ(volume.calls, (Calls{"FAT_IOCTL_GET_ATTRIBUTES", "FAT_IOCTL_SET_ATTRIBUTES 6"}));
+    // One read, one write of the whole byte and its read back; no record,
+    // no permission.
+    EXPECT_EQ(volume.calls,
+              (Calls{"FAT_IOCTL_GET_ATTRIBUTES", "FAT_IOCTL_SET_ATTRIBUTES 6", "FAT_IOCTL_GET_ATTRIBUTES"}));
     EXPECT_FALSE(test::recordOf(path));
 
     volume.calls.clear();
@@ -200,7 +202,8 @@ TEST_F(VolumeStoreSeam, SmbMountKeepsTheServersWordWithItsOtherBits)
 
     volume.calls.clear();
     file.setAttributes(0x2000 | Bits::Hidden);
-    EXPECT_EQ(volume.calls, (Calls{"get user.cifs.dosattrib", "set user.cifs.dosattrib 2 32 0 0"}));
+    EXPECT_EQ(volume.calls,
+              (Calls{"get user.cifs.dosattrib", "set user.cifs.dosattrib 2 32 0 0", "get user.cifs.dosattrib"}));
     EXPECT_EQ(volume.word, 0x2002u);
     // The server enforces read-only: the permission is not touched.
     EXPECT_EQ(test::modeOf(path), mode);

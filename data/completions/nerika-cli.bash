@@ -1,0 +1,65 @@
+# bash completion for nerika-cli                      -*- shell-script -*-
+# Keep it in step with `nerika-cli --help` (the test cli_documentation checks).
+
+_nerika_cli()
+{
+    local cur prev words cword
+    _init_completion || return
+
+    local command="" i
+    for ((i = 1; i < cword; i++)); do
+        case ${words[i]} in
+            list | show | change | undo)
+                command=${words[i]}
+                break
+                ;;
+        esac
+    done
+
+    case $prev in
+        --filter | --set | --clear)
+            # The attribute letters: read-only, hidden, system, archive.
+            COMPREPLY=($(compgen -W "R H S A" -- "${cur^^}"))
+            compopt -o nospace 2>/dev/null
+            return
+            ;;
+        --ext)
+            COMPREPLY=($(compgen -W "txt exe bmp jpg gif mp3" -- "$cur"))
+            return
+            ;;
+        --copy-to)
+            _filedir -d
+            return
+            ;;
+        --journal)
+            _filedir
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        list) options="--ext --filter --exact --tree --json -0 --null --help" ;;
+        show) options="--json --help" ;;
+        change) options="--ext --filter --exact --tree --set --clear --no-keep --copy-to --yes --dry-run --json --journal --help" ;;
+        undo) options="--help" ;;
+        *)
+            if [[ $cur == -* ]]; then
+                COMPREPLY=($(compgen -W "--help -h --version" -- "$cur"))
+            else
+                COMPREPLY=($(compgen -W "list show change undo" -- "$cur"))
+            fi
+            return
+            ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options -h" -- "$cur"))
+        return
+    fi
+    case $command in
+        list | change) _filedir -d ;;
+        *) _filedir ;;
+    esac
+} &&
+    complete -F _nerika_cli nerika-cli

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "change_run/ChangeRunMessage.h"
+#include "cli/CliLanguage.h"
+
+namespace nerika::cli {
+
+// Every text that nerika-cli shows, one table per language (CliTextsEnglish,
+// CliTextsJapanese); a run speaks one of them from its first line to its
+// last. A "{}" in a text is filled by fill(), in order. Labels of counts end
+// where the number follows.
+struct CliTexts {
+    // --help: the program, its commands and their options.
+    const char* programDescription;
+    const char* listDescription;
+    const char* showDescription;
+    const char* changeDescription;
+    const char* undoDescription;
+    const char* helpOption;
+    const char* versionOption;
+    const char* extOption;
+    const char* filterOption;
+    const char* exactOption;
+    const char* treeOption;
+    const char* folderOperand;
+    const char* fileOperand;
+    const char* journalOperand;
+    const char* jsonOption;
+    const char* nullOption;
+    const char* setOption;
+    const char* clearOption;
+    const char* noKeepOption;
+    const char* copyToOption;
+    const char* yesOption;
+    const char* dryRunOption;
+    const char* dryRunJsonOption;
+    const char* journalOption;
+    const char* lettersFooter;
+    const char* changeFooter;
+    const char* footer;
+    // The headings and words of CLI11's help.
+    struct HelpLabels {
+        const char* usage;
+        const char* positionals;
+        const char* options;
+        const char* subcommands;
+        const char* optionsWord;
+        const char* subcommandWord;
+        const char* required;
+        const char* needs;
+        const char* excludes;
+        const char* text;
+    } helpLabels;
+
+    // Usage errors (exit status 2), CLI11's own included.
+    const char* badLetters;          // option, what was given
+    const char* commandRequired;
+    const char* operandRequired;     // what is missing
+    const char* unexpectedArguments; // the arguments
+    const char* optionNeeds;         // option, the option it needs
+    const char* optionExcludes;      // option, the option it excludes
+    const char* valueMissing;        // option
+    const char* otherUsageError;     // CLI11's text
+    const char* nothingToChange;
+    const char* journalNameEmpty;
+    const char* runWithHelp;
+
+    // The change run's messages, by kind.
+    const char* missingDestination;
+    const char* collectionFailed;
+    const char* noTarget;
+    const char* cancelled;
+    const char* copyKept;
+    const char* changeFailed;
+    const char* keptFilesPutBack;
+    // The failures of copy mode, named by what failed.
+    const char* destinationRefused;
+    const char* copyFailed;
+    const char* copyNotRemoved;
+
+    // The confirmation and the progress.
+    const char* targetCount;
+    const char* confirmWarning;
+    const char* confirmQuestion;
+    const char* noTerminal;
+    const char* changingPhase;
+
+    // The summary of a change: the files written, those already as asked
+    // (alreadyAsAskedCount, as the dry run counts them) and those that failed.
+    const char* changedCount;
+    const char* failedCount;
+    const char* copyDestination;
+    const char* notCopiedCount;
+    const char* leftOutOfCopy;
+
+    // The dry run's counts.
+    const char* wouldChangeCount;
+    const char* alreadyAsAskedCount;
+
+    // undo.
+    const char* changedSince;
+    const char* replacedSince;
+    // Followed by the line's number.
+    const char* lineRefused;
+    const char* cannotRestore;
+    const char* journalUnreadable;
+    const char* restoredCount;
+    const char* alreadyBackCount;
+    const char* notRestoredCount;
+
+    // The journal and standard output.
+    const char* journalFailed;
+    const char* journalNotSaved;
+    const char* outputFailed;
+    // A write that failed without the system's error.
+    const char* writeError;
+    const char* unknownError;
+
+    // The text of a change run's message kind.
+    const char* message(ChangeRunMessage::Kind kind) const;
+};
+
+extern const CliTexts EnglishTexts;
+extern const CliTexts JapaneseTexts;
+
+const CliTexts& textsOf(CliLanguage language);
+
+// The table of this run, chosen once at its start (chooseRunLanguage).
+const CliTexts& runTexts();
+// Chooses the run's table and the language of the system's texts.
+void chooseRunLanguage(CliLanguage language);
+
+// `pattern` with each "{}" replaced by the next of `values`.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+} // namespace nerika::cli

@@ -1,0 +1,259 @@
+// One language a run: the environment chooses it, and every line of the run,
+// CLI11's complaints and the system's error texts included, speaks it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CliProcess.h"
+#include "CliRunner.h"
+#include "cli/CliLanguage.h"
+#include "platform/AttributeBits.h"
+#include "platform/FileSystemService.h"
+#include "support/TempTree.h"
+
+namespace nerika::test {
+namespace {
+
+using cli::CliLanguage;
+using testing::ElementsAreArray;
+
+// Sets (or with nullptr unsets) one variable while it lives.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : m_name(name)
+    {
+        if (const char* before = std::getenv(name))
+            m_before = before;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (m_before)
+            ::setenv(m_name, m_before->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_before;
+};
+
+struct Environment {
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+};
+
+struct LanguageCase {
+    const char* name;
+    Environment environment;
+    CliLanguage language;
+
+    friend void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliLanguageChoiceTest : public testing::TestWithParam<LanguageCase> {};
+
+TEST_P(CliLanguageChoiceTest, TheFirstOfLcAllLcMessagesAndLangThatIsSetDecides)
+{
+    const LanguageCase& c = GetParam();
+    const ScopedVariable all("LC_ALL", c.environment.lcAll);
+    const ScopedVariable messages("LC_MESSAGES", c.environment.lcMessages);
+    const ScopedVariable lang("LANG", c.environment.lang);
+    EXPECT_EQ(cli::languageOfEnvironment(), c.language);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environments, CliLanguageChoiceTest,
+    testing::Values(LanguageCase{"NothingSet", {nullptr, nullptr, nullptr}, CliLanguage::English},
+                    LanguageCase{"LangJapanese", {nullptr, nullptr, "ja_JP.UTF-8"}, CliLanguage::Japanese},
+                    LanguageCase{"LangGerman", {nullptr, nullptr, "de_DE.UTF-8"}, CliLanguage::English},
+                    LanguageCase{"MessagesBeforeLang", {nullptr, "en_US.UTF-8", "ja_JP.UTF-8"}, CliLanguage::English},
+                    LanguageCase{"JapaneseMessages", {nullptr, "ja_JP", "C"}, CliLanguage::Japanese},
+                    LanguageCase{"AllBeforeMessages", {"C", "ja_JP.UTF-8", "ja_JP.UTF-8"}, CliLanguage::English},
+                    LanguageCase{"AllJapaneseEuc", {"ja_JP.eucJP", nullptr, "C"}, CliLanguage::Japanese},
+                    LanguageCase{"EmptyAllIsNotSet", {"", nullptr, "ja_JP.UTF-8"}, CliLanguage::Japanese}),
+    [](const testing::TestParamInfo<LanguageCase>& info) { return std::string(info.param.name); });
+
+// What a run says in each language; "@" stands for the tree's root.
+struct SpokenCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<std::string> english;
+    std::vector<std::string> japanese;
+    // Which stream the lines are read from.
+    bool fromStandardError = false;
+
+    friend void PrintTo(const SpokenCase& c, std::ostream* out) { *out << c.name; }
+};
+
+std::string withRoot(std::string text, const std::string& root)
+{
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
+        text.replace(at, 1, root);
+    return text;
+}
+
+bool isAscii(const std::string& text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+class CliSpokenTest : public testing::TestWithParam<SpokenCase> {};
+
+TEST_P(CliSpokenTest, EveryLineOfARunIsInItsLanguage)
+{
+    const SpokenCase& c = GetParam();
+    for (const bool japanese : {false, true}) {
+        SCOPED_TRACE(japanese ? "Japanese" : "English");
+        TempTree tree;
+        const std::string a = tree.addFile("a.txt", "alpha");
+        FileSystemService().getfile(a).setAttributes(AttributeBits::Archive);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : c.arguments)
+            arguments.push_back(withRoot(argument, tree.root()));
+
+        const ScopedLocale locale(japanese ? JapaneseLocale : EnglishLocale);
+        const CliResult result = runProgram(NERIKA_CLI_PATH, arguments);
+
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        std::vector<std::string> expected;
+        for (const std::string& line : japanese ? c.japanese : c.english)
+            expected.push_back(withRoot(line, tree.root()));
+        const std::vector<std::string> lines = linesOf(c.fromStandardError ? result.err : result.out);
+        EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + std::min(lines.size(), expected.size())),
+                    ElementsAreArray(expected));
+        // Nothing of the other language: an English run is plain ASCII here.
+        if (!japanese) {
+            EXPECT_TRUE(isAscii(result.out)) << result.out;
+            EXPECT_TRUE(isAscii(result.err)) << result.err;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CliSpokenTest,
+    testing::Values(
+        SpokenCase{"ChangeSummary",
+                   {"change", "--set", "H", "--yes", "@"},
+                   0,
+                   {"Files changed: 1", "Files already as asked: 0", "Files failed: 0"},
+                   {"変更したファイル数：1", "変更不要のファイル数：0", "失敗したファイル数：0"}},
+        SpokenCase{"Confirmation",
+                   {"change", "--set", "H", "--yes", "@"},
+                   0,
+                   {"@/a.txt", "Files: 1", "*Check: every file in the list will be changed!"},
+                   {"@/a.txt", "ファイル数：1", "*要確認：リストのファイルすべてが変更対象です！"},
+                   true},
+        SpokenCase{"NotConfirmedWithoutTerminal",
+                   {"change", "--set", "H", "@"},
+                   1,
+                   {"@/a.txt", "Files: 1", "*Check: every file in the list will be changed!",
+                    "Standard input is not a terminal, so nothing can be asked. Nothing was changed. Give --yes to "
+                    "change without asking.",
+                    "Cancelled"},
+                   {"@/a.txt", "ファイル数：1", "*要確認：リストのファイルすべてが変更対象です！",
+                    "標準入力が端末ではないため確認できません。何も変更しませんでした。確認せずに変更するには --yes "
+                    "を付けてください。",
+                    "処理を中止しました"},
+                   true},
+        SpokenCase{"NoTarget",
+                   {"change", "--ext", "none", "--set", "H", "--yes", "@"},
+                   0,
+                   {"No file is selected!"},
+                   {"ファイルが選択されていません！"}},
+        SpokenCase{"DryRunCounts",
+                   {"change", "--dry-run", "--set", "A", "@"},
+                   0,
+                   {"---A -> ---A  @/a.txt", "Files that would change: 0", "Files already as asked: 1"},
+                   {"---A -> ---A  @/a.txt", "変更されるファイル数：0", "変更不要のファイル数：1"}},
+        SpokenCase{"CollectionFailed",
+                   {"list", "@/missing"},
+                   1,
+                   {"The files could not be collected"},
+                   {"ファイルの選択に失敗しました"},
+                   true},
+        SpokenCase{"UnexpectedArgument",
+                   {"list", "@", "extra"},
+                   2,
+                   {"unexpected arguments: extra", "Run with --help for more information."},
+                   {"余分な引数です: extra", "詳しくは --help を付けて実行してください。"},
+                   true},
+        SpokenCase{"MissingOperand",
+                   {"list"},
+                   2,
+                   {"FOLDER is required", "Run with --help for more information."},
+                   {"FOLDER を指定してください", "詳しくは --help を付けて実行してください。"},
+                   true},
+        SpokenCase{"OptionWithoutItsPartner",
+                   {"change", "--json", "@"},
+                   2,
+                   {"--json needs --dry-run", "Run with --help for more information."},
+                   {"--json には --dry-run が必要です", "詳しくは --help を付けて実行してください。"},
+                   true},
+        SpokenCase{"BadLetters",
+                   {"change", "--set", "Q", "@"},
+                   2,
+                   {"--set: attributes are given with the letters R, H, S and A: Q",
+                    "Run with --help for more information."},
+                   {"--set: 属性は R, H, S, A の文字で指定してください: Q", "詳しくは --help を付けて実行してください。"},
+                   true},
+        SpokenCase{"NoCommand",
+                   {},
+                   2,
+                   {"a command is required: list, show, change or undo", "Run with --help for more information."},
+                   {"コマンドを指定してください：list、show、change、undo", "詳しくは --help を付けて実行してください。"},
+                   true},
+        SpokenCase{"Help",
+                   {"list", "--help"},
+                   0,
+                   {"print the files of FOLDER that pass the filter", "Usage: nerika-cli list [OPTIONS] FOLDER"},
+                   {"FOLDER のファイルのうちフィルタを通るものを表示します", "使い方: nerika-cli list [オプション] FOLDER"}}),
+    [](const testing::TestParamInfo<SpokenCase>& info) { return std::string(info.param.name); });
+
+// The system's own error texts speak the run's language where the system has
+// that language's messages: a Japanese locale made for the test (LOCPATH)
+// gives strerror's Japanese, the C locale its English.
+TEST(CliSystemTexts, TheReasonIsTheSystemsTextInTheRunsLanguage)
+{
+    TempTree tree;
+    const std::string locales = tree.addFolder("locales");
+    const CliResult made = runProgram("/bin/sh", {"-c", "localedef -i ja_JP -f UTF-8 \"$0\"/ja_JP.UTF-8 2>&1",
+                                                  locales});
+    if (made.exitCode > 1) // localedef says 1 for warnings
+        GTEST_SKIP() << "no Japanese locale can be made here: " << made.out;
+    const ScopedVariable path("LOCPATH", locales.c_str());
+    const std::string missing = tree.path("missing.txt");
+
+    struct Expected {
+        const char* locale;
+        std::string line;
+    };
+    for (const Expected& e : {Expected{JapaneseLocale, missing + ": そのようなファイルやディレクトリはありません"},
+                              Expected{EnglishLocale, missing + ": No such file or directory"}}) {
+        SCOPED_TRACE(e.locale);
+        const ScopedLocale locale(e.locale);
+        const CliResult result = runProgram(NERIKA_CLI_PATH, {"show", missing});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_THAT(linesOf(result.err), ElementsAreArray({e.line}));
+    }
+}
+
+} // namespace
+} // namespace nerika::test
