@@ -77,6 +77,7 @@ struct CliTexts {
     const char* copyKept;
     const char* keptFilesPutBack;
     const char* changeFailed;
+    const char* keptFilesPutBack;
     // The failures of copy mode, named by what failed.
     const char* destinationRefused;
     const char* copyFailed;

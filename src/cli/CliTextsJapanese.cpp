@@ -139,6 +139,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .copyKept = ChangeRunMessage::CopyKept,
     .keptFilesPutBack = ChangeRunMessage::KeptFilesPutBack,
     .changeFailed = ChangeRunMessage::Failure,
+    .keptFilesPutBack = ChangeRunMessage::KeptFilesPutBack,
     .destinationRefused = "コピー先を使えません",
     .copyFailed = "コピーに失敗しました",
     .copyNotRemoved = "コピーを削除できませんでした",
