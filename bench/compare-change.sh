@@ -6,6 +6,10 @@
 #              find TREE -type f -exec setfattr -n user.DOSATTRIB -v '"0x2"' {} +
 #   read-only: nerika-cli change --tree --set R --yes   vs   chmod -R a-w TREE
 #
+# and what reading back each write costs: both nerika-cli runs again with
+# NERIKA_BENCH_NO_READ_BACK=1 (the switch exists for this script alone), in
+# the same hyperfine run; the read back must stay under 10 % of the change.
+#
 #   bash bench/compare-change.sh [BUILD_FOLDER [FILES...]]
 #
 # BUILD_FOLDER (default build/release) must hold src/cli/nerika-cli and
@@ -68,7 +72,11 @@ for files in "${sizes[@]}"; do
     "'$cli' change --tree --set H --yes '$tree' $quiet" \
     --prepare "chmod -R u+w '$tree'" --command-name "chmod -R a-w" "chmod -R a-w '$tree'" \
     --prepare "$clear_readonly" --command-name "change --set R" \
-    "'$cli' change --tree --set R --yes '$tree' $quiet"
+    "'$cli' change --tree --set R --yes '$tree' $quiet" \
+    --prepare "$clear_hidden" --command-name "change --set H without read back" \
+    "NERIKA_BENCH_NO_READ_BACK=1 '$cli' change --tree --set H --yes '$tree' $quiet" \
+    --prepare "$clear_readonly" --command-name "change --set R without read back" \
+    "NERIKA_BENCH_NO_READ_BACK=1 '$cli' change --tree --set R --yes '$tree' $quiet"
 
   # What the last runs left: every file hidden and read-only.
   total=$(find "$tree" -type f | wc -l)
@@ -80,13 +88,19 @@ for files in "${sizes[@]}"; do
   chmod -R u+w "$tree"
 
   awk -F, -v files="$files" 'NR == 1 { next }
-       { median[$1] = $4 }
-       END { printf "%s %s %s %s %s\n", files, median["find -exec setfattr"], median["change --set H"],
-                    median["chmod -R a-w"], median["change --set R"] }' "$csv" >> "$summary"
+       { median[$1] = $4; cpu[$1] = $5 + $6 }
+       END { printf "%s %s %s %s %s %s %s %s %s %s %s\n", files, median["find -exec setfattr"], median["change --set H"],
+                    median["chmod -R a-w"], median["change --set R"], median["change --set H without read back"],
+                    median["change --set R without read back"], cpu["change --set H"], cpu["change --set R"],
+                    cpu["change --set H without read back"], cpu["change --set R without read back"] }' "$csv" >> "$summary"
 done
 
 echo
 echo "Median seconds and ratios (same hyperfine run per size); growth is the time per file against the first tree:"
 awk 'NR == 1 { f0 = $1; h0 = $3 / $1; r0 = $5 / $1 }
      { printf "  %8d files: set H %.3f s = %.2fx find -exec setfattr (%.3f s)   set R %.3f s = %.2fx chmod -R a-w (%.3f s)   per-file time x%.2f (H) x%.2f (R)\n",
-              $1, $3, $3 / $2, $2, $5, $5 / $4, $4, ($3 / $1) / h0, ($5 / $1) / r0 }' "$summary"
+              $1, $3, $3 / $2, $2, $5, $5 / $4, $4, ($3 / $1) / h0, ($5 / $1) / r0
+       printf "  %8d files: read back costs set H %.3fx, set R %.3fx of the change without it (at most 1.10x)\n",
+              $1, $3 / $6, $5 / $7
+       printf "  %8d files: in processor time (user + system, steadier on a busy machine) set H %.3fx, set R %.3fx\n",
+              $1, $8 / $10, $9 / $11 }' "$summary"

@@ -26,6 +26,7 @@
 #include "change_run/ChangeRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "platform/Interruption.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
 
@@ -269,6 +270,14 @@ int CliCommands::refuseUnasked(const CliOptions& options)
     return ExitFailure;
 }
 
+void CliCommands::writeCounts(const CliChangeRunHost& host)
+{
+    const CliTexts& text = runTexts();
+    m_console.out << text.changedCount << host.writtenCount() << '\n'
+                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                  << text.failedCount << host.failures().size() << '\n';
+}
+
 int CliCommands::change(const CliOptions& options)
 {
     ChangeRunRequest request;
@@ -329,6 +338,9 @@ int CliCommands::change(const CliOptions& options)
     host.setCopyMode(options.copyMode);
     if (journal)
         request.recorder = &*journal;
+    // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
+    Interruption::install();
+    request.interruption = &Interruption::flag();
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
     if (journal && journal->recorded() > 0) {
         // Whatever the run came to, what it noted goes on disk before the
@@ -342,6 +354,14 @@ int CliCommands::change(const CliOptions& options)
         }
     }
 
+    if (result.interruptedBy != 0) {
+        // What the run changed before the signal, said as a finished run says it.
+        if (host.writtenCount() + host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            writeCounts(host);
+            m_console.out.flush();
+        }
+        return 128 + result.interruptedBy;
+    }
     switch (result.outcome) {
     case ChangeRunOutcome::Changed:
         break;
@@ -355,9 +375,7 @@ int CliCommands::change(const CliOptions& options)
     }
 
     const CliTexts& text = runTexts();
-    m_console.out << text.changedCount << host.writtenCount() << '\n'
-                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
-                  << text.failedCount << host.failures().size() << '\n';
+    writeCounts(host);
     if (options.copyMode) {
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())

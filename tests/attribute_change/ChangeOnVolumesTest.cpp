@@ -20,6 +20,8 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
 #include "platform/FailureReason.h"
+#include "platform/FileSystemService.h"
+#include "platform/NativeFileSystem.h"
 #include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 #include "../platform/SambaRecordSamples.h"
@@ -217,6 +219,56 @@ TEST_P(ChmodIgnoringVolume, ABitThatDidNotStickFailsAndIsPutBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, ChmodIgnoringVolume, testing::ValuesIn(IgnoringCases), test::CaseName());
+
+// ---------------------------------------------------------------------------
+// What the program learnt of a volume goes with its mount: another volume
+// mounted on the same folder in the same process (here bindfs, then ntfs-3g
+// on an image file, both FUSE and likely to get the same device number) is
+// read and written in its own store.
+
+TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
+{
+    if (!NtfsVolume::unavailableReason().empty())
+        GTEST_SKIP() << NtfsVolume::unavailableReason();
+    if (test::findProgram("bindfs").empty())
+        GTEST_SKIP() << "bindfs is not installed (scripts/install-deps.sh installs it)";
+    ScratchMount mount;
+    const std::string image = mount.folder.path("ntfs.img");
+    ASSERT_EQ(runCommand({"truncate", "-s", "16M", image}).exitCode, 0);
+    ASSERT_EQ(runCommand({"mkntfs", "-F", "-Q", "-q", image}).exitCode, 0);
+
+    ASSERT_EQ(runCommand({"bindfs", mount.under, mount.mountPoint}).exitCode, 0);
+    mount.mounted = true;
+    const std::string path = mount.mountPoint + "/f.bin";
+    ASSERT_EQ(runCommand({"sh", "-c", "printf abc > \"$1\"", "-", path}).exitCode, 0);
+    FailureReason failure;
+    ASSERT_TRUE(ChangeFileAttributes(path, Bits::Hidden, 0, true, failure)) << failure.text();
+    struct stat first {};
+    ::stat(path.c_str(), &first);
+    // What a run leaves: no folder held open, so that the volume can go.
+    NativeFileSystem::releaseFolders();
+    const test::CommandResult unmounted = runCommand({"umount", mount.mountPoint});
+    ASSERT_EQ(unmounted.exitCode, 0) << unmounted.output;
+    mount.mounted = false;
+
+    const test::CommandResult mounted = runCommand({"ntfs-3g", image, mount.mountPoint});
+    ASSERT_EQ(mounted.exitCode, 0) << mounted.output;
+    mount.mounted = true;
+    ASSERT_EQ(runCommand({"sh", "-c", "printf abc > \"$1\"", "-", path}).exitCode, 0);
+    ASSERT_EQ(runCommand({"setfattr", "-n", "system.ntfs_attrib_be", "-v", "0x00000021", path}).exitCode, 0);
+    struct stat second {};
+    ::stat(path.c_str(), &second);
+    SCOPED_TRACE(first.st_dev == second.st_dev ? "the same device number" : "another device number");
+    // The program looks at the mount table at most every 20 ms.
+    ::usleep(60000);
+
+    EXPECT_EQ(FileSystemService().getfile(path).Attributes(), Bits::ReadOnly | Bits::Archive);
+    ASSERT_TRUE(ChangeFileAttributes(path, Bits::System, Bits::ReadOnly, true, failure)) << failure.text();
+    const test::CommandResult word = runCommand({"getfattr", "--absolute-names", "--only-values", "-n", "system.ntfs_attrib_be", path});
+    EXPECT_EQ(word.output, std::string("\0\0\0\x24", 4));
+    EXPECT_NE(runCommand({"getfattr", "-n", "user.DOSATTRIB", path}).exitCode, 0);
+    NativeFileSystem::releaseFolders();
+}
 
 // ---------------------------------------------------------------------------
 // ntfs-3g shows a file with the system attribute as a FIFO, a socket, a

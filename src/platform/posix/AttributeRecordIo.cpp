@@ -688,10 +688,11 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         current = wanted;
     }
     if (readsBack()) {
-        // What the volume kept, read on the same descriptor: one fstat, and
-        // one read of the record where it was written.
+        // What the volume kept, read on the same descriptor: one fstat where
+        // the permission was written, one read of the record where it was.
         struct stat now;
-        if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
+        now.st_mode = wanted;
+        if (wanted != original && systemCalls().fstat(s.file.fd.get(), &now) != 0)
             fail(ChangeOperation, m_path, errno);
         const char* lost = nullptr;
         if ((now.st_mode & 0222) != (wanted & 0222)) {

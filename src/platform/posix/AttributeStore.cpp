@@ -6,6 +6,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include <ctime>
+
+#include <poll.h>
 #include <sys/stat.h>
 #ifdef __linux__
 #include <linux/msdos_fs.h>
@@ -15,6 +18,7 @@
 
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemError.h"
+#include "platform/NativeFileSystem.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika::posix {
@@ -132,8 +136,51 @@ void toLittleEndian(std::uint32_t word, unsigned char (&bytes)[4])
 
 } // namespace
 
+namespace {
+
+// What is learnt of a volume belongs to its mount, not to its device number:
+// the number of a FUSE volume goes to the next one mounted after it (bindfs
+// replaced by ntfs-3g on a file image, both FUSE, read as the same volume).
+// The mount table is asked at most every MountLookInterval whether it
+// changed (poll on /proc/self/mountinfo, which reports every mount and
+// unmount); when it did, every store and every folder that the walks keep
+// are learnt again.
+constexpr std::int64_t MountLookInterval = 20'000'000; // nanoseconds
+std::atomic<std::int64_t> nextMountLook{0};
+
+std::int64_t coarseNow() noexcept
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
+void followMounts() noexcept
+{
+#ifdef __linux__
+    const std::int64_t now = coarseNow();
+    std::int64_t next = nextMountLook.load(std::memory_order_relaxed);
+    if (now < next || !nextMountLook.compare_exchange_strong(next, now + MountLookInterval))
+        return;
+    // Opened once for the life of the process: its first poll reports the
+    // table as changed, which costs one forgetting.
+    static const int mounts
+        = realSystemCalls().openat(AT_FDCWD, "/proc/self/mountinfo", O_RDONLY | O_CLOEXEC, 0);
+    if (mounts < 0)
+        return;
+    pollfd asked{mounts, POLLPRI, 0};
+    if (systemCalls().poll(&asked, 1, 0) > 0 && (asked.revents & (POLLPRI | POLLERR)) != 0) {
+        forgetStoreKinds();
+        NativeFileSystem::walkAfresh();
+    }
+#endif
+}
+
+} // namespace
+
 StoreKind storeKindOf(const StoreFile& file)
 {
+    followMounts();
 #ifdef __linux__
     // The device of the file is known from the fstat made anyway: the volume
     // seen last answers without an fstatfs, until the stores are forgotten.

@@ -140,6 +140,7 @@ constexpr SystemCalls Real{
     ::flock,
     realIoctl,
     realSyncfs,
+    ::poll,
 };
 
 SystemCalls inUse = Real;

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef __linux__
@@ -56,6 +57,8 @@ struct SystemCalls {
     int (*ioctl)(int fd, unsigned long request, void* argument);
     // syncfs on Linux; elsewhere sync() of everything.
     int (*syncfs)(int fd);
+    // Asks /proc/self/mountinfo whether the mount table changed.
+    int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
 };
 
 // The table in use: the real calls unless a test has swapped some.
