@@ -20,15 +20,21 @@ struct FilterTexts {
     std::string filter;
 };
 
-void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts, bool withFolder = true)
+void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts)
 {
     const CliTexts& text = runTexts();
     command.add_option("--ext", texts.extension, text.extOption)->type_name("EXT");
     command.add_option("--filter", texts.filter, text.filterOption)->type_name("LETTERS");
     command.add_flag("--exact", options.exactMatch, text.exactOption);
     command.add_flag("--tree", options.wholeTree, text.treeOption);
-    if (withFolder)
-        command.add_option("FOLDER", options.folder, text.folderOperand)->required();
+}
+
+// PATH... and --files-from: what every command that takes paths shares.
+void addPathOptions(CLI::App& command, CliOptions& options, std::vector<std::string>& paths, const char* help)
+{
+    const CliTexts& text = runTexts();
+    command.add_option("--files-from", options.filesFrom, text.filesFromOption)->type_name("FILE");
+    command.add_option("PATH", paths, help)->type_name("");
 }
 
 // CLI11's help in the run's language.
@@ -126,18 +132,21 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, text.versionOption);
 
     CLI::App* list = app.add_subcommand("list", text.listDescription);
-    addFilterOptions(*list, options, filterTexts, false);
+    addFilterOptions(*list, options, filterTexts);
     CLI::Option* listJson = list->add_flag("--json", options.json, text.jsonOption);
-    list->add_flag("-0,--null", options.nullSeparated, text.nullOption)->excludes(listJson);
-    list->add_option("FOLDER", options.folder, text.folderOperand)->required();
+    list->add_flag("-0,--null", options.nullSeparated, text.listNullOption)->excludes(listJson);
+    addPathOptions(*list, options, options.paths, text.pathOperand);
     list->footer(text.lettersFooter);
 
     CLI::App* show = app.add_subcommand("show", text.showDescription);
     show->add_flag("--json", options.json, text.jsonOption);
-    show->add_option("FILE", options.files, text.fileOperand)->required();
+    show->add_flag("-0,--null", options.nullSeparated, text.nullOption);
+    addPathOptions(*show, options, options.files, text.fileOperand);
 
     CLI::App* change = app.add_subcommand("change", text.changeDescription);
     addFilterOptions(*change, options, filterTexts);
+    change->add_flag("-0,--null", options.nullSeparated, text.nullOption);
+    addPathOptions(*change, options, options.paths, text.pathOperand);
     change->add_option("--set", setText, text.setOption)->type_name("LETTERS");
     change->add_option("--clear", clearText, text.clearOption)->type_name("LETTERS");
     change->add_flag("--no-keep", noKeep, text.noKeepOption);
@@ -186,8 +195,15 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     else
         options.command = CliOptions::Command::Change;
 
+    // Paths come as operands, from --files-from, or both.
+    if (options.command != CliOptions::Command::Undo && options.paths.empty() && options.files.empty()
+        && options.filesFrom.empty()) {
+        err << fill(text.operandRequired, {"PATH"}) << '\n' << text.runWithHelp << '\n';
+        return {std::nullopt, ExitUsage};
+    }
     if (options.command == CliOptions::Command::List || options.command == CliOptions::Command::Change) {
-        options.folder = PathParts::normalizeFolder(options.folder);
+        if (options.paths.size() == 1 && options.filesFrom.empty())
+            options.folder = PathParts::normalizeFolder(options.paths.front());
         options.extension = extensionWithoutLeadingDots(filterTexts.extension);
         if (!lettersToBits("--filter", filterTexts.filter, options.filterBits, err))
             return {std::nullopt, ExitUsage};
@@ -211,6 +227,11 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         options.copyMode = change->count("--copy-to") > 0;
         if (options.copyMode)
             options.wholeTree = true;
+        // A copy is made of one folder.
+        if (options.copyMode && options.folder.empty()) {
+            err << text.copyTakesOneFolder << '\n' << text.runWithHelp << '\n';
+            return {std::nullopt, ExitUsage};
+        }
     }
     return {std::move(options), ExitSuccess};
 }

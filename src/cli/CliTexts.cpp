@@ -18,7 +18,6 @@ const char* CliTexts::message(ChangeRunMessage::Kind kind) const
     case ChangeRunMessage::Kind::CopyKept: return copyKept;
     case ChangeRunMessage::Kind::KeptFilesPutBack: return keptFilesPutBack;
     case ChangeRunMessage::Kind::Failure: return changeFailed;
-    case ChangeRunMessage::Kind::KeptFilesPutBack: return keptFilesPutBack;
     }
     return changeFailed;
 }

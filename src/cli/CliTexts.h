@@ -28,6 +28,9 @@ struct CliTexts {
     const char* treeOption;
     const char* folderOperand;
     const char* fileOperand;
+    const char* pathOperand;
+    const char* filesFromOption;
+    const char* listNullOption;
     const char* journalOperand;
     const char* jsonOption;
     const char* nullOption;
@@ -67,6 +70,7 @@ struct CliTexts {
     const char* otherUsageError;     // CLI11's text
     const char* nothingToChange;
     const char* journalNameEmpty;
+    const char* copyTakesOneFolder;
     const char* runWithHelp;
 
     // The change run's messages, by kind.
@@ -77,7 +81,6 @@ struct CliTexts {
     const char* copyKept;
     const char* keptFilesPutBack;
     const char* changeFailed;
-    const char* keptFilesPutBack;
     // The failures of copy mode, named by what failed.
     const char* destinationRefused;
     const char* copyFailed;

@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UsageCase{"nothing", {}},
                     UsageCase{"unknownCommand", {"remove", "FOLDER"}},
                     UsageCase{"listWithoutFolder", {"list"}},
-                    UsageCase{"listTwoFolders", {"list", "FOLDER", "FOLDER"}},
+                    UsageCase{"listFilesFromWithoutItsFile", {"list", "FOLDER", "--files-from"}},
                     UsageCase{"showWithoutFile", {"show"}},
                     UsageCase{"unknownOption", {"list", "--recursive", "FOLDER"}},
                     UsageCase{"filterLetterUnknown", {"list", "--filter", "HX", "FOLDER"}},
