@@ -18,8 +18,13 @@ _nerika_cli()
 
     case $prev in
         --filter | --set | --clear)
-            # The attribute letters: read-only, hidden, system, archive.
-            COMPREPLY=($(compgen -W "R H S A" -- "${cur^^}"))
+            # The attribute letters (read-only, hidden, system, archive), one
+            # more at a time to those already typed.
+            local letter
+            COMPREPLY=()
+            for letter in R H S A; do
+                [[ ${cur^^} == *$letter* ]] || COMPREPLY+=("$cur$letter")
+            done
             compopt -o nospace 2>/dev/null
             return
             ;;

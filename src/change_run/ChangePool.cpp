@@ -44,13 +44,18 @@ ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t 
 
 ChangePool::~ChangePool()
 {
+    stop();
+    for (std::thread& worker : m_workers)
+        worker.join();
+}
+
+void ChangePool::stop() noexcept
+{
     {
         const std::lock_guard lock(m_mutex);
         m_stopping.store(true, std::memory_order_relaxed);
     }
     m_workWaiting.notify_all();
-    for (std::thread& worker : m_workers)
-        worker.join();
 }
 
 std::size_t ChangePool::batchCount() const noexcept
@@ -76,6 +81,8 @@ const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
         // Without workers, each file is changed when its outcome is asked
         // for, as a loop in one thread changes it.
         m_single = {};
+        if (m_stopping.load(std::memory_order_relaxed))
+            return m_single;
         if (m_recorder)
             changeRecorded(n, std::span<Outcome>(&m_single, 1));
         else

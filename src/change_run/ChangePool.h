@@ -71,6 +71,11 @@ public:
     // from 0 with every call; the outcome stays valid until the next call.
     const Outcome& outcome(std::size_t n);
 
+    // Begins no further file (any thread): the files in hand are finished,
+    // and every later outcome of a file not begun is unchanged, without a
+    // failure.
+    void stop() noexcept;
+
 private:
     struct Slot {
         // The batch whose outcomes the slot holds, and whether they are all in.

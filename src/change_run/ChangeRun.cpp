@@ -15,6 +15,7 @@
 #include "file_selection/PathArrayView.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/FileSystemService.h"
+#include "platform/Interruption.h"
 #include "platform/KeptFiles.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/NativePath.h"
@@ -95,6 +96,16 @@ bool relativeTail(std::string_view target, const std::string& currentFolder, std
     return true;
 }
 
+// Ends the run when it has been asked to stop.
+void stopWhenInterrupted(const ChangeRunRequest& request, ChangeRunResult& result)
+{
+    const int signal = request.interruption ? request.interruption->load(std::memory_order_acquire) : 0;
+    if (signal == 0)
+        return;
+    result.interruptedBy = signal;
+    throw RunFailure({"", "the run was interrupted", Interruption::name(signal)});
+}
+
 } // namespace
 
 ChangeRun::ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& FolderList,
@@ -145,6 +156,8 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
     const FileSystemService fileSystem;
     ChangeRunResult result;
     bool DestinationCreated = true;
+    // Whether this run made the destination, and no file has been changed yet.
+    bool madeDestinationUnchanged = false;
 
     try {
         m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
@@ -172,10 +185,13 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             requireTargetsInside(request.folder);
 
             const bool root = NativePath::endsWithSeparator(request.folder);
+            stopWhenInterrupted(request, result);
             if (!fileSystem.folderexists(result.DestinationFolder)) {
                 fileSystem.createfolder(result.DestinationFolder);
+                madeDestinationUnchanged = true;
             } else {
                 DestinationCreated = false;
+                putBackWhatAnInterruptedRunKept(result);
                 // What the copy would replace there is moved aside until the
                 // run's end says whether it goes or comes back.
                 m_kept = std::make_unique<KeptFiles>(result.DestinationFolder);
@@ -190,8 +206,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             m_host.setProgressVisible(true);
             m_host.setProgressMaximum(toCopy);
             m_host.setProgressValue(0);
-            const auto fileCopied = [this, &copied, toCopy] {
+            const auto fileCopied = [this, &copied, toCopy, &request, &result] {
                 m_host.setProgressValue(std::min(++copied, toCopy));
+                // A signal ends the copy here (the files in hand are finished).
+                stopWhenInterrupted(request, result);
             };
             if (root)
                 fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
@@ -205,6 +223,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             // the kept files go back.
             NativeFileSystem::syncVolume(result.DestinationFolder);
             m_host.setProgressVisible(false);
+            stopWhenInterrupted(request, result);
 
             moveTargetsOntoCopy(request.folder, result.DestinationFolder);
         }
@@ -220,7 +239,10 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             // The count as the number-to-text conversion writes it: a blank where a sign would stand.
             std::string countCaption(1, ' ');
             countCaption += std::to_string(result.count);
-            if (m_host.confirmTargets(listed, countCaption) == ChangeRunHost::Answer::Ok) {
+            const ChangeRunHost::Answer answer = m_host.confirmTargets(listed, countCaption);
+            // A signal at the question ends the run, whatever the answer.
+            stopWhenInterrupted(request, result);
+            if (answer == ChangeRunHost::Answer::Ok) {
                 // Whatever was swapped in the tree while the list waited for
                 // the answer is met by fresh walks, and refused where it is a
                 // link or no folder.
@@ -230,17 +252,29 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 m_host.setProgressValue(0);
                 // The files are changed on worker threads; every host call
                 // stays on this thread, file after file in the list's order.
+                madeDestinationUnchanged = false;
                 ChangePool pool(listed, request.masks.OnMask, request.masks.OffMask, request.keepOriginal,
                                 request.changeThreads, request.recorder);
+                bool stopping = false;
                 for (int n = 0; n < result.count; ++n) {
+                    if (!stopping && request.interruption
+                        && request.interruption->load(std::memory_order_acquire) != 0) {
+                        // The files in hand are finished and reported; no
+                        // further file is begun.
+                        pool.stop();
+                        stopping = true;
+                    }
                     m_host.setProgressValue(n);
                     const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
+                    if (stopping && !outcome.changed && outcome.failure.empty())
+                        continue;
                     const std::string path = listed.string(static_cast<std::size_t>(n));
                     if (outcome.changed && !outcome.written)
                         m_host.targetAlreadyAsAsked(path);
                     m_host.targetChanged(path, outcome.changed, outcome.failure);
                 }
                 m_host.setProgressVisible(false);
+                stopWhenInterrupted(request, result);
                 settleKeptFiles(result, false);
                 result.outcome = ChangeRunOutcome::Changed;
                 return result;
@@ -266,7 +300,33 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
     }
     m_host.setProgressVisible(false);
     settleKeptFiles(result, true);
+    if (result.interruptedBy != 0 && madeDestinationUnchanged) {
+        // Interrupted before any file was changed: the copy that this run
+        // made goes, as when the change is not confirmed.
+        try {
+            fileSystem.deletefolder(result.DestinationFolder);
+        } catch (const std::exception&) {
+            m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
+        }
+    } else if (result.interruptedBy != 0 && request.copyDestination && !DestinationCreated) {
+        m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
+    }
     return stop(std::move(result), ChangeRunOutcome::Failed, ChangeRunMessage::Kind::Failure);
+}
+
+void ChangeRun::putBackWhatAnInterruptedRunKept(ChangeRunResult& result)
+{
+    std::vector<KeptFiles::Problem> problems;
+    const std::size_t putBack = KeptFiles::putBackLeftBehind(result.DestinationFolder, problems);
+    if (putBack == 0 && problems.empty())
+        return;
+    m_host.showMessage(ChangeRunMessage::Kind::KeptFilesPutBack,
+                       {result.DestinationFolder, "put back", std::to_string(putBack) + " kept file(s)"});
+    for (const KeptFiles::Problem& problem : problems) {
+        FailureReason reason{problem.path, "cannot put back", problem.reason + " (it is kept at " + problem.keptAt + ")"};
+        m_host.keptFileLeft(problem.keptAt, reason);
+        result.keptLeft.push_back(std::move(reason));
+    }
 }
 
 void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)

@@ -41,6 +41,8 @@ struct ChangeRunResult {
     std::size_t keptAside = 0;
     // Those that could not be put back or removed (each also told to the host).
     std::vector<FailureReason> keptLeft;
+    // The signal that ended the run (see ChangeRunRequest::interruption); 0 when none did.
+    int interruptedBy = 0;
 };
 
 // The whole job of a change run, from the targets to the clean-up. It writes
@@ -67,6 +69,9 @@ private:
     // Ends the keeping aside of the destination's replaced files: puts them
     // back (`restore`) or removes them, telling the host of each that stays.
     void settleKeptFiles(ChangeRunResult& result, bool restore);
+    // Puts back first what a run into the same destination kept aside and
+    // could not settle (it was killed), and says so.
+    void putBackWhatAnInterruptedRunKept(ChangeRunResult& result);
 
     ChangeRunHost& m_host;
     PathArray& m_targetFiles;

@@ -10,6 +10,7 @@ enum class Kind {
     Cancelled,          // the user said no in the confirmation
     CopyKept,           // the destination existed before the run, so its copy stays
     Failure,            // the run failed on the way
+    KeptFilesPutBack,   // files that an interrupted run kept aside were put back first
 };
 
 inline constexpr const char* MissingDestination = "ファイルコピーウィンドウの保存先が未設定です！";
@@ -18,6 +19,7 @@ inline constexpr const char* NoTarget = "ファイルが選択されていませ
 inline constexpr const char* Cancelled = "処理を中止しました";
 inline constexpr const char* CopyKept = "コピーしたファイルを削除しませんでした。手動で削除してください。";
 inline constexpr const char* Failure = "属性変更に失敗しました！保存先等が書き込み禁止の可能性があります。";
+inline constexpr const char* KeptFilesPutBack = "中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。";
 
 constexpr const char* text(Kind kind)
 {
@@ -28,6 +30,7 @@ constexpr const char* text(Kind kind)
     case Kind::Cancelled: return Cancelled;
     case Kind::CopyKept: return CopyKept;
     case Kind::Failure: return Failure;
+    case Kind::KeptFilesPutBack: return KeptFilesPutBack;
     }
     return Failure;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -49,6 +50,11 @@ struct ChangeRunRequest {
     // Where each file's state is noted before the file is changed (the
     // command line's journal); none by default. Not owned.
     ChangeRecorder* recorder = nullptr;
+    // The signal that asks the run to stop (0 while there is none; see
+    // Interruption): the run then ends as a failure does, with the
+    // interruption as its reason, its kept files back and, before any file
+    // was changed, a destination that it made removed. None by default. Not owned.
+    const std::atomic<int>* interruption = nullptr;
 };
 
 } // namespace nerika

@@ -7,6 +7,14 @@
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "cli/TerminalText.h"
+#include "platform/Interruption.h"
+
+#ifndef _WIN32
+#include <cerrno>
+
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 
 namespace nerika::cli {
@@ -21,6 +29,31 @@ bool isYes(const std::string& line)
         return false;
     const std::string answer = line.substr(first, last - first + 1);
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes" || answer == "YES";
+}
+
+// Waits until the terminal has an answer (true) or a signal asks the program
+// to stop (false).
+bool answerOrInterruption()
+{
+#ifndef _WIN32
+    const int wake = Interruption::wakeDescriptor();
+    if (wake < 0)
+        return true;
+    for (;;) {
+        if (Interruption::signal() != 0)
+            return false;
+        pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {wake, POLLIN, 0}};
+        const int ready = ::poll(waits, 2, -1);
+        if (ready < 0 && errno != EINTR)
+            return true;
+        if (Interruption::signal() != 0)
+            return false;
+        if (ready > 0 && waits[0].revents != 0)
+            return true;
+    }
+#else
+    return Interruption::signal() == 0;
+#endif
 }
 
 } // namespace
@@ -92,6 +125,8 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, co
         return Answer::Cancel;
     }
     m_console.err << text.confirmQuestion << std::flush;
+    if (!answerOrInterruption())
+        return Answer::Cancel;
     std::string answer;
     return std::getline(m_console.in, answer) && isYes(answer) ? Answer::Ok : Answer::Cancel;
 }

@@ -21,9 +21,11 @@
 #include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
+#include "file_selection/PathArrayView.h"
 #include "change_run/ChangeRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "platform/Interruption.h"
 #include "platform/PathParts.h"
 
 namespace nerika::cli {
@@ -183,6 +185,45 @@ int CliCommands::dryRun(const CliOptions& options)
     return CliDryRun(m_console).run(options, targets);
 }
 
+bool CliCommands::destinationIsAFolder(const std::string& destination)
+{
+    std::error_code error;
+#ifdef _WIN32
+    const std::filesystem::path path(std::u8string(destination.begin(), destination.end()));
+#else
+    const std::filesystem::path path(destination);
+#endif
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (!error && std::filesystem::is_directory(status))
+        return true;
+    if (!error)
+        error = std::make_error_code(std::errc::not_a_directory);
+    m_console.out.flush();
+    writeErrorMessage(m_console.err, runTexts().destinationRefused, {destination, "cannot copy into", error.message()},
+                      m_console.errorIsTerminal);
+    return false;
+}
+
+int CliCommands::refuseUnasked(const CliOptions& options)
+{
+    // The targets and their count are shown where the question would have
+    // been asked, as a confirmation without a terminal shows them; nothing is
+    // copied first.
+    PathArray targets;
+    if (!collectTargets(options, targets))
+        return ExitFailure;
+    CliChangeRunHost host(m_console, false);
+    if (targets.size() == 0) {
+        host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
+        return finishOutput(ExitSuccess);
+    }
+    std::string countCaption(1, ' ');
+    countCaption += std::to_string(targets.size());
+    host.confirmTargets(PathArrayView(targets, targets.size()), countCaption);
+    host.showMessage(ChangeRunMessage::Kind::Cancelled, {});
+    return ExitFailure;
+}
+
 int CliCommands::change(const CliOptions& options)
 {
     ChangeRunRequest request;
@@ -197,6 +238,12 @@ int CliCommands::change(const CliOptions& options)
     request.keepOriginal = options.keepOriginal;
     if (options.copyMode)
         request.copyDestination = options.copyDestination;
+
+    // Every reason to refuse is found before anything is copied or changed.
+    if (options.copyMode && !options.copyDestination.empty() && !destinationIsAFolder(options.copyDestination))
+        return ExitFailure;
+    if (!options.assumeYes && !m_console.inputIsTerminal)
+        return refuseUnasked(options);
 
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
@@ -223,6 +270,9 @@ int CliCommands::change(const CliOptions& options)
     host.setCopyMode(options.copyMode);
     if (journal)
         request.recorder = &*journal;
+    // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
+    Interruption::install();
+    request.interruption = &Interruption::flag();
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, collector).run(request);
     if (journal && journal->recorded() > 0) {
         // Whatever the run came to, what it noted goes on disk before the
@@ -236,6 +286,17 @@ int CliCommands::change(const CliOptions& options)
         }
     }
 
+    if (result.interruptedBy != 0) {
+        // What the run changed before the signal, said as a finished run says it.
+        const CliTexts& text = runTexts();
+        if (host.writtenCount() > 0 || host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            m_console.out << text.changedCount << host.writtenCount() << '\n'
+                          << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                          << text.failedCount << host.failures().size() << '\n';
+            m_console.out.flush();
+        }
+        return 128 + result.interruptedBy;
+    }
     switch (result.outcome) {
     case ChangeRunOutcome::Changed:
         break;

@@ -35,6 +35,11 @@ private:
     // The window's change run, with the terminal as its window.
     int change(const CliOptions& options);
     int dryRun(const CliOptions& options);
+    // A change that no one can confirm: the targets are shown, nothing is
+    // copied or changed.
+    int refuseUnasked(const CliOptions& options);
+    // False (with the message written) when the copy destination is no folder.
+    bool destinationIsAFolder(const std::string& destination);
 
     // The collector over the full-size tables; false (with the message
     // written) when the collection failed.

@@ -75,6 +75,7 @@ struct CliTexts {
     const char* noTarget;
     const char* cancelled;
     const char* copyKept;
+    const char* keptFilesPutBack;
     const char* changeFailed;
     // The failures of copy mode, named by what failed.
     const char* destinationRefused;

@@ -137,6 +137,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .noTarget = ChangeRunMessage::NoTarget,
     .cancelled = ChangeRunMessage::Cancelled,
     .copyKept = ChangeRunMessage::CopyKept,
+    .keptFilesPutBack = ChangeRunMessage::KeptFilesPutBack,
     .changeFailed = ChangeRunMessage::Failure,
     .destinationRefused = "コピー先を使えません",
     .copyFailed = "コピーに失敗しました",

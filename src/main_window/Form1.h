@@ -34,6 +34,11 @@ public:
 
     const Form1Controls& controls() const noexcept { return ui; }
 
+    // Whether a change run is under way: a signal that asks the program to
+    // stop then ends the run first (it watches Interruption itself), and the
+    // program exits after it.
+    static bool changeRunInProgress() noexcept;
+
     // State fields, for reading.
     const PathArray& targetFiles() const noexcept { return TargetFiles; }
     const PathArray& folderList() const noexcept { return FolderList; }

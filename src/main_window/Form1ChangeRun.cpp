@@ -1,15 +1,25 @@
 #include "main_window/Form1.h"
 
+#include <atomic>
+
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 
 #include "main_window/AttributeSwitchPanel.h"
 #include "change_run/ChangeRun.h"
+#include "platform/Interruption.h"
 #include "main_window/Form1ChangeRunHost.h"
 #include "toolkit/DirListBox.h"
 #include "toolkit/NativeString.h"
 
 namespace nerika {
+
+namespace {
+
+std::atomic<int> runsInProgress{0};
+
+} // namespace
 
 // Click of "属性変更！": the change run over the selected entries or the whole tree.
 void Form1::Command1_Click()
@@ -32,12 +42,26 @@ void Form1::Command1_Click()
                                                                                     : toNative(destinationText);
     }
 
+    // SIGINT, SIGTERM and SIGHUP end the run as a failure does; then the program exits.
+    request.interruption = &Interruption::flag();
+
     Form1ChangeRunHost host(this, ui.ProgressBar1);
+    runsInProgress.fetch_add(1, std::memory_order_relaxed);
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
+    runsInProgress.fetch_sub(1, std::memory_order_relaxed);
+    if (result.interruptedBy != 0) {
+        QCoreApplication::exit(128 + result.interruptedBy);
+        return;
+    }
     // A run in which some files could not be changed must not look like one
     // in which all were.
     if (result.outcome == ChangeRunOutcome::Changed)
         host.reportFailures();
+}
+
+bool Form1::changeRunInProgress() noexcept
+{
+    return runsInProgress.load(std::memory_order_relaxed) > 0;
 }
 
 // OnMask and OffMask from the attribute switches as they stand.

@@ -66,6 +66,15 @@ public:
     // Removes every kept entry and the holding folders.
     std::vector<Problem> discardAll();
 
+    // What an earlier run left kept aside directly inside `folder` and could
+    // not settle (it was killed, or the power went): each entry that a
+    // holding folder's manifest names goes back to its place (replacing what
+    // that run's copy wrote there), then the manifest and the holding folder
+    // go. Returns how many came back; `problems` gets each that could not
+    // (it stays where it is). The manifest is written, and put on disk,
+    // before the first entry is moved aside.
+    static std::size_t putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems);
+
     class Impl;
 
 private:

@@ -68,7 +68,8 @@ struct CopyToCase {
     int exitCode;
     std::vector<std::string> errContains;
     // What dest/ holds afterwards: nothing, an unchanged copy, a changed copy.
-    enum class Copy { None, Unchanged, Changed } copy;
+    // AsItWas: an existing destination holds what it held, nothing copied into it.
+    enum class Copy { None, Unchanged, Changed, AsItWas } copy;
 
     friend void PrintTo(const CopyToCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -102,6 +103,10 @@ TEST_P(CliCopyToTest, CopiesThenChangesOnlyTheCopies)
         ASSERT_TRUE(fs::exists(copy + "/a.txt"));
         EXPECT_FALSE(test::attributesOf(copy + "/a.txt") & AttributeBits::Hidden);
         break;
+    case CopyToCase::Copy::AsItWas:
+        EXPECT_TRUE(fs::exists(copy + "/mine.txt"));
+        EXPECT_FALSE(fs::exists(copy + "/a.txt"));
+        break;
     case CopyToCase::Copy::Changed:
         // A terminal ends its lines with "\r\n".
         EXPECT_THAT(std::regex_replace(result.err, std::regex("\r"), ""), HasSubstr(copy + "/a.txt\n" + copy + "/sub/c.txt\nファイル数：2\n"));
@@ -130,8 +135,9 @@ INSTANTIATE_TEST_SUITE_P(
                    Copy::None},
         CopyToCase{"NewWithoutTerminal", nullptr, "folder", "dest", {}, CliInput::Pipe, "", 1, {CancelledText},
                    Copy::None},
+        // Refused before the copy: the existing copy is not touched at all.
         CopyToCase{"ExistingWithoutTerminal", makeExisting, "folder", "dest", {}, CliInput::Pipe, "", 1,
-                   {CancelledText, CopyKeptText}, Copy::Unchanged},
+                   {CancelledText}, Copy::AsItWas},
         CopyToCase{"IntoItsOwnTree", nullptr, "folder", "folder/sub", {"--yes"}, CliInput::Pipe, "", 1,
                    {DestinationRefusedText}, Copy::None},
         CopyToCase{"EmptyDestination", nullptr, "folder", "<empty>", {"--yes"}, CliInput::Pipe, "", 1,

@@ -240,10 +240,11 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
     std::size_t changed = 0;
     for (const auto& [path, state] : states())
         changed += state == before.at(path) ? 0 : 1;
+    // The lines written whole: a run killed while it wrote leaves its last line cut off.
     std::size_t journaled = 0;
     std::ifstream journalFile(journal);
     for (std::string line; std::getline(journalFile, line);)
-        journaled += line.starts_with("{\"path\": ") ? 1 : 0;
+        journaled += line.starts_with("{\"path\": ") && !journalFile.eof() ? 1 : 0;
     EXPECT_GE(changed, static_cast<std::size_t>(GetParam().killAfter));
     EXPECT_LT(changed, before.size());
     EXPECT_GE(journaled, changed);

@@ -10,6 +10,9 @@ foreach(var PROGRAM DATA_DIR)
   endif()
 endforeach()
 
+# The help is read in English, whatever the locale of the test run.
+set(ENV{LC_ALL} C.UTF-8)
+
 function(help out)
   execute_process(COMMAND "${PROGRAM}" ${ARGN} --help RESULT_VARIABLE result OUTPUT_VARIABLE text ERROR_VARIABLE error)
   if(NOT result EQUAL 0)
@@ -36,7 +39,7 @@ help(main)
 set(subcommands "")
 set(in_list FALSE)
 foreach(line IN LISTS main)
-  if(line MATCHES "^Subcommands:")
+  if(line MATCHES "^(Sub)?[Cc]ommands:$")
     set(in_list TRUE)
   elseif(in_list AND line MATCHES "^  ([a-z][a-z-]*) ")
     list(APPEND subcommands "${CMAKE_MATCH_1}")

@@ -1,7 +1,9 @@
 # Installs the build into a fresh prefix and checks that a freedesktop desktop
 # finds the program through it: the entry's Exec names an installed program,
-# its Icon names the installed 32 x 32 PNG, and the entry passes the validator;
-# and that man finds the programs' pages (MANDIR/man1/<program>.1.gz).
+# its Icon names the installed 32 x 32 PNG (and the larger ones and the SVG are
+# there), and the entry passes the validator; that man finds the programs'
+# pages (MANDIR/man1/<program>.1.gz); and that the metadata and the shell
+# completions lie where their readers look.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var BUILD_DIR PREFIX BINDIR DATADIR)
@@ -28,6 +30,18 @@ foreach(program nerika nerika-cli)
   endif()
   if(DEFINED MANDIR AND NOT EXISTS "${PREFIX}/${MANDIR}/man1/${program}.1.gz")
     fail("${MANDIR}/man1/${program}.1.gz is not installed")
+  endif()
+endforeach()
+
+# Where the desktop, the software centre and the shells look.
+foreach(path
+    icons/hicolor/48x48/apps/nerika.png icons/hicolor/64x64/apps/nerika.png
+    icons/hicolor/128x128/apps/nerika.png icons/hicolor/256x256/apps/nerika.png
+    icons/hicolor/scalable/apps/nerika.svg metainfo/org.example.nerika.metainfo.xml
+    bash-completion/completions/nerika-cli zsh/vendor-completions/_nerika-cli
+    fish/vendor_completions.d/nerika-cli.fish)
+  if(NOT EXISTS "${PREFIX}/${DATADIR}/${path}")
+    fail("${DATADIR}/${path} is not installed")
   endif()
 endforeach()
 

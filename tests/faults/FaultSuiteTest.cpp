@@ -12,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -38,6 +40,7 @@
 #include "../cli/CliProcess.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
+#include "platform/Interruption.h"
 #include "support/ExactTree.h"
 #include "support/LoopVolume.h"
 #include "support/ManyFiles.h"
@@ -523,7 +526,7 @@ const FaultRow Rows[] = {
                                        s.loop->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {FailureText, "/tree: cannot put the copy on disk: "},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "/tree: cannot put the copy on disk: "},
      {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
@@ -780,6 +783,177 @@ const FaultRow Rows[] = {
      {"/tree/esc\x1b[2Kname.txt\n", std::string("/tree/new\nline.txt") + '\0'}, {"\\033"}},
 };
 
+// ---------------------------------------------------------------------------
+// Signals
+
+// Runs nerika-cli with `arguments` (no terminal) and sends it `signal` as
+// soon as `when` holds (tried every millisecond); the exit code is 128 + the
+// signal for a program that the signal ended.
+Report runAndSignal(const Scratch& s, const std::vector<std::string>& arguments, int signal,
+                    const std::function<bool()>& when)
+{
+    const std::string outPath = s.path("run.out");
+    std::vector<std::string> store{cli()};
+    store.insert(store.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : store)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(out, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    Report report;
+    int status = 0;
+    bool sent = false;
+    for (int tries = 0; tries < 120000; ++tries) {
+        if (::waitpid(child, &status, WNOHANG) == child) {
+            report.text += sent ? "" : "ended before the signal\n";
+            break;
+        }
+        if (!sent && when()) {
+            ::kill(child, signal);
+            sent = true;
+        }
+        ::usleep(1000);
+    }
+    std::ifstream in(outPath, std::ios::binary);
+    report.text += std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ::unlink(outPath.c_str());
+    report.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+    return report;
+}
+
+// Whether `folder` holds a holding folder with at least `count` kept files.
+bool holdsKeptFiles(const std::string& folder, std::size_t count)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.path().filename().string().rfind(".nerika-kept-", 0) != 0)
+            continue;
+        std::size_t held = 0;
+        for (auto it = fs::directory_iterator(entry.path(), error); !error && it != fs::directory_iterator() && held < count;
+             it.increment(error))
+            ++held;
+        return held >= count;
+    }
+    return false;
+}
+
+constexpr int ManySignalled = 20000;
+
+// Copy mode into tree's namesake in dest/, which holds the user's own
+// version of each of its 20,000 files; the signal comes once the run has
+// begun to keep them aside. Then a second run, answered no on a terminal,
+// must leave the destination as it was before the first.
+FaultRow signalDuringACopy(const char* name, int signal)
+{
+    FaultRow row;
+    row.name = name;
+    row.manyFiles = true;
+    row.prepare = [](Scratch& s) {
+        // Only namesakes: every copy replaces a file of the user's.
+        s.tree.addFile("outside/own.txt", "outside's own");
+        s.tree.addFolder("tree/many");
+        addEmptyFiles(s.path("tree/many"), "f", ManySignalled, ".txt");
+        s.tree.addFolder("dest/tree/many");
+        for (const std::string& file : addEmptyFiles(s.path("dest/tree/many"), "f", ManySignalled, ".txt"))
+            ::chmod(s.path("dest/tree/many/" + file).c_str(), 0600);
+    };
+    row.act = [signal](Scratch& s) {
+        const std::string kept = s.path("dest/tree");
+        Report report = runAndSignal(
+            s, {"change", "--yes", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, signal,
+            [&] { return holdsKeptFiles(kept, ManySignalled / 4); });
+        report.add(runOnTerminal(cli(), {"change", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")}, Prompt,
+                                 nullptr, "n\n"));
+        return report;
+    };
+    row.mayChange = nothing();
+    row.mayAdd = nothing();
+    row.originals = "tree";
+    row.exitCode = 128 + signal;
+    if (signal == SIGKILL)
+        // Nothing of the killed run's ends; the next run puts its kept files back first, and says so.
+        row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
+                         " kept file(s)", CancelledText};
+    else
+        row.reportHas = {CopyFailedText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
+                         CancelledText};
+    row.reportLacks = {"ended before the signal"};
+    return row;
+}
+
+// Ctrl-C typed on the terminal at the question: into a new destination (the
+// copy goes again) and into an existing one (its files come back).
+FaultRow ctrlCAtTheQuestion(const char* name, bool existing)
+{
+    FaultRow row;
+    row.name = name;
+    row.prepare = [existing](Scratch& s) {
+        addBaseTree(s);
+        if (existing)
+            addExistingCopy(s);
+    };
+    row.act = [](Scratch& s) {
+        Report report;
+        report.add(runOnTerminal(cli(), {"change", "--ext", "txt", "--set", "H", "--copy-to", s.path("dest"), s.path("tree")},
+                                 Prompt, nullptr, "\x03"));
+        return report;
+    };
+    row.mayChange = nothing();
+    // In an existing destination the copies of files that it did not have stay, and are said to.
+    row.mayAdd = existing ? under({inScratch("dest/tree")}) : nothing();
+    row.originals = "tree";
+    row.exitCode = 128 + SIGINT;
+    row.reportHas = {FailureText, "the run was interrupted: SIGINT"};
+    if (existing)
+        row.reportHas.push_back(CopyKeptText);
+    row.reportLacks = {"変更したファイル数"};
+    return row;
+}
+
+// The window's run (the core run in this process) asked to stop while its
+// question is up: kept files come back, nothing is changed.
+FaultRow interruptedWindowsRun()
+{
+    FaultRow row;
+    row.name = "InterruptionAtTheQuestionOfTheWindowsRunOfACopyIntoAnExistingDestination";
+    row.prepare = [](Scratch& s) {
+        addBaseTree(s);
+        addExistingCopy(s);
+    };
+    row.act = [](Scratch& s) {
+        std::atomic<int> interruption{0};
+        ChangeRunRequest request = treeRequest(s, "tree", "txt");
+        request.copyDestination = s.path("dest");
+        request.interruption = &interruption;
+        return runInProcess(request, [&] { interruption = SIGTERM; });
+    };
+    row.mayChange = nothing();
+    row.mayAdd = under({inScratch("dest/tree")});
+    row.originals = "tree";
+    row.exitCode = 1;
+    row.reportHas = {FailureText, "the run was interrupted: SIGTERM", CopyKeptText, "changed 0, failed 0"};
+    row.reportLacks = {".nerika-kept-"};
+    return row;
+}
+
+const FaultRow SignalRows[] = {
+    interruptedWindowsRun(),
+    ctrlCAtTheQuestion("CtrlCAtTheQuestionOfACopyIntoANewDestination", false),
+    ctrlCAtTheQuestion("CtrlCAtTheQuestionOfACopyIntoAnExistingDestination", true),
+    signalDuringACopy("SigtermDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGTERM),
+    signalDuringACopy("SighupDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGHUP),
+    signalDuringACopy("SigkillDuringACopyIntoAnExistingFolderOfTwentyThousandFiles", SIGKILL),
+};
+
 class FaultSuite : public testing::TestWithParam<FaultRow> {
 protected:
     static void SetUpTestSuite()
@@ -857,6 +1031,8 @@ TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultSuite, testing::ValuesIn(Rows),
+                         [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Signals, FaultSuite, testing::ValuesIn(SignalRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
 
 } // namespace

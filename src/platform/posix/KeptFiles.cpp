@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <string_view>
 #include <random>
 #include <string>
 #include <system_error>
@@ -33,6 +34,56 @@ constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Folders of a walk whose descriptors stay open; deeper ones are closed on
 // the way down and reached again through ".." on the way up.
 constexpr std::size_t OpenLevels = 16;
+// In each holding folder: where each kept entry was, so that a run that
+// could not put them back (killed, or the power gone) leaves them findable.
+constexpr const char* ManifestName = "manifest";
+constexpr const char* ManifestHeader = "nerika kept files 1\n";
+constexpr const char* HolderPrefix = ".nerika-kept-";
+
+std::string hexOf(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const unsigned char c : bytes) {
+        text.push_back(digits[c >> 4]);
+        text.push_back(digits[c & 15]);
+    }
+    return text;
+}
+
+bool fromHex(std::string_view text, std::string& bytes)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    const auto value = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    bytes.clear();
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = value(text[i]);
+        const int low = value(text[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return true;
+}
+
+// Writes `text` whole and puts it on disk.
+bool appendSynced(int fd, const std::string& text)
+{
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return ::fdatasync(fd) == 0;
+}
 
 std::string errorText(int error)
 {
@@ -156,6 +207,7 @@ private:
         int node;
         std::string name;
         Descriptor fd;
+        Descriptor manifest;
     };
 
     std::string pathOf(int node) const;
@@ -167,7 +219,11 @@ private:
     // folders that the owner cannot read, enter or write get those rights on
     // the way (what they had is set back afterwards).
     int openNode(int node, const char* operation, bool repair);
-    void keep(int node, int folderFd, const std::string& name);
+    // Keeps `names` of the folder `node` aside: their places go into the
+    // holding folder's manifest (on disk) before the first of them moves.
+    void keep(int node, int folderFd, const std::vector<std::string>& names);
+    // The manifest's line for an entry of `node` held as `heldName` in `holder`.
+    std::string manifestLine(int holder, int node, const std::string& name, const std::string& heldName) const;
     int makeHolder(int node, int folderFd);
     void giveOwnerRights(int node, int fd);
     void removeHolders(std::vector<Problem>& problems);
@@ -176,6 +232,8 @@ private:
     std::vector<Node> m_nodes;
     std::map<std::pair<int, std::string>, int> m_children;
     std::vector<Kept> m_kept;
+    // The name the next kept entry is held as (never used twice in a run).
+    std::size_t m_nextHeld = 0;
     std::size_t m_keptNow = 0;
     std::vector<Holder> m_holders;
     std::unordered_map<dev_t, int> m_holderOnDevice;
@@ -184,6 +242,9 @@ private:
     int m_cursorNode = -1;
     Descriptor m_cursor;
     std::mt19937_64 m_random{std::random_device{}()};
+    // The kept folder itself, where its volume's holding folder is made (so
+    // that the next run finds it there).
+    Descriptor m_rootFd;
 };
 
 KeptFiles::Impl::Impl(const std::string& folder)
@@ -193,6 +254,7 @@ KeptFiles::Impl::Impl(const std::string& folder)
     if (!fd.valid())
         fail(KeepOperation, folder, errno);
     addNode(-1, {}, fd.get());
+    m_rootFd = std::move(fd);
 }
 
 std::string KeptFiles::Impl::pathOf(int node) const
@@ -337,46 +399,87 @@ int KeptFiles::Impl::makeHolder(int node, int folderFd)
         struct stat st;
         if (::fstat(fd.get(), &st) != 0)
             fail(KeepOperation, pathOf(node, name), errno);
-        m_holders.push_back({node, name, std::move(fd)});
+        // The manifest, and the holding folder's entry, are on disk before
+        // anything is held in it.
+        Descriptor manifest(::openat(fd.get(), ManifestName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!manifest.valid() || !appendSynced(manifest.get(), ManifestHeader) || ::fsync(fd.get()) != 0
+            || ::fsync(folderFd) != 0)
+            fail(KeepOperation, pathOf(node, name) + "/" + ManifestName, errno);
+        m_holders.push_back({node, name, std::move(fd), std::move(manifest)});
         const int index = static_cast<int>(m_holders.size() - 1);
         m_holderOnDevice[st.st_dev] = index;
         return index;
     }
 }
 
-void KeptFiles::Impl::keep(int node, int folderFd, const std::string& name)
+std::string KeptFiles::Impl::manifestLine(int holder, int node, const std::string& name,
+                                          const std::string& heldName) const
 {
-    struct stat st;
-    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        fail(KeepOperation, pathOf(node, name), errno);
-    if (S_ISDIR(st.st_mode))
-        failBecause(KeepOperation, pathOf(node, name), "is a folder");
+    // The place relative to the folder that holds the holding folder.
+    const std::string base = pathOf(m_holders[static_cast<std::size_t>(holder)].node);
+    const std::string full = pathOf(node, name);
+    const std::string relative = full.size() > base.size() ? full.substr(base.size() + (NativePath::endsWithSeparator(base) ? 0 : 1)) : name;
+    return heldName + " " + hexOf(relative) + "\n";
+}
 
-    const auto onDevice = m_holderOnDevice.find(m_nodes[static_cast<std::size_t>(node)].device);
-    int holder = onDevice != m_holderOnDevice.end() ? onDevice->second : makeHolder(node, folderFd);
-    const std::string heldName = std::to_string(m_kept.size());
-    bool lifted = false;
-    for (;;) {
-        if (::renameat(folderFd, name.c_str(), m_holders[static_cast<std::size_t>(holder)].fd.get(),
-                       heldName.c_str())
-            == 0)
-            break;
-        if (errno == EXDEV && m_holders[static_cast<std::size_t>(holder)].node != node) {
-            // A mount below the folder: it gets a holding folder of its own.
-            holder = makeHolder(node, folderFd);
-            continue;
-        }
-        if (errno == EACCES && !lifted) {
-            // A folder that the owner made read-only: the copy would lift
-            // that too; its mode is set back when the run is undone.
-            lifted = true;
-            giveOwnerRights(node, folderFd);
-            continue;
-        }
-        fail(KeepOperation, pathOf(node, name), errno);
+void KeptFiles::Impl::keep(int node, int folderFd, const std::vector<std::string>& names)
+{
+    if (names.empty())
+        return;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            fail(KeepOperation, pathOf(node, name), errno);
+        if (S_ISDIR(st.st_mode))
+            failBecause(KeepOperation, pathOf(node, name), "is a folder");
     }
-    m_kept.push_back({node, name, holder, heldName, true});
-    ++m_keptNow;
+
+    const dev_t device = m_nodes[static_cast<std::size_t>(node)].device;
+    const auto onDevice = m_holderOnDevice.find(device);
+    int holder = onDevice != m_holderOnDevice.end() ? onDevice->second
+        : device == m_nodes[0].device                ? makeHolder(0, m_rootFd.get())
+                                                     : makeHolder(node, folderFd);
+    // Every place first, in one write put on disk; then the moves.
+    const std::size_t firstHeld = m_nextHeld;
+    m_nextHeld += names.size();
+    std::string lines;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        lines += manifestLine(holder, node, names[i], std::to_string(firstHeld + i));
+    if (!appendSynced(m_holders[static_cast<std::size_t>(holder)].manifest.get(), lines))
+        fail(KeepOperation, pathOf(m_holders[static_cast<std::size_t>(holder)].node,
+                                   m_holders[static_cast<std::size_t>(holder)].name) + "/" + ManifestName, errno);
+
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::string heldName = std::to_string(firstHeld + i);
+        int into = holder;
+        bool lifted = false;
+        for (;;) {
+            if (::renameat(folderFd, name.c_str(), m_holders[static_cast<std::size_t>(into)].fd.get(),
+                           heldName.c_str())
+                == 0)
+                break;
+            if (errno == EXDEV && m_holders[static_cast<std::size_t>(into)].node != node) {
+                // A mount below the folder: it gets a holding folder (and a
+                // manifest) of its own.
+                into = makeHolder(node, folderFd);
+                if (!appendSynced(m_holders[static_cast<std::size_t>(into)].manifest.get(),
+                                  manifestLine(into, node, name, heldName)))
+                    fail(KeepOperation, pathOf(node, name), errno);
+                continue;
+            }
+            if (errno == EACCES && !lifted) {
+                // A folder that the owner made read-only: the copy would lift
+                // that too; its mode is set back when the run is undone.
+                lifted = true;
+                giveOwnerRights(node, folderFd);
+                continue;
+            }
+            fail(KeepOperation, pathOf(node, name), errno);
+        }
+        m_kept.push_back({node, name, into, heldName, true});
+        ++m_keptNow;
+    }
 }
 
 void KeptFiles::Impl::moveAside(const std::string& relativePath)
@@ -404,7 +507,7 @@ void KeptFiles::Impl::moveAside(const std::string& relativePath)
         node = childNode(node, parts[i], fd, KeepOperation);
         fd = openNode(node, KeepOperation, false);
     }
-    keep(node, fd, parts.back());
+    keep(node, fd, {parts.back()});
 }
 
 void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
@@ -446,6 +549,7 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
             for (auto& [name, kind] : entriesOf(frame.destination.get(), [&] { return pathOf(node); }))
                 present.emplace(std::move(name), kind);
             const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
+            std::vector<std::string> replaced;
             for (const auto& [name, kind] : entriesOf(frame.source.get(), [&] { return frame.sourcePath; })) {
                 const auto there = present.find(name);
                 if (there == present.end())
@@ -454,9 +558,10 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
                     if (there->second == EntryKind::Folder)
                         frame.folders.push_back(name);
                 } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
-                    keep(frame.node, frame.destination.get(), name);
+                    replaced.push_back(name);
                 }
             }
+            keep(frame.node, frame.destination.get(), replaced);
         }
         if (frame.next == frame.folders.size()) {
             // Back up to the parent, reopening it through ".." when its
@@ -510,6 +615,13 @@ void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
     for (Holder& holder : m_holders) {
         if (!holder.fd.valid())
             continue;
+        // The manifest goes with the last kept entry, and only then.
+        bool empty = true;
+        for (const Kept& kept : m_kept)
+            empty = empty && !(kept.kept && &m_holders[static_cast<std::size_t>(kept.holder)] == &holder);
+        if (empty)
+            ::unlinkat(holder.fd.get(), ManifestName, 0);
+        holder.manifest.reset();
         holder.fd.reset();
         try {
             const int parent = openNode(holder.node, RemoveOperation, true);
@@ -644,6 +756,84 @@ std::vector<KeptFiles::Problem> KeptFiles::restoreAll()
 std::vector<KeptFiles::Problem> KeptFiles::discardAll()
 {
     return m_impl->discardAll();
+}
+
+std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems)
+{
+    Descriptor root(::open(folder.c_str(), FolderFlags));
+    if (!root.valid())
+        return 0;
+    std::size_t putBack = 0;
+    std::vector<std::string> holders;
+    for (auto& [name, kind] : entriesOf(root.get(), [&] { return folder; }))
+        if (kind == EntryKind::Folder && name.rfind(HolderPrefix, 0) == 0)
+            holders.push_back(name);
+    for (const std::string& holderName : holders) {
+        const std::string holderPath = NativePath::join(folder, holderName);
+        Descriptor holder(::openat(root.get(), holderName.c_str(), FolderFlags));
+        if (!holder.valid())
+            continue;
+        Descriptor manifest(::openat(holder.get(), ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!manifest.valid() || ::fstat(manifest.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            problems.push_back({holderPath, holderPath, "holds no manifest of the files kept in it"});
+            continue;
+        }
+        std::string text;
+        char buffer[1 << 16];
+        for (ssize_t got; (got = ::read(manifest.get(), buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        if (text.rfind(ManifestHeader, 0) != 0) {
+            problems.push_back({holderPath, holderPath, "its manifest is not one of nerika's"});
+            continue;
+        }
+        bool allBack = true;
+        for (std::size_t at = std::string(ManifestHeader).size(); at < text.size();) {
+            const std::size_t end = text.find('\n', at);
+            if (end == std::string::npos)
+                break; // cut off: its entry was never moved
+            const std::string_view line = std::string_view(text).substr(at, end - at);
+            at = end + 1;
+            const std::size_t space = line.find(' ');
+            std::string relative;
+            if (space == std::string_view::npos || !fromHex(line.substr(space + 1), relative) || relative.empty())
+                continue;
+            const std::string heldName(line.substr(0, space));
+            struct stat held;
+            if (::fstatat(holder.get(), heldName.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+                continue; // never moved, or already back
+            const std::string place = NativePath::join(folder, relative);
+            // The place's folder, one component at a time, never through a link.
+            Descriptor at_(::dup(root.get()));
+            std::string name = relative;
+            bool reached = at_.valid();
+            for (std::size_t slash; reached && (slash = name.find('/')) != std::string::npos;) {
+                const std::string part = name.substr(0, slash);
+                name.erase(0, slash + 1);
+                if (part.empty() || part == "." || part == "..") {
+                    reached = false;
+                    break;
+                }
+                at_ = Descriptor(::openat(at_.get(), part.c_str(), FolderFlags));
+                reached = at_.valid();
+            }
+            if (!reached || name.empty() || name == "." || name == ".."
+                || ::renameat(holder.get(), heldName.c_str(), at_.get(), name.c_str()) != 0) {
+                allBack = false;
+                problems.push_back({place, NativePath::join(holderPath, heldName), errorText(reached ? errno : ENOENT)});
+                continue;
+            }
+            ++putBack;
+        }
+        if (allBack) {
+            manifest.reset();
+            ::unlinkat(holder.get(), ManifestName, 0);
+            holder.reset();
+            if (::unlinkat(root.get(), holderName.c_str(), AT_REMOVEDIR) != 0)
+                problems.push_back({holderPath, holderPath, errorText(errno)});
+        }
+    }
+    return putBack;
 }
 
 } // namespace nerika

@@ -216,4 +216,10 @@ std::vector<KeptFiles::Problem> KeptFiles::discardAll()
     return m_impl->discardAll();
 }
 
+std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Problem>&)
+{
+    // No manifest is written on Windows yet: what a killed run kept stays in its holding folder.
+    return 0;
+}
+
 } // namespace nerika
