@@ -231,7 +231,8 @@ int CliCommands::dryRun(const CliOptions& options)
     PathArray targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
-    return CliDryRun(m_console).run(options, targets);
+    // A preview that could not be written says so, as list does.
+    return finishOutput(CliDryRun(m_console).run(options, targets));
 }
 
 bool CliCommands::destinationIsAFolder(const std::string& destination)

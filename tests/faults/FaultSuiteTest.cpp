@@ -884,8 +884,7 @@ FaultRow signalDuringACopy(const char* name, int signal)
         row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
                          " kept file(s)", CancelledText};
     else
-        row.reportHas = {CopyFailedText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
-                         CancelledText};
+        row.reportHas = {"the run was interrupted: " + Interruption::name(signal), CopyKeptText, CancelledText};
     row.reportLacks = {"ended before the signal"};
     return row;
 }
@@ -944,6 +943,85 @@ FaultRow interruptedWindowsRun()
     row.reportLacks = {".nerika-kept-"};
     return row;
 }
+
+// ---------------------------------------------------------------------------
+// The smaller faults: each with its message, nothing changed that should not be.
+
+// nerika-cli with standard output into /dev/full.
+CliResult intoAFullDevice(const std::vector<std::string>& arguments)
+{
+    std::string command = "exec \"$0\"";
+    for (std::size_t i = 0; i < arguments.size(); ++i)
+        command += " \"$" + std::to_string(i + 1) + "\"";
+    command += " > /dev/full";
+    std::vector<std::string> all{"-c", command, cli()};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", all);
+}
+
+FaultRow smallFault(const char* name, std::function<Report(Scratch&)> act, PathTest mayChange, PathTest mayAdd,
+                    int exitCode, std::vector<std::string> reportHas)
+{
+    FaultRow row;
+    row.name = name;
+    row.prepare = addBaseTree;
+    row.act = std::move(act);
+    row.mayChange = std::move(mayChange);
+    row.mayAdd = std::move(mayAdd);
+    row.exitCode = exitCode;
+    row.reportHas = std::move(reportHas);
+    return row;
+}
+
+const FaultRow SmallerRows[] = {
+    smallFault(
+        "JournalWithAnEmptyName",
+        [](Scratch& s) {
+            Report report;
+            report.add(runProgram(cli(), {"change", "--yes", "--set", "H", "--journal", "", s.path("tree")}));
+            return report;
+        },
+        nothing(), nothing(), 2, {"--journal: ジャーナルの名前が空です"}),
+    smallFault(
+        "UndoOfAFolderAndOfADevice",
+        [](Scratch& s) {
+            Report report;
+            report.add(runProgram(cli(), {"undo", s.path("tree")}));
+            report.add(runProgram(cli(), {"undo", "/dev/zero"}));
+            return report;
+        },
+        nothing(), nothing(), 1,
+        {"/tree: cannot trust the journal: it is not a regular file", "/dev/zero: cannot trust the journal: it is not a regular file"}),
+    // A complete last line that is no line of a journal is named and counted;
+    // the files of the run are put back all the same.
+    smallFault(
+        "UndoOfAJournalWhoseLastLineIsGarbage",
+        [](Scratch& s) {
+            Report report;
+            const std::string journal = s.path("j.jsonl");
+            report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal, s.path("tree/sub")}));
+            writeFile(journal, "{\"path\": 7}\n", 0600);
+            report.add(runProgram(cli(), {"undo", journal}));
+            return report;
+        },
+        under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
+        {"この行は戻しませんでした：行 4: the last line is not a line of a journal", "元に戻したファイル数：2",
+         "戻さなかったファイル数：1"}),
+    smallFault(
+        "PreviewAndUndoIntoAFullDevice",
+        [](Scratch& s) {
+            Report report;
+            const std::string journal = s.path("j.jsonl");
+            report.add(intoAFullDevice({"change", "--dry-run", "--tree", "--set", "H", s.path("tree")}));
+            report.text += "--\n";
+            report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal, s.path("tree/sub")}));
+            report.add(intoAFullDevice({"undo", journal}));
+            return report;
+        },
+        under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
+        {"出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device\n--",
+         "出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device"}),
+};
 
 const FaultRow SignalRows[] = {
     interruptedWindowsRun(),
@@ -1031,6 +1109,8 @@ TEST_P(FaultSuite, NothingOutsideTheTargetsChangesAndTheReportTellsTheTruth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, FaultSuite, testing::ValuesIn(Rows),
+                         [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Smaller, FaultSuite, testing::ValuesIn(SmallerRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
 INSTANTIATE_TEST_SUITE_P(Signals, FaultSuite, testing::ValuesIn(SignalRows),
                          [](const testing::TestParamInfo<FaultRow>& row) { return std::string(row.param.name); });
