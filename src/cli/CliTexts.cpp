@@ -16,8 +16,8 @@ const char* CliTexts::message(ChangeRunMessage::Kind kind) const
     case ChangeRunMessage::Kind::NoTarget: return noTarget;
     case ChangeRunMessage::Kind::Cancelled: return cancelled;
     case ChangeRunMessage::Kind::CopyKept: return copyKept;
-    case ChangeRunMessage::Kind::Failure: return changeFailed;
     case ChangeRunMessage::Kind::KeptFilesPutBack: return keptFilesPutBack;
+    case ChangeRunMessage::Kind::Failure: return changeFailed;
     }
     return changeFailed;
 }

@@ -75,8 +75,8 @@ struct CliTexts {
     const char* noTarget;
     const char* cancelled;
     const char* copyKept;
-    const char* changeFailed;
     const char* keptFilesPutBack;
+    const char* changeFailed;
     // The failures of copy mode, named by what failed.
     const char* destinationRefused;
     const char* copyFailed;

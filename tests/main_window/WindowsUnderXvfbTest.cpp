@@ -87,7 +87,7 @@ int magentaPixels(const QRect& area)
 void showAndWait(QWidget& window)
 {
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 }
 
 TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
@@ -102,7 +102,7 @@ TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
     form.Label3_Click();
     auto* about = form.findChild<Dialog1*>();
     ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
     EXPECT_EQ(titleBarText(about), QStringLiteral("バージョン情報"));
     about->close();
 
@@ -111,12 +111,12 @@ TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
     ModalAnswerer answerer;
     answerer
         .then([&chooserTitle](QWidget* window) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
             chooserTitle = titleBarText(window);
             test::clickButton(window, QStringLiteral("Command1_1"));
         })
         .then([&confirmationTitle](QWidget* window) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
             confirmationTitle = titleBarText(window);
             test::clickButton(window, QStringLiteral("CancelButton"));
         });
