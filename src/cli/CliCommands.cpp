@@ -29,6 +29,7 @@
 #include "platform/Interruption.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
+#include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
 
@@ -117,6 +118,8 @@ CliCommands::CliCommands(Console console)
 
 int CliCommands::run(const CliOptions& typed)
 {
+    // -j: every pool of the run, the collector's readers included.
+    WorkerThreads::setDefault(typed.jobs);
     CliOptions options = withRealPaths(typed);
     if (!options.filesFrom.empty()) {
         try {
@@ -228,7 +231,8 @@ int CliCommands::dryRun(const CliOptions& options)
     PathArray targets;
     if (!collectTargets(options, targets))
         return ExitFailure;
-    return CliDryRun(m_console).run(options, targets);
+    // A preview that could not be written says so, as list does.
+    return finishOutput(CliDryRun(m_console).run(options, targets));
 }
 
 bool CliCommands::destinationIsAFolder(const std::string& destination)
@@ -336,6 +340,9 @@ int CliCommands::change(const CliOptions& options)
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
     host.setCopyMode(options.copyMode);
+    host.setQuiet(options.quiet);
+    host.setVerbose(options.verbose);
+    host.setProgressShown(options.progress);
     if (journal)
         request.recorder = &*journal;
     // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
@@ -375,13 +382,16 @@ int CliCommands::change(const CliOptions& options)
     }
 
     const CliTexts& text = runTexts();
-    writeCounts(host);
-    if (options.copyMode) {
+    const bool failed = !host.failures().empty() || !result.keptLeft.empty();
+    // Quiet, a run that went well says nothing.
+    if (!options.quiet || failed)
+        writeCounts(host);
+    if (options.copyMode && (!options.quiet || failed)) {
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
             m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';
     }
-    const int exitCode = finishOutput(host.failures().empty() && result.keptLeft.empty() ? ExitSuccess : ExitFailure);
+    const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.

@@ -26,7 +26,7 @@ void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts
     command.add_option("--ext", texts.extension, text.extOption)->type_name("EXT");
     command.add_option("--filter", texts.filter, text.filterOption)->type_name("LETTERS");
     command.add_flag("--exact", options.exactMatch, text.exactOption);
-    command.add_flag("--tree", options.wholeTree, text.treeOption);
+    command.add_flag("-r,-R,--tree", options.wholeTree, text.treeOption);
 }
 
 // PATH... and --files-from: what every command that takes paths shares.
@@ -130,9 +130,20 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     app.set_help_flag("-h,--help", text.helpOption);
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, text.versionOption);
+    bool noProgress = false;
+    // The habits that every command takes.
+    const auto addHabits = [&](CLI::App& command) {
+        CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet, text.quietOption);
+        command.add_flag("-v,--verbose", options.verbose, text.verboseOption)->excludes(quiet);
+        command.add_option("-j,--jobs", options.jobs, text.jobsOption)
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+        command.add_flag("--no-progress", noProgress, text.noProgressOption);
+    };
 
     CLI::App* list = app.add_subcommand("list", text.listDescription);
     addFilterOptions(*list, options, filterTexts);
+    addHabits(*list);
     CLI::Option* listJson = list->add_flag("--json", options.json, text.jsonOption);
     list->add_flag("-0,--null", options.nullSeparated, text.listNullOption)->excludes(listJson);
     addPathOptions(*list, options, options.paths, text.pathOperand);
@@ -140,23 +151,26 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
 
     CLI::App* show = app.add_subcommand("show", text.showDescription);
     show->add_flag("--json", options.json, text.jsonOption);
+    addHabits(*show);
     show->add_flag("-0,--null", options.nullSeparated, text.nullOption);
     addPathOptions(*show, options, options.files, text.fileOperand);
 
     CLI::App* change = app.add_subcommand("change", text.changeDescription);
     addFilterOptions(*change, options, filterTexts);
+    addHabits(*change);
     change->add_flag("-0,--null", options.nullSeparated, text.nullOption);
     addPathOptions(*change, options, options.paths, text.pathOperand);
     change->add_option("--set", setText, text.setOption)->type_name("LETTERS");
     change->add_option("--clear", clearText, text.clearOption)->type_name("LETTERS");
     change->add_flag("--no-keep", noKeep, text.noKeepOption);
     change->add_option("--copy-to", options.copyDestination, text.copyToOption)->type_name("DEST");
-    change->add_flag("--yes", options.assumeYes, text.yesOption);
-    CLI::Option* dryRun = change->add_flag("--dry-run", options.dryRun, text.dryRunOption);
+    change->add_flag("-y,--yes", options.assumeYes, text.yesOption);
+    CLI::Option* dryRun = change->add_flag("-n,--dry-run", options.dryRun, text.dryRunOption);
     change->add_flag("--json", options.json, text.dryRunJsonOption)->needs(dryRun);
     change->add_option("--journal", options.journal, text.journalOption)->type_name("FILE")->excludes(dryRun);
 
     CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
+    addHabits(*undo);
     undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
     change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 
@@ -186,6 +200,7 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         return {std::nullopt, ExitUsage};
     }
 
+    options.progress = !noProgress;
     if (list->parsed())
         options.command = CliOptions::Command::List;
     else if (show->parsed())

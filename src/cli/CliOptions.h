@@ -58,6 +58,16 @@ struct CliOptions {
     // show: the files to describe.
     std::vector<std::string> files;
 
+    // -q: only failures, and the summary when something failed; -v: each
+    // file as it is changed.
+    bool quiet = false;
+    bool verbose = false;
+    // -j N: the threads of every pool (0: the processors the process may
+    // use, at most 16; 1: no worker threads).
+    unsigned jobs = 0;
+    // --no-progress: no progress line, even on a terminal.
+    bool progress = true;
+
     // undo: the journal to undo.
     std::string undoJournal;
 };

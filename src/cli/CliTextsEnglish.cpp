@@ -32,6 +32,10 @@ const CliTexts EnglishTexts{
     .dryRunOption = "print what each file would become; change nothing",
     .dryRunJsonOption = "with --dry-run: one JSON object a line",
     .journalOption = "append each file's state to FILE before it is changed",
+    .quietOption = "only failures, and the summary when something failed",
+    .verboseOption = "each file as it is changed: changed, already as asked or failed",
+    .jobsOption = "threads for the work (default: the processors this process may use, at most 16; 1: no worker threads)",
+    .noProgressOption = "no progress line on the terminal",
     .lettersFooter = "LETTERS: R (read-only), H (hidden), S (system), A (archive), in any order and case, e.g. HS or rA.",
     .changeFooter = "Without a terminal on standard input nothing is changed unless --yes is given.",
     .footer = R"(Commands and options:
@@ -100,6 +104,15 @@ const CliTexts EnglishTexts{
                      and Python's os.fsencode read back as the same byte.
   -0, --null         --files-from's paths are NUL-separated; list also writes a NUL after each
                      path instead of a line break (as find -print0).
+  -n, -y, -r, -R     short for --dry-run, --yes and (both) --tree.
+  -q, --quiet        only failures, and the summary when something failed; the targets
+                     are not listed unless the question is asked.
+  -v, --verbose      each file as it is changed ("changed  path", "as asked path").
+  -j, --jobs N       N threads at once (default: the processors this process may run on,
+                     from its affinity mask, at most 16; 1: no worker threads).
+  --no-progress      no progress line. On a terminal, standard error shows the phase
+                     (collecting, copying, changing), done of total, the rate and the time
+                     left, at most ten times a second, and the line is cleared when done.
   --version          prints the program's version.
 
 A file whose lock another program holds is asked for again for up to 5 seconds; then it
@@ -164,7 +177,15 @@ because the change was not confirmed, 2 on a usage error.)",
     .confirmQuestion = "Change them? [y/N]: ",
     .noTerminal = "Standard input is not a terminal, so nothing can be asked. Nothing was changed. "
                   "Give --yes to change without asking.",
-    .changingPhase = "changing",
+    .changingPhase = "changing...",
+
+    .collectingPhase = "collecting...",
+    .copyingPhase = "copying...",
+    .undoingPhase = "undoing...",
+    .filesPerSecond = "files/s",
+    .timeLeft = "left",
+    .verboseWritten = "changed  ",
+    .verboseAsAsked = "as asked ",
 
     .changedCount = "Files changed: ",
     .failedCount = "Files failed: ",

@@ -32,6 +32,10 @@ const CliTexts JapaneseTexts{
     .dryRunOption = "各ファイルがどうなるかを表示し、何も変更しません",
     .dryRunJsonOption = "--dry-run と共に：1 行に 1 つの JSON オブジェクト",
     .journalOption = "各ファイルを変更する前にその状態を FILE に追記します",
+    .quietOption = "失敗と、何かが失敗したときの集計だけを表示します",
+    .verboseOption = "各ファイルを変更するごとに表示します：変更した、変更不要、失敗",
+    .jobsOption = "作業のスレッド数（既定：このプロセスが使えるプロセッサの数、最大 16。1：ワーカースレッドなし）",
+    .noProgressOption = "端末に進行状況の行を表示しません",
     .lettersFooter = "LETTERS：R（読み取り専用）、H（隠しファイル）、S（システム）、A（アーカイブ）。順序も大文字小文字も自由（例：HS、rA）。",
     .changeFooter = "標準入力が端末でないときは、--yes を付けない限り何も変更しません。",
     .footer = R"(コマンドとオプション：
@@ -97,6 +101,15 @@ const CliTexts JapaneseTexts{
                      Python の os.fsencode は同じバイトとして読み戻します。
   -0, --null         --files-from のパスは NUL 区切りです。list は各パスの後に改行ではなく NUL も
                      書きます（find -print0 と同じ）。
+  -n, -y, -r, -R     --dry-run、--yes、（どちらも）--tree の短い形。
+  -q, --quiet        失敗と、何かが失敗したときの集計だけを表示します。質問しないときは対象の
+                     リストも表示しません。
+  -v, --verbose      各ファイルを変更するごとに表示します（"変更  パス"、"変更不要  パス"）。
+  -j, --jobs N       同時に N スレッド（既定：このプロセスが動けるプロセッサの数（アフィニティ
+                     マスク）、最大 16。1：ワーカースレッドなし）。
+  --no-progress      進行状況の行を表示しません。端末では標準エラー出力に段階（収集中、
+                     コピー中、変更中）、済んだ数と全体の数、速さ、残り時間を 1 秒に最大 10 回
+                     表示し、終わると行を消します。
   --version          プログラムのバージョンを表示します。
 
 ほかのプログラムがロックしているファイルは最大 5 秒間求め直し、その後は使用中として
@@ -161,7 +174,15 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .confirmQuestion = "変更しますか？ [y/N]: ",
     .noTerminal = "標準入力が端末ではないため確認できません。何も変更しませんでした。"
                   "確認せずに変更するには --yes を付けてください。",
-    .changingPhase = "変更中",
+    .changingPhase = "変更中…",
+
+    .collectingPhase = "収集中…",
+    .copyingPhase = "コピー中…",
+    .undoingPhase = "元に戻し中…",
+    .filesPerSecond = "ファイル/秒",
+    .timeLeft = "残り",
+    .verboseWritten = "変更  ",
+    .verboseAsAsked = "変更不要  ",
 
     .changedCount = "変更したファイル数：",
     .failedCount = "失敗したファイル数：",
