@@ -14,6 +14,7 @@ packages=(
   bash-completion zsh fish
   dpkg-dev file man-db
   util-linux passwd
+  locales libc-l10n
   g++-mingw-w64-x86-64-posix wine64
   ntfs-3g samba smbclient python3-samba attr
   acl bindfs

@@ -61,14 +61,17 @@ bool answerOrInterruption()
 CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
     : m_console(console)
     , m_assumeYes(assumeYes)
+    , m_progress(console.err, console.errorIsTerminal)
 {
 }
 
 void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
 {
     const CliTexts& text = runTexts();
+    m_progress.end();
     if (kind == ChangeRunMessage::Kind::NoTarget) {
-        m_console.out << text.message(kind) << '\n';
+        if (!m_quiet)
+            m_console.out << text.message(kind) << '\n';
         m_console.out.flush();
         return;
     }
@@ -99,12 +102,18 @@ void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureRea
 
 ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, const std::string&)
 {
+    m_progress.end();
     m_console.out.flush();
     std::ostream& out = m_console.err;
+    const CliTexts& text = runTexts();
+    // Quiet, a list that nobody is asked about is not shown.
+    const bool listed = !m_quiet || (!m_assumeYes && m_console.inputIsTerminal);
     // Standard error writes at once what it is given: the list goes in
     // pieces of many lines, not two writes a target.
     std::string lines;
     for (const std::string_view path : targets) {
+        if (!listed)
+            break;
         lines += TerminalText::shown(path, m_console.errorIsTerminal);
         lines += '\n';
         if (lines.size() >= 64 * 1024) {
@@ -113,8 +122,8 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, co
         }
     }
     out << lines;
-    const CliTexts& text = runTexts();
-    out << text.targetCount << targets.size() << '\n' << text.confirmWarning << '\n';
+    if (listed)
+        out << text.targetCount << targets.size() << '\n' << text.confirmWarning << '\n';
     out.flush();
 
     m_stage = Stage::Changing;
@@ -136,49 +145,51 @@ void CliChangeRunHost::setProgressVisible(bool visible)
     // Shown before the confirmation, the bar counts the copy.
     if (visible && m_stage == Stage::Preparing)
         m_stage = Stage::Copying;
-    // The last line says how far the run got (all of it, unless it failed on the way).
-    if (m_progressVisible && !visible && m_console.errorIsTerminal) {
-        drawProgress(m_changed + m_failures.size());
-        m_console.err << '\n' << std::flush;
-    }
+    if (visible && !m_progressVisible)
+        m_progress.begin(m_stage == Stage::Copying ? runTexts().copyingPhase : runTexts().changingPhase, 0);
+    else if (!visible)
+        m_progress.end();
     m_progressVisible = visible;
 }
 
 void CliChangeRunHost::setProgressMaximum(int maximum)
 {
     m_progressMaximum = maximum;
+    m_progress.setTotal(maximum > 0 ? static_cast<std::size_t>(maximum) : 0);
 }
 
 void CliChangeRunHost::setProgressValue(int value)
 {
-    if (!m_progressVisible || !m_console.errorIsTerminal)
-        return;
-    // About a hundred steps, whatever the number of files.
-    const int step = m_progressMaximum / 100 + 1;
-    if (value % step == 0) {
-        drawProgress(static_cast<std::size_t>(value));
-        m_console.err.flush();
-    }
+    if (m_progressVisible && value >= 0)
+        m_progress.update(static_cast<std::size_t>(value));
 }
 
-void CliChangeRunHost::drawProgress(std::size_t done)
+void CliChangeRunHost::setPointer(Pointer pointer)
 {
-    m_console.err << '\r' << runTexts().changingPhase << "… " << done << " / " << m_progressMaximum;
-}
-
-void CliChangeRunHost::setPointer(Pointer)
-{
+    // The hourglass first stands for the collection of the targets.
+    if (pointer == Pointer::Hourglass && m_stage == Stage::Preparing)
+        m_progress.begin(runTexts().collectingPhase, 0);
+    else if (pointer == Pointer::Arrow && !m_progressVisible)
+        m_progress.end();
 }
 
 void CliChangeRunHost::targetAlreadyAsAsked(const std::string&)
 {
     ++m_alreadyAsAsked;
+    m_lastWasAsAsked = true;
 }
 
 void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
 {
+    const bool asAsked = m_lastWasAsAsked;
+    m_lastWasAsAsked = false;
     if (changed) {
         ++m_changed;
+        if (m_verbose) {
+            m_progress.end();
+            m_console.out << (asAsked ? runTexts().verboseAsAsked : runTexts().verboseWritten)
+                          << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
+        }
         return;
     }
     FailureReason reason = failure;

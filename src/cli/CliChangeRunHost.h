@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/CliCommands.h"
+#include "cli/CliProgressLine.h"
 #include "change_run/ChangeRunHost.h"
 
 namespace nerika::cli {
@@ -23,6 +24,12 @@ public:
 
     // A run in copy mode: a failure before the copy is its destination's.
     void setCopyMode(bool copyMode) noexcept { m_copyMode = copyMode; }
+    // -q: the targets are not listed when nothing is asked, and a run that
+    // finds nothing says nothing; -v: each target is named as it is changed.
+    void setQuiet(bool quiet) noexcept { m_quiet = quiet; }
+    void setVerbose(bool verbose) noexcept { m_verbose = verbose; }
+    // --no-progress: no progress line even on a terminal.
+    void setProgressShown(bool shown) noexcept { m_progress.setEnabled(shown && m_console.errorIsTerminal); }
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
@@ -44,7 +51,6 @@ protected:
     const CliCommands::Console& console() const noexcept { return m_console; }
 
 private:
-    void drawProgress(std::size_t done);
 
     // Where the run is, so that a failure's headline can say what failed.
     enum class Stage { Preparing, Copying, Changing, Cancelled };
@@ -53,6 +59,10 @@ private:
     bool m_assumeYes;
     bool m_copyMode = false;
     Stage m_stage = Stage::Preparing;
+    bool m_quiet = false;
+    bool m_verbose = false;
+    bool m_lastWasAsAsked = false;
+    CliProgressLine m_progress;
     bool m_progressVisible = false;
     int m_progressMaximum = 0;
     std::size_t m_changed = 0;

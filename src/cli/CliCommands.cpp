@@ -13,6 +13,7 @@
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
+#include "cli/CliTargets.h"
 #include "cli/CliTexts.h"
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
@@ -26,7 +27,9 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/Interruption.h"
+#include "platform/NativePath.h"
 #include "platform/PathParts.h"
+#include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
 
@@ -48,6 +51,44 @@ std::string realFolder(const std::string& folder)
     return PathParts::normalizeFolder(realNativePath(folder));
 }
 
+// The folder that every target lies in: FOLDER, or for paths by name the
+// deepest folder that holds them all.
+std::string startOf(const CliOptions& options)
+{
+    if (!options.folder.empty())
+        return options.folder;
+    std::string common;
+    bool first = true;
+    const FileSystemService fileSystem;
+    for (const std::string& path : options.paths) {
+        std::string folder = PathParts::normalizeFolder(path);
+        if (!fileSystem.folderexists(folder)) {
+            const std::size_t separator = folder.find_last_of(NativePath::Separator);
+            folder = separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
+            folder = PathParts::normalizeFolder(folder);
+        }
+        if (first) {
+            common = folder;
+            first = false;
+            continue;
+        }
+        // The longest leading part of both that ends at a separator.
+        std::size_t same = 0;
+        while (same < common.size() && same < folder.size() && common[same] == folder[same])
+            ++same;
+        const bool commonHoldsIt =
+            same == common.size() && (same == folder.size() || folder[same] == NativePath::Separator
+                                      || NativePath::endsWithSeparator(common));
+        if (same == folder.size() && same < common.size() && common[same] == NativePath::Separator) {
+            common = folder;
+        } else if (!commonHoldsIt) {
+            const std::size_t separator = common.find_last_of(NativePath::Separator, same == 0 ? 0 : same - 1);
+            common = separator == std::string::npos ? std::string() : PathParts::normalizeFolder(common.substr(0, separator + 1));
+        }
+    }
+    return common;
+}
+
 // The options with every path that the user typed followed once to the real
 // folder or file it names; from there on, walks refuse every link.
 CliOptions withRealPaths(const CliOptions& options)
@@ -55,6 +96,8 @@ CliOptions withRealPaths(const CliOptions& options)
     CliOptions real = options;
     if (!real.folder.empty())
         real.folder = realFolder(real.folder);
+    for (std::string& path : real.paths)
+        path = realNativePath(path);
     if (real.copyMode && !real.copyDestination.empty())
         real.copyDestination = realNativePath(real.copyDestination);
     if (!real.journal.empty())
@@ -75,7 +118,21 @@ CliCommands::CliCommands(Console console)
 
 int CliCommands::run(const CliOptions& typed)
 {
-    const CliOptions options = withRealPaths(typed);
+    // -j: every pool of the run, the collector's readers included.
+    WorkerThreads::setDefault(typed.jobs);
+    CliOptions options = withRealPaths(typed);
+    if (!options.filesFrom.empty()) {
+        try {
+            std::vector<std::string>& into = options.command == CliOptions::Command::Show ? options.files : options.paths;
+            for (const std::string& path : CliTargets::readList(options.filesFrom, options.nullSeparated, m_console.in))
+                into.push_back(realNativePath(path));
+        } catch (const std::exception& error) {
+            writeErrorMessage(m_console.err, runTexts().collectionFailed, FailureReason::of(error),
+                              m_console.errorIsTerminal);
+            return ExitFailure;
+        }
+        options.folder = options.paths.size() == 1 ? realFolder(options.paths.front()) : std::string();
+    }
     switch (options.command) {
     case CliOptions::Command::List:
         return list(options);
@@ -91,20 +148,12 @@ int CliCommands::run(const CliOptions& typed)
 
 bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFiles)
 {
-    PathArray FolderList = makePathArray();
-    GetSelectedFileModule collector;
-    const bool collected = collector.CollectSelectedFiles(options.folder, TargetFiles, FolderList,
-                                                          options.extension,
-                                                          static_cast<std::int16_t>(options.filterBits),
-                                                          options.wholeTree, options.exactMatch);
-    if (!collected) {
+    FailureReason failure;
+    if (!CliTargets::collect(options, options.paths, TargetFiles, failure)) {
         m_console.out.flush();
-        writeErrorMessage(m_console.err, runTexts().collectionFailed, collector.Failure, m_console.errorIsTerminal);
+        writeErrorMessage(m_console.err, runTexts().collectionFailed, failure, m_console.errorIsTerminal);
         return false;
     }
-    // The table itself is the list: a second table of a million paths would
-    // cost as much again as the first.
-    TargetFiles.resize(static_cast<std::size_t>(collector.FileCount));
     return true;
 }
 
@@ -225,16 +274,38 @@ int CliCommands::refuseUnasked(const CliOptions& options)
     return ExitFailure;
 }
 
+void CliCommands::writeCounts(const CliChangeRunHost& host)
+{
+    const CliTexts& text = runTexts();
+    m_console.out << text.changedCount << host.writtenCount() << '\n'
+                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
+                  << text.failedCount << host.failures().size() << '\n';
+}
+
 int CliCommands::change(const CliOptions& options)
 {
     ChangeRunRequest request;
     // Full paths, as list prints them; a copy is named after the folder
     // itself, so copy mode needs its own name, not "." or "..".
     request.folder = options.folder;
-    // The targets always come from the collector; --tree (which copy mode
-    // implies) says whether it goes below FOLDER.
-    request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits), options.exactMatch,
-                                options.wholeTree};
+    if (!options.folder.empty() && FileSystemService().folderexists(options.folder)) {
+        // One folder: the run's collector takes its files; --tree (which copy
+        // mode implies) says whether it goes below FOLDER.
+        request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits),
+                                    options.exactMatch, options.wholeTree};
+    } else if (!options.copyMode) {
+        // Files and folders by name: the targets are found first, all of
+        // them, as a drop on the window's list gives its files.
+        PathArray named = makePathArray();
+        if (!collectTargets(options, named))
+            return ExitFailure;
+        request.chosenFiles.reserve(named.size());
+        for (const std::string_view path : named)
+            request.chosenFiles.emplace_back(path);
+    } else {
+        request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits),
+                                    options.exactMatch, options.wholeTree};
+    }
     request.masks = {static_cast<std::int16_t>(options.setBits), static_cast<std::int16_t>(options.clearBits)};
     request.keepOriginal = options.keepOriginal;
     if (options.copyMode)
@@ -263,12 +334,15 @@ int CliCommands::change(const CliOptions& options)
     std::optional<CliChangeRunHost> plainHost;
     if (journal)
         journalingHost.emplace(m_console, options.assumeYes, *journal,
-                               options.copyMode ? options.copyDestination : options.folder, options.setBits,
+                               options.copyMode ? options.copyDestination : startOf(options), options.setBits,
                                options.clearBits, options.keepOriginal);
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
     host.setCopyMode(options.copyMode);
+    host.setQuiet(options.quiet);
+    host.setVerbose(options.verbose);
+    host.setProgressShown(options.progress);
     if (journal)
         request.recorder = &*journal;
     // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
@@ -289,11 +363,8 @@ int CliCommands::change(const CliOptions& options)
 
     if (result.interruptedBy != 0) {
         // What the run changed before the signal, said as a finished run says it.
-        const CliTexts& text = runTexts();
-        if (host.writtenCount() > 0 || host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
-            m_console.out << text.changedCount << host.writtenCount() << '\n'
-                          << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
-                          << text.failedCount << host.failures().size() << '\n';
+        if (host.writtenCount() + host.alreadyAsAskedCount() > 0 || !host.failures().empty()) {
+            writeCounts(host);
             m_console.out.flush();
         }
         return 128 + result.interruptedBy;
@@ -311,15 +382,16 @@ int CliCommands::change(const CliOptions& options)
     }
 
     const CliTexts& text = runTexts();
-    m_console.out << text.changedCount << host.writtenCount() << '\n'
-                  << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
-                  << text.failedCount << host.failures().size() << '\n';
-    if (options.copyMode) {
+    const bool failed = !host.failures().empty() || !result.keptLeft.empty();
+    // Quiet, a run that went well says nothing.
+    if (!options.quiet || failed)
+        writeCounts(host);
+    if (options.copyMode && (!options.quiet || failed)) {
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
             m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';
     }
-    const int exitCode = finishOutput(host.failures().empty() && result.keptLeft.empty() ? ExitSuccess : ExitFailure);
+    const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
     for (const FailureReason& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.

@@ -9,6 +9,8 @@
 
 namespace nerika::cli {
 
+class CliChangeRunHost;
+
 // The actions of nerika-cli over the core: list, show and change. Parsing is
 // done before (CliOptions); each action returns the exit code.
 class CliCommands {
@@ -35,6 +37,8 @@ private:
     // The window's change run, with the terminal as its window.
     int change(const CliOptions& options);
     int dryRun(const CliOptions& options);
+    // The summary of a change: written, already as asked, failed.
+    void writeCounts(const CliChangeRunHost& host);
     // A change that no one can confirm: the targets are shown, nothing is
     // copied or changed.
     int refuseUnasked(const CliOptions& options);

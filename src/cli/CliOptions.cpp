@@ -20,15 +20,21 @@ struct FilterTexts {
     std::string filter;
 };
 
-void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts, bool withFolder = true)
+void addFilterOptions(CLI::App& command, CliOptions& options, FilterTexts& texts)
 {
     const CliTexts& text = runTexts();
     command.add_option("--ext", texts.extension, text.extOption)->type_name("EXT");
     command.add_option("--filter", texts.filter, text.filterOption)->type_name("LETTERS");
     command.add_flag("--exact", options.exactMatch, text.exactOption);
-    command.add_flag("--tree", options.wholeTree, text.treeOption);
-    if (withFolder)
-        command.add_option("FOLDER", options.folder, text.folderOperand)->required();
+    command.add_flag("-r,-R,--tree", options.wholeTree, text.treeOption);
+}
+
+// PATH... and --files-from: what every command that takes paths shares.
+void addPathOptions(CLI::App& command, CliOptions& options, std::vector<std::string>& paths, const char* help)
+{
+    const CliTexts& text = runTexts();
+    command.add_option("--files-from", options.filesFrom, text.filesFromOption)->type_name("FILE");
+    command.add_option("PATH", paths, help)->type_name("");
 }
 
 // CLI11's help in the run's language.
@@ -124,30 +130,47 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     app.set_help_flag("-h,--help", text.helpOption);
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("nerika-cli ") + NERIKA_VERSION, text.versionOption);
+    bool noProgress = false;
+    // The habits that every command takes.
+    const auto addHabits = [&](CLI::App& command) {
+        CLI::Option* quiet = command.add_flag("-q,--quiet", options.quiet, text.quietOption);
+        command.add_flag("-v,--verbose", options.verbose, text.verboseOption)->excludes(quiet);
+        command.add_option("-j,--jobs", options.jobs, text.jobsOption)
+            ->type_name("N")
+            ->check(CLI::Range(1u, 1024u));
+        command.add_flag("--no-progress", noProgress, text.noProgressOption);
+    };
 
     CLI::App* list = app.add_subcommand("list", text.listDescription);
-    addFilterOptions(*list, options, filterTexts, false);
+    addFilterOptions(*list, options, filterTexts);
+    addHabits(*list);
     CLI::Option* listJson = list->add_flag("--json", options.json, text.jsonOption);
-    list->add_flag("-0,--null", options.nullSeparated, text.nullOption)->excludes(listJson);
-    list->add_option("FOLDER", options.folder, text.folderOperand)->required();
+    list->add_flag("-0,--null", options.nullSeparated, text.listNullOption)->excludes(listJson);
+    addPathOptions(*list, options, options.paths, text.pathOperand);
     list->footer(text.lettersFooter);
 
     CLI::App* show = app.add_subcommand("show", text.showDescription);
     show->add_flag("--json", options.json, text.jsonOption);
-    show->add_option("FILE", options.files, text.fileOperand)->required();
+    addHabits(*show);
+    show->add_flag("-0,--null", options.nullSeparated, text.nullOption);
+    addPathOptions(*show, options, options.files, text.fileOperand);
 
     CLI::App* change = app.add_subcommand("change", text.changeDescription);
     addFilterOptions(*change, options, filterTexts);
+    addHabits(*change);
+    change->add_flag("-0,--null", options.nullSeparated, text.nullOption);
+    addPathOptions(*change, options, options.paths, text.pathOperand);
     change->add_option("--set", setText, text.setOption)->type_name("LETTERS");
     change->add_option("--clear", clearText, text.clearOption)->type_name("LETTERS");
     change->add_flag("--no-keep", noKeep, text.noKeepOption);
     change->add_option("--copy-to", options.copyDestination, text.copyToOption)->type_name("DEST");
-    change->add_flag("--yes", options.assumeYes, text.yesOption);
-    CLI::Option* dryRun = change->add_flag("--dry-run", options.dryRun, text.dryRunOption);
+    change->add_flag("-y,--yes", options.assumeYes, text.yesOption);
+    CLI::Option* dryRun = change->add_flag("-n,--dry-run", options.dryRun, text.dryRunOption);
     change->add_flag("--json", options.json, text.dryRunJsonOption)->needs(dryRun);
     change->add_option("--journal", options.journal, text.journalOption)->type_name("FILE")->excludes(dryRun);
 
     CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
+    addHabits(*undo);
     undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
     change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 
@@ -177,6 +200,7 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         return {std::nullopt, ExitUsage};
     }
 
+    options.progress = !noProgress;
     if (list->parsed())
         options.command = CliOptions::Command::List;
     else if (show->parsed())
@@ -186,8 +210,15 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     else
         options.command = CliOptions::Command::Change;
 
+    // Paths come as operands, from --files-from, or both.
+    if (options.command != CliOptions::Command::Undo && options.paths.empty() && options.files.empty()
+        && options.filesFrom.empty()) {
+        err << fill(text.operandRequired, {"PATH"}) << '\n' << text.runWithHelp << '\n';
+        return {std::nullopt, ExitUsage};
+    }
     if (options.command == CliOptions::Command::List || options.command == CliOptions::Command::Change) {
-        options.folder = PathParts::normalizeFolder(options.folder);
+        if (options.paths.size() == 1 && options.filesFrom.empty())
+            options.folder = PathParts::normalizeFolder(options.paths.front());
         options.extension = extensionWithoutLeadingDots(filterTexts.extension);
         if (!lettersToBits("--filter", filterTexts.filter, options.filterBits, err))
             return {std::nullopt, ExitUsage};
@@ -211,6 +242,11 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         options.copyMode = change->count("--copy-to") > 0;
         if (options.copyMode)
             options.wholeTree = true;
+        // A copy is made of one folder.
+        if (options.copyMode && options.folder.empty()) {
+            err << text.copyTakesOneFolder << '\n' << text.runWithHelp << '\n';
+            return {std::nullopt, ExitUsage};
+        }
     }
     return {std::move(options), ExitSuccess};
 }

@@ -20,8 +20,14 @@ struct CliOptions {
 
     Command command = Command::List;
 
-    // list and change: the folder to collect from and the filter.
+    // list and change: the paths named (folders to collect from, files that
+    // are targets themselves), and the filter. `folder` is the one path when
+    // exactly one is named (copy mode's FOLDER), in folder-list form.
+    std::vector<std::string> paths;
     std::string folder;
+    // list, show and change --files-from FILE: more paths, read from FILE
+    // ("-" for standard input), one a line, or NUL-separated with -0.
+    std::string filesFrom;
     std::string extension;
     std::uint32_t filterBits = 0;
     bool exactMatch = false;
@@ -45,11 +51,22 @@ struct CliOptions {
 
     // list, show and change --dry-run: one JSON object a line.
     bool json = false;
-    // list -0: a NUL after each path instead of a line break.
+    // -0: --files-from's paths are NUL-separated; list writes a NUL after
+    // each path instead of a line break.
     bool nullSeparated = false;
 
     // show: the files to describe.
     std::vector<std::string> files;
+
+    // -q: only failures, and the summary when something failed; -v: each
+    // file as it is changed.
+    bool quiet = false;
+    bool verbose = false;
+    // -j N: the threads of every pool (0: the processors the process may
+    // use, at most 16; 1: no worker threads).
+    unsigned jobs = 0;
+    // --no-progress: no progress line, even on a terminal.
+    bool progress = true;
 
     // undo: the journal to undo.
     std::string undoJournal;

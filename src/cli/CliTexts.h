@@ -28,6 +28,9 @@ struct CliTexts {
     const char* treeOption;
     const char* folderOperand;
     const char* fileOperand;
+    const char* pathOperand;
+    const char* filesFromOption;
+    const char* listNullOption;
     const char* journalOperand;
     const char* jsonOption;
     const char* nullOption;
@@ -39,6 +42,10 @@ struct CliTexts {
     const char* dryRunOption;
     const char* dryRunJsonOption;
     const char* journalOption;
+    const char* quietOption;
+    const char* verboseOption;
+    const char* jobsOption;
+    const char* noProgressOption;
     const char* lettersFooter;
     const char* changeFooter;
     const char* footer;
@@ -67,6 +74,7 @@ struct CliTexts {
     const char* otherUsageError;     // CLI11's text
     const char* nothingToChange;
     const char* journalNameEmpty;
+    const char* copyTakesOneFolder;
     const char* runWithHelp;
 
     // The change run's messages, by kind.
@@ -82,12 +90,20 @@ struct CliTexts {
     const char* copyFailed;
     const char* copyNotRemoved;
 
-    // The confirmation and the progress.
+    // The confirmation and the progress (each phase with its ellipsis).
     const char* targetCount;
     const char* confirmWarning;
     const char* confirmQuestion;
     const char* noTerminal;
     const char* changingPhase;
+    const char* collectingPhase;
+    const char* copyingPhase;
+    const char* undoingPhase;
+    const char* filesPerSecond;
+    const char* timeLeft;
+    // -v: each file as it is changed, before its path.
+    const char* verboseWritten;
+    const char* verboseAsAsked;
 
     // The summary of a change: the files written, those already as asked
     // (alreadyAsAskedCount, as the dry run counts them) and those that failed.

@@ -6,21 +6,24 @@ namespace nerika::cli {
 
 const CliTexts EnglishTexts{
     .programDescription = "nerika-cli: changes the read-only, hidden, system and archive attributes of many files at once.",
-    .listDescription = "print the files of FOLDER that pass the filter",
+    .listDescription = "print the files of each PATH that pass the filter",
     .showDescription = "print the attributes of each FILE",
-    .changeDescription = "change the attributes of the files of FOLDER that pass the filter",
+    .changeDescription = "change the attributes of the files of each PATH that pass the filter",
     .undoDescription = "put the files of a change journal back as they were",
     .helpOption = "print this help and exit",
     .versionOption = "print the program's version",
     .extOption = "only files with this extension (any case; leading dots dropped)",
     .filterOption = "attribute filter: files with at least one of these attributes",
     .exactOption = "exact match: files with exactly the --filter attributes",
-    .treeOption = "the whole tree below FOLDER",
+    .treeOption = "the whole tree below each folder",
     .folderOperand = "the folder to collect the files from",
     .fileOperand = "the files to show",
+    .pathOperand = "folders to collect the files from, and files that are targets themselves",
+    .filesFromOption = "more paths, read from FILE (- for standard input), one a line",
+    .listNullOption = "NUL-separated paths: a NUL after each path written (as find -print0) and between those of --files-from",
     .journalOperand = "the journal that change --journal wrote",
     .jsonOption = "one JSON object a line",
-    .nullOption = "a NUL after each path (as find -print0)",
+    .nullOption = "--files-from's paths are NUL-separated",
     .setOption = "attributes to set",
     .clearOption = "attributes to clear (--set wins where both name one)",
     .noKeepOption = "clear every attribute that --set does not name",
@@ -29,16 +32,22 @@ const CliTexts EnglishTexts{
     .dryRunOption = "print what each file would become; change nothing",
     .dryRunJsonOption = "with --dry-run: one JSON object a line",
     .journalOption = "append each file's state to FILE before it is changed",
+    .quietOption = "only failures, and the summary when something failed",
+    .verboseOption = "each file as it is changed: changed, already as asked or failed",
+    .jobsOption = "threads for the work (default: the processors this process may use, at most 16; 1: no worker threads)",
+    .noProgressOption = "no progress line on the terminal",
     .lettersFooter = "LETTERS: R (read-only), H (hidden), S (system), A (archive), in any order and case, e.g. HS or rA.",
     .changeFooter = "Without a terminal on standard input nothing is changed unless --yes is given.",
     .footer = R"(Commands and options:
-  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0] FOLDER
-         Prints the full path of every file of FOLDER that passes the filter, one a line.
-  show   [--json] FILE...
+  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0]
+         [--files-from FILE] PATH...
+         Prints the full path of every file that passes the filter, one a line: of each
+         folder PATH its files (with --tree its whole tree's), and each file PATH itself.
+  show   [--json] [-0] [--files-from FILE] FILE...
          Prints each file's attributes as R, H, S, A or - in that order, two spaces and its path.
   change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
          [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
-         [--dry-run [--json]] [--journal FILE] FOLDER
+         [--dry-run [--json]] [--journal FILE] [-0] [--files-from FILE] PATH...
          Collects the files as list does, shows them and their count, asks for confirmation
          and changes their attributes; then says how many files were changed (written), how
          many were already as asked (nothing written) and how many failed, with each failed
@@ -60,7 +69,14 @@ const CliTexts EnglishTexts{
                      (with --exact: exactly these of the four). Without it every file passes;
                      --exact alone selects the files that have no attribute at all.
   --exact            exact match for --filter instead of partial match.
-  --tree             the whole tree below FOLDER, not only the files directly in it.
+  --tree             the whole tree below each folder, not only the files directly in it.
+  PATH               a folder is collected: its files that pass the filter are the targets;
+                     a file is a target itself when it passes the same filter (its
+                     extension and, with --filter or --exact, its attributes), as a file
+                     dropped on the window's list is one. With --copy-to, exactly one FOLDER.
+  --files-from FILE  more paths, read from FILE ("-" for standard input), one a line; with
+                     -0 NUL-separated, so that any name, one holding a line break too, can be
+                     given. Empty lines are skipped.
   --set LETTERS      attributes to set.
   --clear LETTERS    attributes to clear; an attribute in both --set and --clear is set.
   --no-keep          clear every attribute that --set does not name, instead of leaving the
@@ -86,7 +102,17 @@ const CliTexts EnglishTexts{
                      {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
                      and Python's os.fsencode read back as the same byte.
-  -0, --null         list: a NUL after each path instead of a line break (as find -print0).
+  -0, --null         --files-from's paths are NUL-separated; list also writes a NUL after each
+                     path instead of a line break (as find -print0).
+  -n, -y, -r, -R     short for --dry-run, --yes and (both) --tree.
+  -q, --quiet        only failures, and the summary when something failed; the targets
+                     are not listed unless the question is asked.
+  -v, --verbose      each file as it is changed ("changed  path", "as asked path").
+  -j, --jobs N       N threads at once (default: the processors this process may run on,
+                     from its affinity mask, at most 16; 1: no worker threads).
+  --no-progress      no progress line. On a terminal, standard error shows the phase
+                     (collecting, copying, changing), done of total, the rate and the time
+                     left, at most ten times a second, and the line is cleared when done.
   --version          prints the program's version.
 
 A file whose lock another program holds is asked for again for up to 5 seconds; then it
@@ -132,6 +158,7 @@ because the change was not confirmed, 2 on a usage error.)",
     .otherUsageError = "{}",
     .nothingToChange = "nothing to change: give --set, --clear or --no-keep",
     .journalNameEmpty = "--journal: the journal's name is empty",
+    .copyTakesOneFolder = "--copy-to copies one FOLDER: name exactly one folder and no --files-from",
     .runWithHelp = "Run with --help for more information.",
 
     .missingDestination = "The copy destination is not set!",
@@ -139,7 +166,7 @@ because the change was not confirmed, 2 on a usage error.)",
     .noTarget = "No file is selected!",
     .cancelled = "Cancelled",
     .copyKept = "The copied files were not removed. Remove them by hand.",
-    .keptFilesPutBack = "Files that an interrupted earlier run had moved aside were put back first.",
+    .keptFilesPutBack = "The files that an interrupted run had kept aside were put back first.",
     .changeFailed = "Changing the attributes failed! The destination or the files may be write-protected.",
     .destinationRefused = "The copy destination cannot be used",
     .copyFailed = "The copy failed",
@@ -150,7 +177,15 @@ because the change was not confirmed, 2 on a usage error.)",
     .confirmQuestion = "Change them? [y/N]: ",
     .noTerminal = "Standard input is not a terminal, so nothing can be asked. Nothing was changed. "
                   "Give --yes to change without asking.",
-    .changingPhase = "changing",
+    .changingPhase = "changing...",
+
+    .collectingPhase = "collecting...",
+    .copyingPhase = "copying...",
+    .undoingPhase = "undoing...",
+    .filesPerSecond = "files/s",
+    .timeLeft = "left",
+    .verboseWritten = "changed  ",
+    .verboseAsAsked = "as asked ",
 
     .changedCount = "Files changed: ",
     .failedCount = "Files failed: ",

@@ -6,21 +6,24 @@ namespace nerika::cli {
 
 const CliTexts JapaneseTexts{
     .programDescription = "ネリカ：多数のファイルの読み取り専用、隠しファイル、システム、アーカイブの属性を一度に変更します。",
-    .listDescription = "FOLDER のファイルのうちフィルタを通るものを表示します",
+    .listDescription = "各 PATH のファイルのうちフィルタを通るものを表示します",
     .showDescription = "各 FILE の属性を表示します",
-    .changeDescription = "FOLDER のファイルのうちフィルタを通るものの属性を変更します",
+    .changeDescription = "各 PATH のファイルのうちフィルタを通るものの属性を変更します",
     .undoDescription = "変更ジャーナルのファイルを元どおりに戻します",
     .helpOption = "このヘルプを表示して終了します",
     .versionOption = "プログラムのバージョンを表示します",
     .extOption = "この拡張子のファイルだけ（大文字小文字を区別せず、先頭のドットは無視）",
     .filterOption = "属性フィルタ：これらの属性のいずれかを持つファイル",
     .exactOption = "完全一致：--filter の属性をちょうど持つファイル",
-    .treeOption = "FOLDER の下のツリー全体",
+    .treeOption = "各フォルダの下のツリー全体",
     .folderOperand = "ファイルを集めるフォルダ",
     .fileOperand = "表示するファイル",
+    .pathOperand = "ファイルを集めるフォルダと、それ自体が対象のファイル",
+    .filesFromOption = "FILE（- は標準入力）から読むパス。1 行に 1 つ",
+    .listNullOption = "NUL 区切りのパス：書く各パスの後に NUL（find -print0 と同じ）、--files-from のパスの区切りも NUL",
     .journalOperand = "change --journal が書いたジャーナル",
     .jsonOption = "1 行に 1 つの JSON オブジェクト",
-    .nullOption = "各パスの後に NUL（find -print0 と同じ）",
+    .nullOption = "--files-from のパスは NUL 区切り",
     .setOption = "設定する属性",
     .clearOption = "解除する属性（両方にある属性は --set が優先）",
     .noKeepOption = "--set にない属性をすべて解除します",
@@ -29,16 +32,22 @@ const CliTexts JapaneseTexts{
     .dryRunOption = "各ファイルがどうなるかを表示し、何も変更しません",
     .dryRunJsonOption = "--dry-run と共に：1 行に 1 つの JSON オブジェクト",
     .journalOption = "各ファイルを変更する前にその状態を FILE に追記します",
+    .quietOption = "失敗と、何かが失敗したときの集計だけを表示します",
+    .verboseOption = "各ファイルを変更するごとに表示します：変更した、変更不要、失敗",
+    .jobsOption = "作業のスレッド数（既定：このプロセスが使えるプロセッサの数、最大 16。1：ワーカースレッドなし）",
+    .noProgressOption = "端末に進行状況の行を表示しません",
     .lettersFooter = "LETTERS：R（読み取り専用）、H（隠しファイル）、S（システム）、A（アーカイブ）。順序も大文字小文字も自由（例：HS、rA）。",
     .changeFooter = "標準入力が端末でないときは、--yes を付けない限り何も変更しません。",
     .footer = R"(コマンドとオプション：
-  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0] FOLDER
-         FOLDER のファイルのうちフィルタを通るものの完全パスを 1 行に 1 つずつ表示します。
-  show   [--json] FILE...
+  list   [--ext EXT] [--filter LETTERS] [--exact] [--tree] [--json | -0]
+         [--files-from FILE] PATH...
+         フィルタを通るファイルの完全パスを 1 行に 1 つずつ表示します：フォルダの PATH は
+         そのファイル（--tree ならツリー全体のファイル）、ファイルの PATH はそのファイル自身。
+  show   [--json] [-0] [--files-from FILE] FILE...
          各ファイルの属性を R、H、S、A または - の順で表示し、空白 2 つの後にパスを表示します。
   change [--ext EXT] [--filter LETTERS] [--exact] [--tree]
          [--set LETTERS] [--clear LETTERS] [--no-keep] [--copy-to DEST] [--yes]
-         [--dry-run [--json]] [--journal FILE] FOLDER
+         [--dry-run [--json]] [--journal FILE] [-0] [--files-from FILE] PATH...
          list と同じようにファイルを集め、それらと数を表示して確認を求め、属性を変更します。
          その後、変更した（書き込んだ）数、変更不要だった（何も書き込まなかった）数、失敗した
          数を、失敗した各パスとその理由と共に表示します。ファイルをすべて集められなかった
@@ -59,7 +68,13 @@ const CliTexts JapaneseTexts{
                      うちちょうどこれらを持つファイル）。指定しないとすべてのファイルが通ります。
                      --exact だけなら属性を 1 つも持たないファイルを選びます。
   --exact            --filter を部分一致ではなく完全一致にします。
-  --tree             FOLDER の直下だけでなく、その下のツリー全体。
+  --tree             各フォルダの直下だけでなく、その下のツリー全体。
+  PATH               フォルダはファイルを集めます：フィルタを通るファイルが対象です。ファイルは、
+                     同じフィルタ（拡張子と、--filter か --exact があれば属性）を通るとき
+                     それ自体が対象です（ウィンドウのリストにドロップしたファイルと同じ）。
+                     --copy-to では FOLDER をちょうど 1 つ。
+  --files-from FILE  FILE（"-" は標準入力）から読む追加のパス。1 行に 1 つ。-0 なら NUL 区切り
+                     で、改行を含む名前も含めてどんな名前でも指定できます。空行は無視します。
   --set LETTERS      設定する属性。
   --clear LETTERS    解除する属性。--set と --clear の両方にある属性は設定します。
   --no-keep          --set にない属性をすべて解除します（指定しないと、--set にも --clear にも
@@ -84,7 +99,17 @@ const CliTexts JapaneseTexts{
                      {"path": "/a/b.txt", "attributes": "RH-A"}）。パスは UTF-8 です。UTF-8 と
                      して正しくないバイトは \udcXX（XX はそのバイトの 16 進）と書き、undo と
                      Python の os.fsencode は同じバイトとして読み戻します。
-  -0, --null         list：各パスの後に改行ではなく NUL を書きます（find -print0 と同じ）。
+  -0, --null         --files-from のパスは NUL 区切りです。list は各パスの後に改行ではなく NUL も
+                     書きます（find -print0 と同じ）。
+  -n, -y, -r, -R     --dry-run、--yes、（どちらも）--tree の短い形。
+  -q, --quiet        失敗と、何かが失敗したときの集計だけを表示します。質問しないときは対象の
+                     リストも表示しません。
+  -v, --verbose      各ファイルを変更するごとに表示します（"変更  パス"、"変更不要  パス"）。
+  -j, --jobs N       同時に N スレッド（既定：このプロセスが動けるプロセッサの数（アフィニティ
+                     マスク）、最大 16。1：ワーカースレッドなし）。
+  --no-progress      進行状況の行を表示しません。端末では標準エラー出力に段階（収集中、
+                     コピー中、変更中）、済んだ数と全体の数、速さ、残り時間を 1 秒に最大 10 回
+                     表示し、終わると行を消します。
   --version          プログラムのバージョンを表示します。
 
 ほかのプログラムがロックしているファイルは最大 5 秒間求め直し、その後は使用中として
@@ -130,6 +155,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .otherUsageError = "コマンドラインが正しくありません: {}",
     .nothingToChange = "変更する属性がありません：--set、--clear、--no-keep のいずれかを指定してください",
     .journalNameEmpty = "--journal: ジャーナルの名前が空です",
+    .copyTakesOneFolder = "--copy-to がコピーするのは 1 つの FOLDER です：フォルダを 1 つだけ指定し、--files-from は使わないでください",
     .runWithHelp = "詳しくは --help を付けて実行してください。",
 
     .missingDestination = ChangeRunMessage::MissingDestination,
@@ -148,7 +174,15 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .confirmQuestion = "変更しますか？ [y/N]: ",
     .noTerminal = "標準入力が端末ではないため確認できません。何も変更しませんでした。"
                   "確認せずに変更するには --yes を付けてください。",
-    .changingPhase = "変更中",
+    .changingPhase = "変更中…",
+
+    .collectingPhase = "収集中…",
+    .copyingPhase = "コピー中…",
+    .undoingPhase = "元に戻し中…",
+    .filesPerSecond = "ファイル/秒",
+    .timeLeft = "残り",
+    .verboseWritten = "変更  ",
+    .verboseAsAsked = "変更不要  ",
 
     .changedCount = "変更したファイル数：",
     .failedCount = "失敗したファイル数：",

@@ -42,6 +42,14 @@ bool attributesSelected(std::uint32_t attributes, std::int16_t filterMask, bool 
 
 } // namespace
 
+bool GetSelectedFileModule::FilePasses(const std::string& name, std::uint32_t attributes,
+                                       const std::string& ExtensionFilter, std::int16_t FilterMask, bool ExactMatch)
+{
+    if (!ExtensionFilter.empty() && TextCase::toUpper(GetExtension(name)) != TextCase::toUpper(ExtensionFilter))
+        return false;
+    return !FilterReadsAttributes(FilterMask, ExactMatch) || attributesSelected(attributes, FilterMask, ExactMatch);
+}
+
 bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                                                  PathArray& TargetFiles,
                                                  PathArray& FolderList,

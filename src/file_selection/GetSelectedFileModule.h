@@ -25,6 +25,12 @@ public:
     // Pre-order walk below `folder`; entries from FolderCount + 1 upwards.
     bool CollectSubFolders(std::string folder, PathArray& FolderList);
 
+    // Whether one file, named `name` with attribute word `attributes`, passes
+    // the filter as CollectSelectedFiles applies it to each file it meets.
+    static bool FilePasses(const std::string& name, std::uint32_t attributes, const std::string& ExtensionFilter,
+                           std::int16_t FilterMask, bool ExactMatch);
+    // Whether the filter needs a file's attributes at all.
+    static bool FilterReadsAttributes(std::int16_t FilterMask, bool ExactMatch) { return ExactMatch || FilterMask != 0; }
     // Text after the last "." of the name; "" when there is none or it ends the name.
     static std::string GetExtension(const std::string& name);
 

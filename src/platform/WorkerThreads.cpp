@@ -2,15 +2,47 @@
 
 #include <algorithm>
 #include <atomic>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace nerika::WorkerThreads {
 
+namespace {
+
+std::atomic<unsigned> chosenDefault{0};
+
+unsigned processors() noexcept
+{
+#if defined(__linux__)
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+        const int count = CPU_COUNT(&mask);
+        if (count > 0)
+            return static_cast<unsigned>(count);
+    }
+#endif
+    return std::thread::hardware_concurrency();
+}
+
+} // namespace
+
 unsigned ofMachine() noexcept
 {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, Most);
+    const unsigned chosen = chosenDefault.load(std::memory_order_relaxed);
+    if (chosen != 0)
+        return std::min(chosen, Most);
+    return std::clamp(processors(), 1u, Most);
+}
+
+void setDefault(unsigned threads) noexcept
+{
+    chosenDefault.store(threads, std::memory_order_relaxed);
 }
 
 unsigned asked(unsigned threads) noexcept

@@ -122,7 +122,7 @@ TEST_P(CliUsageTest, EndsWithExitCodeTwoAndAMessage)
 
 INSTANTIATE_TEST_SUITE_P(
     Errors, CliUsageTest,
-    testing::Values(UsageCase{"NoCommand", {}, "コマンドを指定してください"}, UsageCase{"NoFolder", {"list"}, "FOLDER"},
+    testing::Values(UsageCase{"NoCommand", {}, "コマンドを指定してください"}, UsageCase{"NoPath", {"list"}, "PATH"},
                     UsageCase{"FilterLetter", {"list", "--filter", "x", "f"}, "--filter"},
                     UsageCase{"SetLetter", {"change", "--set", "Q", "f"}, "--set"},
                     UsageCase{"ClearLetter", {"change", "--clear", "rx", "f"}, "--clear"},

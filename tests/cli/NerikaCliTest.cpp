@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UsageCase{"nothing", {}},
                     UsageCase{"unknownCommand", {"remove", "FOLDER"}},
                     UsageCase{"listWithoutFolder", {"list"}},
-                    UsageCase{"listTwoFolders", {"list", "FOLDER", "FOLDER"}},
+                    UsageCase{"listFilesFromWithoutItsFile", {"list", "FOLDER", "--files-from"}},
                     UsageCase{"showWithoutFile", {"show"}},
                     UsageCase{"unknownOption", {"list", "--recursive", "FOLDER"}},
                     UsageCase{"filterLetterUnknown", {"list", "--filter", "HX", "FOLDER"}},
@@ -398,8 +398,10 @@ TEST_P(NerikaCliTerminalTest, AsksOnATerminal)
     if (c.changes) {
         EXPECT_EQ(result.exitCode, 0) << result.err;
         EXPECT_EQ(attributesOf(at("c.dat")), S);
-        // Progress on the terminal, up to the last file.
-        EXPECT_THAT(result.err, HasSubstr("1 / 1"));
+        // Progress on the terminal, cleared when the run is done.
+        const std::size_t drawn = result.err.rfind("変更中…");
+        ASSERT_NE(drawn, std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\r    ", drawn), std::string::npos) << result.err;
     } else {
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(attributesOf(at("c.dat")), 0u);

@@ -140,6 +140,26 @@ TEST_F(NtfsVolumeTest, NormalFileReadsWithoutBits)
     EXPECT_EQ(FileSystemService().getfile(path).Attributes(), 0u);
 }
 
+TEST_F(NtfsVolumeTest, CopyRefusesTheSystemAttributeWhereItWouldMakeTheCopyAFifo)
+{
+    test::TempTree tree;
+    // An empty __init__.py with the system attribute, in a text record.
+    test::setRecord(tree.addFile("src/__init__.py", ""), "0x4");
+    const FileSystemService fileSystem;
+    const std::string onVolume = volume().path("special");
+    fileSystem.createfolder(onVolume);
+    try {
+        fileSystem.copyfolder(tree.path("src"), onVolume);
+        ADD_FAILURE() << "the copy was made";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.reason(), "with the system attribute ntfs-3g would show this empty file as a FIFO");
+        EXPECT_EQ(error.path(), onVolume + "/__init__.py");
+    }
+    // Nothing is left under the name: no FIFO, no file without its bits.
+    struct stat st;
+    EXPECT_NE(::lstat((onVolume + "/__init__.py").c_str(), &st), 0);
+}
+
 TEST_F(NtfsVolumeTest, CopyOntoTheVolumeAndBackKeepsTheFourBits)
 {
     test::TempTree tree;

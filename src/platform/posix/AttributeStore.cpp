@@ -339,12 +339,17 @@ std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, c
 }
 
 void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
-                   const std::string& path)
+                   const std::string& path, long long size, std::string_view head)
 {
     if (kind != StoreKind::DosRecord) {
         const std::uint32_t word = readVolumeWord(kind, file, operation, path);
-        if (withFourBits(word, bits) != word)
-            writeVolumeWord(kind, file, withFourBits(word, bits), operation, path);
+        const std::uint32_t after = withFourBits(word, bits);
+        if (after == word)
+            return;
+        if (kind == StoreKind::Ntfs && interixMatters(word, after) && showsInterixFiles(file))
+            if (const char* why = interixRefusal(after, size, head))
+                throw FileSystemError(operation, path, ENOTSUP, why);
+        writeVolumeWord(kind, file, after, operation, path);
         return;
     }
     bool kept = true;

@@ -117,8 +117,12 @@ bool showsInterixFiles(const StoreFile& file) noexcept;
 // permissions, nothing to put back.
 std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, const char* operation,
                            const std::string& path);
+// `size` and `head` (the file's first bytes, up to InterixHeadSize) are the
+// copied content's: on ntfs-3g a word that would make the file one of
+// Interix's special files is refused (see interixRefusal) before it is
+// written.
 void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
-                   const std::string& path);
+                   const std::string& path, long long size, std::string_view head);
 
 // ---------------------------------------------------------------------------
 // The rules of the DosRecord store.

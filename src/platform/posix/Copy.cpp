@@ -304,8 +304,18 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
             struct stat copied;
             if (systemCalls().fstat(out.get(), &copied) != 0)
                 fail(CopyOperation, destination, errno);
+            // The first bytes of the content, for a destination that reads
+            // some files by their beginning (ntfs-3g's Interix files).
+            char head[InterixHeadSize] = {};
+            std::size_t headLength = 0;
+            if (stores.to == StoreKind::Ntfs && (bits & AttributeBits::System) != 0
+                && st.st_size >= static_cast<off_t>(InterixHeadSize) && st.st_size <= 8 + 2 * 4096
+                && systemCalls().lseek(in.get(), 0, SEEK_SET) == 0) {
+                const ssize_t length = systemCalls().read(in.get(), head, sizeof head);
+                headLength = length > 0 ? static_cast<std::size_t>(length) : 0;
+            }
             writeFileBits(stores.to, StoreFile{out.get(), nullptr, copied.st_dev}, copied.st_mode & 07777, bits,
-                          CopyOperation, destination);
+                          CopyOperation, destination, copied.st_size, std::string_view(head, headLength));
         }
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (systemCalls().futimens(out.get(), times) != 0)

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "cli/CliOptions.h"
+#include "file_selection/PathArray.h"
+#include "platform/FailureReason.h"
+
+namespace nerika::cli {
+
+// The targets that the paths of list and change name: a folder gives its
+// files that pass the filter, collected as the window's folder list collects
+// them (with --tree its whole tree); a file is a target itself when it passes
+// the same filter (its extension and its attributes), as a file dropped on the
+// window's list is one.
+class CliTargets {
+public:
+    // The paths that --files-from names: FILE's (standard input's for "-"),
+    // one a line or, with `nullSeparated`, NUL-separated; empty ones are
+    // skipped. Throws FileSystemError when FILE cannot be read.
+    static std::vector<std::string> readList(const std::string& from, bool nullSeparated, std::istream& in);
+
+    // Appends the targets of `paths` in their order; false, with `failure`
+    // saying why, when a path cannot be collected (then `targets` holds what
+    // was found so far, and nothing may be changed from it).
+    static bool collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
+                        FailureReason& failure);
+};
+
+} // namespace nerika::cli
