@@ -57,7 +57,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         const std::uint32_t after = AttributeChangeRule::attributesAfter(before, OnMask, OffMask, options.keepOriginal);
         ++(after == before ? unchanged : changing);
         if (options.json) {
-            std::string line = "{\"path\": ";
+            std::string line = "{\"type\": \"target\", \"path\": ";
             JsonText::appendString(line, path);
             line += ", \"attributes\": \"" + AttributeLetters::format(before) + "\", \"after\": \""
                 + AttributeLetters::format(after) + "\", \"changes\": " + (after == before ? "false" : "true") + "}\n";
@@ -68,7 +68,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         }
     }
     if (options.json)
-        out << "{\"would_change\": " << changing << ", \"already_as_asked\": " << unchanged << "}\n";
+        out << "{\"type\": \"summary\", \"would_change\": " << changing << ", \"already_as_asked\": " << unchanged << "}\n";
     else
         out << runTexts().wouldChangeCount << changing << '\n' << runTexts().alreadyAsAskedCount << unchanged << '\n';
     out.flush();

@@ -30,7 +30,7 @@ const CliTexts EnglishTexts{
     .copyToOption = "copy FOLDER into DEST/NAME first and change the copies (implies --tree)",
     .yesOption = "change without asking for confirmation",
     .dryRunOption = "print what each file would become; change nothing",
-    .dryRunJsonOption = "with --dry-run: one JSON object a line",
+    .dryRunJsonOption = "JSON Lines: each file's outcome (with --dry-run its forecast), then the summary",
     .journalOption = "append each file's state to FILE before it is changed",
     .quietOption = "only failures, and the summary when something failed",
     .verboseOption = "each file as it is changed: changed, already as asked or failed",
@@ -98,8 +98,10 @@ const CliTexts EnglishTexts{
                      FILE is made new, readable by its owner alone; an existing FILE is
                      appended to only when it is a journal of the same user that no one else
                      can write.
-  --json             list, show, change --dry-run: one JSON object a line, such as
-                     {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
+  --json             list, show, change (with --dry-run too) and undo: JSON Lines, one object a
+                     line, each with its "type" ("file", "target", "result", "copy",
+                     "summary"), such as {"type": "file", "path": "/a/b.txt", "attributes":
+                     "RH-A"}; the README holds the schema. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
                      and Python's os.fsencode read back as the same byte.
   -0, --null         --files-from's paths are NUL-separated; list also writes a NUL after each

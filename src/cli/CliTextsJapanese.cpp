@@ -30,7 +30,7 @@ const CliTexts JapaneseTexts{
     .copyToOption = "先に FOLDER を DEST/NAME にコピーし、コピーを変更します（--tree を含む）",
     .yesOption = "確認せずに変更します",
     .dryRunOption = "各ファイルがどうなるかを表示し、何も変更しません",
-    .dryRunJsonOption = "--dry-run と共に：1 行に 1 つの JSON オブジェクト",
+    .dryRunJsonOption = "JSON Lines：各ファイルの結果（--dry-run ならその予測）、最後に集計",
     .journalOption = "各ファイルを変更する前にその状態を FILE に追記します",
     .quietOption = "失敗と、何かが失敗したときの集計だけを表示します",
     .verboseOption = "各ファイルを変更するごとに表示します：変更した、変更不要、失敗",
@@ -95,8 +95,10 @@ const CliTexts JapaneseTexts{
                      元に戻せます。コピーモードではコピーを記録します。FILE は所有者だけが
                      読める新しいファイルとして作ります。既存の FILE には、同じユーザーの
                      ジャーナルでほかの誰も書き込めないときだけ追記します。
-  --json             list、show、change --dry-run：1 行に 1 つの JSON オブジェクト（例：
-                     {"path": "/a/b.txt", "attributes": "RH-A"}）。パスは UTF-8 です。UTF-8 と
+  --json             list、show、change（--dry-run も）、undo：JSON Lines。1 行に 1 つの
+                     オブジェクトで、それぞれに "type"（"file"、"target"、"result"、"copy"、
+                     "summary"）があります（例：{"type": "file", "path": "/a/b.txt",
+                     "attributes": "RH-A"}）。スキーマは README にあります。パスは UTF-8 です。UTF-8 と
                      して正しくないバイトは \udcXX（XX はそのバイトの 16 進）と書き、undo と
                      Python の os.fsencode は同じバイトとして読み戻します。
   -0, --null         --files-from のパスは NUL 区切りです。list は各パスの後に改行ではなく NUL も
