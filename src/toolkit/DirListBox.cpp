@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "platform/FileSystemService.h"
+#include "platform/NativeFileSystem.h"
 #include "toolkit/IndentDelegate.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
@@ -77,6 +78,9 @@ bool DirListBox::setPath(const std::string& path)
         return true;
     std::vector<std::string> names;
     try {
+        // The folders on the way are not kept open once listed, so that the
+        // volume shown can be unmounted.
+        const NativeFileSystem::FolderRelease release;
         const FileSystemService fileSystem;
         const Folder folder = fileSystem.getfolder(target);
         for (const Folder& subfolder : folder.subfolders())

@@ -884,7 +884,8 @@ FaultRow signalDuringACopy(const char* name, int signal)
         row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
                          " kept file(s)", CancelledText};
     else
-        row.reportHas = {"the run was interrupted: " + Interruption::name(signal), CopyKeptText, CancelledText};
+        row.reportHas = {CopyFailedText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
+                         CancelledText};
     row.reportLacks = {"ended before the signal"};
     return row;
 }

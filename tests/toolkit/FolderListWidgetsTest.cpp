@@ -80,6 +80,27 @@ TEST_F(FolderList, ShowsAncestorsTheOpenFolderAndItsRealSubfolders)
     EXPECT_EQ(subfolders, (std::vector<Entry>{{tree.path("a"), level}, {tree.path("b"), level}}));
 }
 
+#ifndef _WIN32
+// Whether this process holds a descriptor of anything under `root`.
+bool holdsAnythingUnder(const std::string& root)
+{
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind(root, 0) == 0)
+            return true;
+    }
+    return false;
+}
+
+TEST_F(FolderList, KeepsNoFolderOfTheListedVolumeOpen)
+{
+    ASSERT_TRUE(list.setPath(tree.path("a/x")));
+    // Nothing under the folder shown is held, so that its volume can go.
+    EXPECT_FALSE(holdsAnythingUnder(tree.root()));
+}
+#endif
+
 TEST_F(FolderList, RaisesItsChangeOnlyWhenThePathReallyChanges)
 {
     ASSERT_TRUE(list.setPath(tree.root()));
