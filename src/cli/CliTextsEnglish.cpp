@@ -89,8 +89,12 @@ const CliTexts EnglishTexts{
   --yes              change without asking. Without a terminal on standard input, change
                      changes nothing unless --yes is given.
   --dry-run          change nothing: print for every target its attributes now and after the
-                     run ("-H-A -> RH-A  path"), then how many would change and how many are
-                     already as asked. Nothing is copied, even with --copy-to.
+                     run ("-H-A -> RH-A  path"), then how many would change, how many are
+                     already as asked and how many would fail: each target's volume is asked
+                     what the run would ask of it (a bit its store cannot keep, a volume
+                     mounted read-only, a file only its owner may change), and a target that
+                     would fail is named with its reason; the exit status is then 1. Nothing
+                     is copied, even with --copy-to.
   --journal FILE     just before each file is changed, append its path and state (the four
                      attributes, the permission, the attribute record's bytes) to FILE, one
                      JSON object a line, on disk every 1,000 files and at the end;
@@ -197,6 +201,7 @@ because the change was not confirmed, 2 on a usage error.)",
 
     .wouldChangeCount = "Files that would change: ",
     .alreadyAsAskedCount = "Files already as asked: ",
+    .wouldFailCount = "Files that would fail: ",
 
     .changedSince = "not put back: changed since the run",
     .replacedSince = "not put back: replaced by another file since the run",
