@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -198,7 +199,7 @@ TEST_F(CliJournalTest, DryRunPrintsOldAndNewThenTheCounts)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("---- -> R---  " + folder + "/plain.txt\n"));
     EXPECT_THAT(result.out, HasSubstr("-H-A -> R--A  " + folder + "/text.txt\n"));
-    EXPECT_THAT(result.out, testing::EndsWith("変更されるファイル数：8\n変更不要のファイル数：0\n"));
+    EXPECT_THAT(result.out, testing::EndsWith("変更されるファイル数：8\n変更不要のファイル数：0\n失敗するファイル数：0\n"));
 }
 
 TEST_F(CliJournalTest, DryRunOfAFileWhoseAttributesCannotBeReadFails)
@@ -370,11 +371,20 @@ TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
     EXPECT_GT(changed, 0u);
     EXPECT_LT(changed, before.size());
 
+    // Whether the last line is cut off depends on where the disk filled: a
+    // write the volume refused whole leaves only whole lines behind.
+    std::ifstream journalFile(journal, std::ios::binary);
+    const std::string journalText{std::istreambuf_iterator<char>(journalFile), std::istreambuf_iterator<char>()};
+    const bool cutOff = !journalText.empty() && journalText.back() != '\n';
+
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(changed) + "\n"));
-    // The cut-off last line is named: its files were never changed.
-    EXPECT_THAT(undo.err, HasSubstr("cut off"));
+    // A cut-off last line is named: its files were never changed.
+    if (cutOff)
+        EXPECT_THAT(undo.err, HasSubstr("cut off"));
+    else
+        EXPECT_THAT(undo.err, Not(HasSubstr("cut off")));
     EXPECT_EQ(states(), before);
 }
 
