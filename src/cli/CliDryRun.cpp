@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeLetters.h"
 #include "attribute_change/ChangeForecast.h"
 #include "cli/CliTexts.h"
@@ -20,6 +21,7 @@
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "platform/NativeFileSystem.h"
 
 namespace nerika::cli {
 
@@ -56,9 +58,18 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         const std::string path(entry);
         ChangeForecast forecast;
         std::optional<FailureReason> refusal;
+        std::optional<CopyReport::Special> withoutSystem;
         try {
             // Read as the change reads it; the store says what it cannot keep.
             forecast = ChangeForecast::of(path, OnMask, OffMask, options.keepOriginal);
+            // Copy mode: a copy made without its system attribute is changed from there.
+            if (options.copyMode && !options.copyDestination.empty())
+                withoutSystem = NativeFileSystem::copiedWithoutSystem(path, options.copyDestination);
+            if (withoutSystem) {
+                forecast.before &= ~AttributeBits::System;
+                forecast.after = AttributeChangeRule::attributesAfter(forecast.before, OnMask, OffMask,
+                                                                      options.keepOriginal);
+            }
             refusal = forecast.refusal;
             if (!refusal && forecast.changesAnything())
                 refusal = volumeRefusal(path);
@@ -87,6 +98,8 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
                 + AttributeLetters::format(after) + "\", \"changes\": " + (after == before ? "false" : "true");
             if (refusal)
                 line += ", \"fails\": true, \"reason\": " + JsonText::quoted(refusal->text());
+            if (withoutSystem)
+                line += ", \"copied_without_system\": true";
             out << line << "}\n";
         } else {
             out << AttributeLetters::format(before) << " -> " << AttributeLetters::format(after) << "  "
@@ -94,6 +107,12 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
             if (refusal) {
                 out.flush();
                 m_console.err << TerminalText::shown(refusal->text(), m_console.errorIsTerminal) << '\n';
+            }
+            if (withoutSystem) {
+                out.flush();
+                m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
+                              << fill(text.copiedWithoutSystem, {text.wouldBeSpecial[static_cast<int>(*withoutSystem)]})
+                              << '\n';
             }
         }
     }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
     // so only when the volume has written it all: a write that fails only on
     // its way to the disk (a full backing store) throws FileSystemError here.
     static void syncVolume(const std::string& folder);
+
+    // For a preview of a copy: what the destination would have shown the copy
+    // of the regular file `file` in the folder `destination` as, were it
+    // given the file's system attribute - the copy is then made without it
+    // (see copyTree); nothing when the copy keeps its four bits. Reads only.
+    static std::optional<CopyReport::Special> copiedWithoutSystem(const std::string& file,
+                                                                  const std::string& destination);
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back

@@ -152,6 +152,36 @@ TEST_P(CliCopyOntoNtfs, CopiesWithoutTheSystemAttributeWhatItWouldTurnIntoSometh
     EXPECT_EQ(volume.ntfsinfoWord("folder/sub/.gitkeep"), 0x22);
 }
 
+// The dry run of that copy says the same, and changes the copy's forecast as
+// the copy will be: without S.
+TEST(CliCopyOntoNtfsDryRun, SaysWhichCopiesWouldLoseTheSystemAttribute)
+{
+    const std::string reason = NtfsVolume::unavailableReason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    NtfsVolume volume;
+    ASSERT_TRUE(volume.mounted());
+    test::TempTree tree;
+    const std::string empty = tree.addFile("folder/__init__.py", "");
+    ASSERT_EQ(::setxattr(empty.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);
+    const std::string kept = tree.addFile("folder/kept.txt", "kept");
+    ASSERT_EQ(::setxattr(kept.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);
+    const test::ScopedLocale locale(test::EnglishLocale);
+
+    const test::CliResult result
+        = test::runProgram(NERIKA_CLI_PATH, {"change", "--set", "H", "--dry-run", "--copy-to", volume.mountPoint(),
+                                             tree.path("folder")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(lines(result.err),
+              std::vector<std::string>{empty + ": copied without the system attribute (with it, ntfs-3g would show "
+                                               "this empty file as a FIFO)"});
+    EXPECT_THAT(result.out, testing::HasSubstr("-H--  " + empty + "\n")) << result.out;
+    EXPECT_THAT(result.out, testing::HasSubstr("-HS-  " + kept + "\n")) << result.out;
+    struct stat st;
+    EXPECT_NE(::lstat(volume.path("folder").c_str(), &st), 0) << "the dry run copied";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Languages, CliCopyOntoNtfs,
     testing::Values(

@@ -103,6 +103,18 @@ private:
     std::atomic<unsigned> m_temporaryCounter{0};
 };
 
+// The first bytes of an open file's content into `head`, and their number,
+// where they decide what ntfs-3g makes of a file with the word `bits` (its
+// Interix files); none otherwise.
+std::size_t interixHeadOf(int fd, off_t size, std::uint32_t bits, char (&head)[InterixHeadSize])
+{
+    if ((bits & AttributeBits::System) == 0 || size < static_cast<off_t>(InterixHeadSize) || size > 8 + 2 * 4096
+        || systemCalls().lseek(fd, 0, SEEK_SET) != 0)
+        return 0;
+    const ssize_t length = systemCalls().read(fd, head, sizeof head);
+    return length > 0 ? static_cast<std::size_t>(length) : 0;
+}
+
 // Copies the attribute record from one open file or folder to another. A
 // record that cannot be stored makes the copy fail, as the copy would lose
 // its attributes.
@@ -305,16 +317,9 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
             struct stat copied;
             if (systemCalls().fstat(out.get(), &copied) != 0)
                 fail(CopyOperation, destination, errno);
-            // The first bytes of the content, for a destination that reads
-            // some files by their beginning (ntfs-3g's Interix files).
             char head[InterixHeadSize] = {};
-            std::size_t headLength = 0;
-            if (stores.to == StoreKind::Ntfs && (bits & AttributeBits::System) != 0
-                && st.st_size >= static_cast<off_t>(InterixHeadSize) && st.st_size <= 8 + 2 * 4096
-                && systemCalls().lseek(in.get(), 0, SEEK_SET) == 0) {
-                const ssize_t length = systemCalls().read(in.get(), head, sizeof head);
-                headLength = length > 0 ? static_cast<std::size_t>(length) : 0;
-            }
+            const std::size_t headLength
+                = stores.to == StoreKind::Ntfs ? interixHeadOf(in.get(), st.st_size, bits, head) : 0;
             // A copy that the system attribute would turn into a FIFO, socket,
             // device or link on ntfs-3g is made without it, and named.
             const StoreFile copy{out.get(), nullptr, copied.st_dev};
@@ -495,6 +500,38 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
 } // namespace nerika
 
 namespace nerika {
+
+std::optional<CopyReport::Special> NativeFileSystem::copiedWithoutSystem(const std::string& file,
+                                                                         const std::string& destination)
+{
+    constexpr const char* Operation = "cannot read";
+    {
+        const int folder = posix::folderAt(posix::Purpose::Collect, destination, Operation);
+        struct stat st;
+        if (posix::systemCalls().fstat(folder, &st) != 0)
+            posix::fail(Operation, destination, errno);
+        const posix::StoreFile volume{folder, nullptr, st.st_dev};
+        if (posix::storeKindOf(volume) != posix::StoreKind::Ntfs || !posix::showsInterixFiles(volume))
+            return std::nullopt;
+    }
+    const posix::Place place = posix::placeOf(posix::Purpose::Collect, file, Operation);
+    const posix::Descriptor in(
+        posix::openWithRoom(place.folder, place.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in.valid())
+        posix::fail(Operation, file, errno);
+    struct stat st;
+    if (posix::systemCalls().fstat(in.get(), &st) != 0)
+        posix::fail(Operation, file, errno);
+    if (!S_ISREG(st.st_mode))
+        return std::nullopt;
+    const std::uint32_t bits = posix::readFileWord(posix::storeKindOf(posix::StoreFile{in.get(), nullptr, st.st_dev}),
+                                                   posix::StoreFile{in.get(), nullptr, st.st_dev}, st.st_mode,
+                                                   Operation, file)
+        & AttributeBits::All;
+    char head[posix::InterixHeadSize] = {};
+    const std::size_t headLength = interixHeadOf(in.get(), st.st_size, bits, head);
+    return posix::interixSpecial(bits, st.st_size, std::string_view(head, headLength));
+}
 
 void NativeFileSystem::syncVolume(const std::string& folder)
 {

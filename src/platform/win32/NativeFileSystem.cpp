@@ -415,6 +415,12 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     TreeCopier(destinationIdentity).copyContent(from, source, to, destination, scope);
 }
 
+std::optional<CopyReport::Special> NativeFileSystem::copiedWithoutSystem(const std::string&, const std::string&)
+{
+    // Every Windows volume keeps the system attribute on any file.
+    return std::nullopt;
+}
+
 void NativeFileSystem::walkAfresh() noexcept
 {
     // Every call goes by the whole path here: nothing is kept between them.
