@@ -6,6 +6,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/Interruption.h"
 
@@ -183,9 +184,20 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
 {
     const bool asAsked = m_lastWasAsAsked;
     m_lastWasAsAsked = false;
+    if (m_json) {
+        std::string line = "{\"type\": \"result\", \"path\": " + JsonText::quoted(path) + ", \"outcome\": \"";
+        line += !changed ? "failed\"" : asAsked ? "already_as_asked\"" : "written\"";
+        if (!changed) {
+            FailureReason reason = failure;
+            if (reason.systemError.empty())
+                reason.systemError = runTexts().unknownError;
+            line += ", \"reason\": " + JsonText::quoted(reason.text());
+        }
+        m_console.out << line << "}\n";
+    }
     if (changed) {
         ++m_changed;
-        if (m_verbose) {
+        if (m_verbose && !m_json) {
             m_progress.end();
             m_console.out << (asAsked ? runTexts().verboseAsAsked : runTexts().verboseWritten)
                           << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';

@@ -28,6 +28,8 @@ public:
     // finds nothing says nothing; -v: each target is named as it is changed.
     void setQuiet(bool quiet) noexcept { m_quiet = quiet; }
     void setVerbose(bool verbose) noexcept { m_verbose = verbose; }
+    // --json: each target's outcome as a JSON object on standard output.
+    void setJson(bool json) noexcept { m_json = json; }
     // --no-progress: no progress line even on a terminal.
     void setProgressShown(bool shown) noexcept { m_progress.setEnabled(shown && m_console.errorIsTerminal); }
 
@@ -61,6 +63,7 @@ private:
     Stage m_stage = Stage::Preparing;
     bool m_quiet = false;
     bool m_verbose = false;
+    bool m_json = false;
     bool m_lastWasAsAsked = false;
     CliProgressLine m_progress;
     bool m_progressVisible = false;

@@ -141,7 +141,11 @@ int CliCommands::run(const CliOptions& typed)
     case CliOptions::Command::Change:
         return options.dryRun ? dryRun(options) : change(options);
     case CliOptions::Command::Undo:
-        return CliUndo(m_console).run(options.undoJournal);
+    {
+        CliUndo undo(m_console);
+        undo.setJson(options.json);
+        return undo.run(options.undoJournal);
+    }
     }
     return ExitUsage;
 }
@@ -164,7 +168,7 @@ int CliCommands::list(const CliOptions& options)
         return ExitFailure;
     for (const std::string_view path : targets) {
         if (options.json)
-            m_console.out << "{\"path\": " << JsonText::quoted(path) << "}\n";
+            m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << "}\n";
         else if (options.nullSeparated)
             m_console.out << path << '\0';
         else
@@ -184,7 +188,7 @@ int CliCommands::show(const CliOptions& options)
             const File file = fileSystem.getfile(path);
             const std::uint32_t attributes = file.Attributes();
             if (options.json)
-                m_console.out << "{\"path\": " << JsonText::quoted(path) << ", \"attributes\": \""
+                m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << ", \"attributes\": \""
                               << AttributeLetters::format(attributes & AttributeBits::All) << "\"}\n";
             else
                 m_console.out << AttributeLetters::format(attributes) << "  "
@@ -276,6 +280,12 @@ int CliCommands::refuseUnasked(const CliOptions& options)
 
 void CliCommands::writeCounts(const CliChangeRunHost& host)
 {
+    if (m_json) {
+        m_console.out << "{\"type\": \"summary\", \"written\": " << host.writtenCount()
+                      << ", \"already_as_asked\": " << host.alreadyAsAskedCount()
+                      << ", \"failed\": " << host.failures().size() << "}\n";
+        return;
+    }
     const CliTexts& text = runTexts();
     m_console.out << text.changedCount << host.writtenCount() << '\n'
                   << text.alreadyAsAskedCount << host.alreadyAsAskedCount() << '\n'
@@ -342,6 +352,8 @@ int CliCommands::change(const CliOptions& options)
     host.setCopyMode(options.copyMode);
     host.setQuiet(options.quiet);
     host.setVerbose(options.verbose);
+    host.setJson(options.json);
+    m_json = options.json;
     host.setProgressShown(options.progress);
     if (journal)
         request.recorder = &*journal;
@@ -386,7 +398,10 @@ int CliCommands::change(const CliOptions& options)
     // Quiet, a run that went well says nothing.
     if (!options.quiet || failed)
         writeCounts(host);
-    if (options.copyMode && (!options.quiet || failed)) {
+    if (options.copyMode && options.json) {
+        m_console.out << "{\"type\": \"copy\", \"destination\": " << JsonText::quoted(result.DestinationFolder)
+                      << ", \"not_copied\": " << result.leftOutOfCopy.size() << "}\n";
+    } else if (options.copyMode && (!options.quiet || failed)) {
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
             m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';

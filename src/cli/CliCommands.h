@@ -58,6 +58,8 @@ private:
 
     Console m_console;
     bool m_outputFailed = false;
+    // The run writes JSON Lines.
+    bool m_json = false;
     int m_outputError = 0;
 };
 

@@ -1,11 +1,20 @@
 #include "cli/CliDryRun.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <ostream>
+#include <system_error>
 
-#include "attribute_change/AttributeChangeRule.h"
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#endif
+
 #include "attribute_change/AttributeLetters.h"
+#include "attribute_change/ChangeForecast.h"
 #include "cli/CliTexts.h"
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
@@ -37,42 +46,82 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
     // The masks as the change run builds them from the switches.
     const auto OnMask = static_cast<std::int16_t>(options.setBits);
     const auto OffMask = static_cast<std::int16_t>(options.clearBits);
-    const FileSystemService fileSystem;
+    const CliTexts& text = runTexts();
     std::size_t changing = 0;
     std::size_t unchanged = 0;
+    std::size_t failing = 0;
     int exitCode = ExitSuccess;
     std::ostream& out = m_console.out;
     for (const std::string_view entry : targets) {
         const std::string path(entry);
-        std::uint32_t before = 0;
+        ChangeForecast forecast;
+        std::optional<FailureReason> refusal;
         try {
-            before = fileSystem.getfile(path).Attributes() & AttributeBits::All;
+            // Read as the change reads it; the store says what it cannot keep.
+            forecast = ChangeForecast::of(path, OnMask, OffMask, options.keepOriginal);
+            refusal = forecast.refusal;
+            if (!refusal && forecast.changesAnything())
+                refusal = volumeRefusal(path);
         } catch (const std::exception& error) {
             out.flush();
             m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
                           << TerminalText::shown(reasonOf(error), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
+            ++failing;
             continue;
         }
-        const std::uint32_t after = AttributeChangeRule::attributesAfter(before, OnMask, OffMask, options.keepOriginal);
-        ++(after == before ? unchanged : changing);
+        const std::uint32_t before = forecast.before & AttributeBits::All;
+        const std::uint32_t after = forecast.after & AttributeBits::All;
+        if (refusal) {
+            ++failing;
+            exitCode = ExitFailure;
+            if (refusal->path.empty())
+                refusal->path = path;
+        } else {
+            ++(after == before ? unchanged : changing);
+        }
         if (options.json) {
-            std::string line = "{\"path\": ";
+            std::string line = "{\"type\": \"target\", \"path\": ";
             JsonText::appendString(line, path);
             line += ", \"attributes\": \"" + AttributeLetters::format(before) + "\", \"after\": \""
-                + AttributeLetters::format(after) + "\", \"changes\": " + (after == before ? "false" : "true") + "}\n";
-            out << line;
+                + AttributeLetters::format(after) + "\", \"changes\": " + (after == before ? "false" : "true");
+            if (refusal)
+                line += ", \"fails\": true, \"reason\": " + JsonText::quoted(refusal->text());
+            out << line << "}\n";
         } else {
             out << AttributeLetters::format(before) << " -> " << AttributeLetters::format(after) << "  "
                 << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
+            if (refusal) {
+                out.flush();
+                m_console.err << TerminalText::shown(refusal->text(), m_console.errorIsTerminal) << '\n';
+            }
         }
     }
     if (options.json)
-        out << "{\"would_change\": " << changing << ", \"already_as_asked\": " << unchanged << "}\n";
+        out << "{\"type\": \"summary\", \"would_change\": " << changing << ", \"already_as_asked\": " << unchanged
+            << ", \"would_fail\": " << failing << "}\n";
     else
-        out << runTexts().wouldChangeCount << changing << '\n' << runTexts().alreadyAsAskedCount << unchanged << '\n';
+        out << text.wouldChangeCount << changing << '\n' << text.alreadyAsAskedCount << unchanged << '\n'
+            << text.wouldFailCount << failing << '\n';
     out.flush();
     return out ? exitCode : ExitFailure;
+}
+
+std::optional<FailureReason> CliDryRun::volumeRefusal(const std::string& path)
+{
+#if defined(_WIN32)
+    (void)path;
+#else
+    // What the change's first write would meet: a volume mounted read-only,
+    // a file whose attributes only its owner may change.
+    struct statvfs volume {};
+    if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
+        return FailureReason{path, "cannot change the attributes of", std::system_category().message(EROFS)};
+    struct stat file {};
+    if (::geteuid() != 0 && ::stat(path.c_str(), &file) == 0 && file.st_uid != ::geteuid())
+        return FailureReason{path, "cannot change the attributes of", std::system_category().message(EPERM)};
+#endif
+    return std::nullopt;
 }
 
 } // namespace nerika::cli

@@ -166,11 +166,12 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     change->add_option("--copy-to", options.copyDestination, text.copyToOption)->type_name("DEST");
     change->add_flag("-y,--yes", options.assumeYes, text.yesOption);
     CLI::Option* dryRun = change->add_flag("-n,--dry-run", options.dryRun, text.dryRunOption);
-    change->add_flag("--json", options.json, text.dryRunJsonOption)->needs(dryRun);
+    change->add_flag("--json", options.json, text.dryRunJsonOption);
     change->add_option("--journal", options.journal, text.journalOption)->type_name("FILE")->excludes(dryRun);
 
     CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
     addHabits(*undo);
+    undo->add_flag("--json", options.json, text.jsonOption);
     undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
     change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 

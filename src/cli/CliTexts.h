@@ -116,6 +116,7 @@ struct CliTexts {
     // The dry run's counts.
     const char* wouldChangeCount;
     const char* alreadyAsAskedCount;
+    const char* wouldFailCount;
 
     // undo.
     const char* changedSince;

@@ -30,7 +30,7 @@ const CliTexts EnglishTexts{
     .copyToOption = "copy FOLDER into DEST/NAME first and change the copies (implies --tree)",
     .yesOption = "change without asking for confirmation",
     .dryRunOption = "print what each file would become; change nothing",
-    .dryRunJsonOption = "with --dry-run: one JSON object a line",
+    .dryRunJsonOption = "JSON Lines: each file's outcome (with --dry-run its forecast), then the summary",
     .journalOption = "append each file's state to FILE before it is changed",
     .quietOption = "only failures, and the summary when something failed",
     .verboseOption = "each file as it is changed: changed, already as asked or failed",
@@ -89,8 +89,12 @@ const CliTexts EnglishTexts{
   --yes              change without asking. Without a terminal on standard input, change
                      changes nothing unless --yes is given.
   --dry-run          change nothing: print for every target its attributes now and after the
-                     run ("-H-A -> RH-A  path"), then how many would change and how many are
-                     already as asked. Nothing is copied, even with --copy-to.
+                     run ("-H-A -> RH-A  path"), then how many would change, how many are
+                     already as asked and how many would fail: each target's volume is asked
+                     what the run would ask of it (a bit its store cannot keep, a volume
+                     mounted read-only, a file only its owner may change), and a target that
+                     would fail is named with its reason; the exit status is then 1. Nothing
+                     is copied, even with --copy-to.
   --journal FILE     just before each file is changed, append its path and state (the four
                      attributes, the permission, the attribute record's bytes) to FILE, one
                      JSON object a line, on disk every 1,000 files and at the end;
@@ -98,8 +102,10 @@ const CliTexts EnglishTexts{
                      FILE is made new, readable by its owner alone; an existing FILE is
                      appended to only when it is a journal of the same user that no one else
                      can write.
-  --json             list, show, change --dry-run: one JSON object a line, such as
-                     {"path": "/a/b.txt", "attributes": "RH-A"}. Paths are UTF-8; a byte that
+  --json             list, show, change (with --dry-run too) and undo: JSON Lines, one object a
+                     line, each with its "type" ("file", "target", "result", "copy",
+                     "summary"), such as {"type": "file", "path": "/a/b.txt", "attributes":
+                     "RH-A"}; the README holds the schema. Paths are UTF-8; a byte that
                      is not valid UTF-8 is written as \udcXX (XX the byte in hex), which undo
                      and Python's os.fsencode read back as the same byte.
   -0, --null         --files-from's paths are NUL-separated; list also writes a NUL after each
@@ -195,6 +201,7 @@ because the change was not confirmed, 2 on a usage error.)",
 
     .wouldChangeCount = "Files that would change: ",
     .alreadyAsAskedCount = "Files already as asked: ",
+    .wouldFailCount = "Files that would fail: ",
 
     .changedSince = "not put back: changed since the run",
     .replacedSince = "not put back: replaced by another file since the run",

@@ -30,7 +30,7 @@ const CliTexts JapaneseTexts{
     .copyToOption = "先に FOLDER を DEST/NAME にコピーし、コピーを変更します（--tree を含む）",
     .yesOption = "確認せずに変更します",
     .dryRunOption = "各ファイルがどうなるかを表示し、何も変更しません",
-    .dryRunJsonOption = "--dry-run と共に：1 行に 1 つの JSON オブジェクト",
+    .dryRunJsonOption = "JSON Lines：各ファイルの結果（--dry-run ならその予測）、最後に集計",
     .journalOption = "各ファイルを変更する前にその状態を FILE に追記します",
     .quietOption = "失敗と、何かが失敗したときの集計だけを表示します",
     .verboseOption = "各ファイルを変更するごとに表示します：変更した、変更不要、失敗",
@@ -87,16 +87,21 @@ const CliTexts JapaneseTexts{
   --yes              確認せずに変更します。標準入力が端末でないときは、--yes を付けない限り
                      change は何も変更しません。
   --dry-run          何も変更しません：各対象の今の属性と実行後の属性（"-H-A -> RH-A  パス"）を
-                     表示し、変更される数と変更不要の数を表示します。--copy-to があっても何も
-                     コピーしません。
+                     表示し、変更される数、変更不要の数、失敗する数を表示します。各対象の
+                     ボリュームに、実行が求めること（ストアが保てないビット、読み取り専用で
+                     マウントされたボリューム、所有者しか変更できないファイル）を尋ね、失敗
+                     する対象は理由と共に示し、終了ステータスは 1 になります。--copy-to が
+                     あっても何もコピーしません。
   --journal FILE     各ファイルを変更する直前に、そのパスと状態（4 つの属性、アクセス許可、
                      属性レコードのバイト）を FILE に 1 行 1 つの JSON オブジェクトとして追記
                      します。1,000 ファイルごとと最後にディスクに書きます。`undo FILE` で
                      元に戻せます。コピーモードではコピーを記録します。FILE は所有者だけが
                      読める新しいファイルとして作ります。既存の FILE には、同じユーザーの
                      ジャーナルでほかの誰も書き込めないときだけ追記します。
-  --json             list、show、change --dry-run：1 行に 1 つの JSON オブジェクト（例：
-                     {"path": "/a/b.txt", "attributes": "RH-A"}）。パスは UTF-8 です。UTF-8 と
+  --json             list、show、change（--dry-run も）、undo：JSON Lines。1 行に 1 つの
+                     オブジェクトで、それぞれに "type"（"file"、"target"、"result"、"copy"、
+                     "summary"）があります（例：{"type": "file", "path": "/a/b.txt",
+                     "attributes": "RH-A"}）。スキーマは README にあります。パスは UTF-8 です。UTF-8 と
                      して正しくないバイトは \udcXX（XX はそのバイトの 16 進）と書き、undo と
                      Python の os.fsencode は同じバイトとして読み戻します。
   -0, --null         --files-from のパスは NUL 区切りです。list は各パスの後に改行ではなく NUL も
@@ -192,6 +197,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
 
     .wouldChangeCount = "変更されるファイル数：",
     .alreadyAsAskedCount = "変更不要のファイル数：",
+    .wouldFailCount = "失敗するファイル数：",
 
     .changedSince = "実行後に変更されているため戻しませんでした",
     .replacedSince = "実行後に別のファイルに置き換えられているため戻しませんでした",

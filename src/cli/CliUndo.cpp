@@ -14,6 +14,7 @@
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
+#include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
@@ -159,9 +160,31 @@ int CliUndo::run(const std::string& journalPath)
             m_console.err << TerminalText::shown(line.path, terminal) << ": ";
         m_console.err << TerminalText::shown(line.reason, terminal) << '\n';
     }
+    const auto result = [&](const std::string& path, const char* kind, const std::string& reason) {
+        if (!m_json)
+            return;
+        std::string line = "{\"type\": \"result\", \"path\": " + JsonText::quoted(path) + ", \"outcome\": \"" + kind + "\"";
+        if (!reason.empty())
+            line += ", \"reason\": " + JsonText::quoted(reason);
+        m_console.out << line << "}\n";
+    };
     for (std::size_t k = 0; k < count; ++k) {
         const ChangeJournal::Entry& entry = entries[count - 1 - k];
         const Outcome& outcome = outcomes[k];
+        switch (outcome.failed ? Verdict::ChangedSince : outcome.verdict) {
+        case Verdict::AsBefore:
+            result(entry.path, "already_back", {});
+            break;
+        case Verdict::AsTheRunLeftIt:
+            result(entry.path, "restored", {});
+            break;
+        case Verdict::ChangedSince:
+        case Verdict::Replaced:
+            result(entry.path, "not_restored",
+                   outcome.failed ? outcome.reason
+                                  : outcome.verdict == Verdict::Replaced ? runTexts().replacedSince : runTexts().changedSince);
+            break;
+        }
         if (outcome.failed) {
             ++refused;
             m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().cannotRestore << ": "
@@ -186,9 +209,13 @@ int CliUndo::run(const std::string& journalPath)
         }
     }
     m_console.err.flush();
-    m_console.out << runTexts().restoredCount << restored << '\n'
-                  << runTexts().alreadyBackCount << alreadyBack << '\n'
-                  << runTexts().notRestoredCount << refused << '\n';
+    if (m_json)
+        m_console.out << "{\"type\": \"summary\", \"restored\": " << restored << ", \"already_back\": " << alreadyBack
+                      << ", \"not_restored\": " << refused << "}\n";
+    else
+        m_console.out << runTexts().restoredCount << restored << '\n'
+                      << runTexts().alreadyBackCount << alreadyBack << '\n'
+                      << runTexts().notRestoredCount << refused << '\n';
     errno = 0;
     m_console.out.flush();
     if (!m_console.out) {

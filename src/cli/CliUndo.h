@@ -19,8 +19,12 @@ public:
 
     int run(const std::string& journalPath);
 
+    // --json: each file's outcome and the summary as JSON Lines on standard output.
+    void setJson(bool json) noexcept { m_json = json; }
+
 private:
     CliCommands::Console m_console;
+    bool m_json = false;
 };
 
 } // namespace nerika::cli

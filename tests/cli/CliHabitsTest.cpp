@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   0,
                   "---- -> -H--  @/a.txt\n-H-- -> -H--  @/b.txt\n---- -> -H--  @/sub/c.txt\n"
-                  "Files that would change: 2\nFiles already as asked: 1\n",
+                  "Files that would change: 2\nFiles already as asked: 1\nFiles that would fail: 0\n",
                   ""},
         HabitCase{"CapitalRIsTheTreeToo", {"list", "-R", "@"}, false, 0, "@/a.txt\n@/b.txt\n@/sub/c.txt\n", ""}),
     [](const testing::TestParamInfo<HabitCase>& info) { return std::string(info.param.name); });

@@ -199,7 +199,7 @@ TEST_F(CliJournalTest, DryRunPrintsOldAndNewThenTheCounts)
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("---- -> R---  " + folder + "/plain.txt\n"));
     EXPECT_THAT(result.out, HasSubstr("-H-A -> R--A  " + folder + "/text.txt\n"));
-    EXPECT_THAT(result.out, testing::EndsWith("変更されるファイル数：8\n変更不要のファイル数：0\n"));
+    EXPECT_THAT(result.out, testing::EndsWith("変更されるファイル数：8\n変更不要のファイル数：0\n失敗するファイル数：0\n"));
 }
 
 TEST_F(CliJournalTest, DryRunOfAFileWhoseAttributesCannotBeReadFails)
