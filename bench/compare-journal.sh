@@ -45,7 +45,7 @@ eval "$reset"
 eval "$journaled" >/dev/null 2>&1
 entries=$(grep -c '"path"' "$journal")
 [ "$entries" -eq "$files" ] || { echo "the journal holds $entries files, not $files" >&2; exit 1; }
-"$cli" undo "$journal" | grep -q "元に戻したファイル数：$files" || { echo "undo did not restore $files files" >&2; exit 1; }
+LC_ALL=ja_JP.UTF-8 "$cli" undo "$journal" | grep -q "元に戻したファイル数：$files" || { echo "undo did not restore $files files" >&2; exit 1; }
 
 csv=$scratch/times.csv
 hyperfine --warmup 1 --min-runs 5 --export-csv "$csv" \

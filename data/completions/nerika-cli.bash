@@ -36,7 +36,7 @@ _nerika_cli()
             _filedir -d
             return
             ;;
-        --journal)
+        --journal | --files-from)
             _filedir
             return
             ;;
@@ -44,9 +44,9 @@ _nerika_cli()
 
     local options
     case $command in
-        list) options="--ext --filter --exact --tree --json -0 --null --help" ;;
-        show) options="--json --help" ;;
-        change) options="--ext --filter --exact --tree --set --clear --no-keep --copy-to --yes --dry-run --json --journal --help" ;;
+        list) options="--ext --filter --exact --tree --json -0 --null --files-from --help" ;;
+        show) options="--json -0 --null --files-from --help" ;;
+        change) options="--ext --filter --exact --tree --set --clear --no-keep --copy-to --yes --dry-run --json --journal -0 --null --files-from --help" ;;
         undo) options="--help" ;;
         *)
             if [[ $cur == -* ]]; then
@@ -62,9 +62,7 @@ _nerika_cli()
         COMPREPLY=($(compgen -W "$options -h" -- "$cur"))
         return
     fi
-    case $command in
-        list | change) _filedir -d ;;
-        *) _filedir ;;
-    esac
+    # Folders and files: list and change take both.
+    _filedir
 } &&
     complete -F _nerika_cli nerika-cli

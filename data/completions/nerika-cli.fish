@@ -18,11 +18,11 @@ complete -c nerika-cli -n "not __fish_seen_subcommand_from $commands" -l version
 complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -l ext -x -a 'txt exe bmp jpg gif mp3' -d 'only files with this extension'
 complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -l filter -x -a '(__nerika_cli_letters)' -d 'files with at least one of these attributes'
 complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -l exact -d 'exact match for --filter'
-complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -l tree -d 'the whole tree below FOLDER'
-complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -a '(__fish_complete_directories)'
+complete -c nerika-cli -n "__fish_seen_subcommand_from list change" -l tree -d 'the whole tree below each folder'
 
 complete -c nerika-cli -n "__fish_seen_subcommand_from list show change" -l json -d 'one JSON object a line'
-complete -c nerika-cli -n "__fish_seen_subcommand_from list" -s 0 -l null -d 'a NUL after each path'
+complete -c nerika-cli -n "__fish_seen_subcommand_from list show change" -s 0 -l null -d 'NUL-separated paths'
+complete -c nerika-cli -n "__fish_seen_subcommand_from list show change" -l files-from -r -F -d 'more paths, read from FILE (- for standard input)'
 
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l set -x -a '(__nerika_cli_letters)' -d 'attributes to set'
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l clear -x -a '(__nerika_cli_letters)' -d 'attributes to clear'
@@ -32,4 +32,5 @@ complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l yes -d 'change
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l dry-run -d 'change nothing, print what each file would become'
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l journal -r -F -d "append each file's state to FILE"
 
-complete -c nerika-cli -n "__fish_seen_subcommand_from show undo" -F
+# Folders and files: list and change take both, show files, undo a journal.
+complete -c nerika-cli -n "__fish_seen_subcommand_from list show change undo" -F

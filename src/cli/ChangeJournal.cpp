@@ -301,7 +301,13 @@ ChangeJournal::ChangeJournal(const std::string& path)
         throw FileSystemError(OpenOperation, path, 0, untrusted);
     }
 #endif
-    if (!startsWithHeader(m_fd)) {
+    // An empty journal of this user's (a run that ended before its first
+    // line) holds nothing anyone else wrote.
+    bool empty = false;
+#ifndef _WIN32
+    empty = status.st_size == 0;
+#endif
+    if (!empty && !startsWithHeader(m_fd)) {
 #ifdef _WIN32
         ::_close(m_fd);
 #else

@@ -983,6 +983,19 @@ const FaultRow SmallerRows[] = {
             return report;
         },
         nothing(), nothing(), 2, {"--journal: ジャーナルの名前が空です"}),
+    // A run that ended before its first line leaves an empty journal of the
+    // user's own: the next run takes it.
+    smallFault(
+        "EmptyJournalOfTheUsersOwnIsTaken",
+        [](Scratch& s) {
+            Report report;
+            const std::string journal = s.path("j.jsonl");
+            writeFile(journal, "", 0600);
+            report.add(runProgram(cli(), {"change", "--yes", "--tree", "--set", "H", "--journal", journal, s.path("tree/sub")}));
+            report.add(runProgram(cli(), {"undo", journal}));
+            return report;
+        },
+        under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 0, {"元に戻したファイル数：2"}),
     smallFault(
         "UndoOfAFolderAndOfADevice",
         [](Scratch& s) {
