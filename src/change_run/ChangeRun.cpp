@@ -211,12 +211,11 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 // A signal ends the copy here (the files in hand are finished).
                 stopWhenInterrupted(request, result);
             };
-            if (root)
-                fileSystem.copyfolder(request.folder + "*", result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
-                                      request.changeThreads);
-            else
-                fileSystem.copyfolder(request.folder, result.DestinationFolder, &result.leftOutOfCopy, fileCopied,
-                                      request.changeThreads);
+            CopyReport copyReport;
+            fileSystem.copyfolder(root ? request.folder + "*" : request.folder, result.DestinationFolder, &copyReport,
+                                  fileCopied, request.changeThreads);
+            result.leftOutOfCopy = std::move(copyReport.leftOut);
+            result.copiedWithoutSystem = std::move(copyReport.withoutSystem);
             // What is reported copied is on the disk before the question,
             // and so before anything that the copy replaced is removed: a
             // write that the volume could not keep fails the run here, and

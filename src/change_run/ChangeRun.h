@@ -7,6 +7,7 @@
 #include "change_run/ChangeRunMessage.h"
 #include "change_run/ChangeRunRequest.h"
 #include "file_selection/PathArray.h"
+#include "platform/CopyReport.h"
 #include "platform/FailureReason.h"
 
 namespace nerika {
@@ -36,6 +37,9 @@ struct ChangeRunResult {
     // Copy mode: the entries of the folder that the copy left out (FIFOs,
     // devices, sockets), by their source paths.
     std::vector<std::string> leftOutOfCopy;
+    // Copy mode: the files copied without their system attribute, which the
+    // destination would have shown as something else than a file with it.
+    std::vector<CopyReport::WithoutSystem> copiedWithoutSystem;
     // Copy mode into an existing folder: the files of it that the copy
     // replaced, kept aside until the run ended.
     std::size_t keptAside = 0;

@@ -406,6 +406,8 @@ int CliCommands::change(const CliOptions& options)
         m_console.out << text.copyDestination << result.DestinationFolder << '\n';
         if (!result.leftOutOfCopy.empty())
             m_console.out << text.notCopiedCount << result.leftOutOfCopy.size() << '\n';
+        if (!result.copiedWithoutSystem.empty())
+            m_console.out << text.withoutSystemCount << result.copiedWithoutSystem.size() << '\n';
     }
     const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
     for (const FailureReason& failure : host.failures())
@@ -413,6 +415,11 @@ int CliCommands::change(const CliOptions& options)
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)
         m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << text.leftOutOfCopy << '\n';
+    // Copies that their system attribute would have made something else than a file: named with why.
+    for (const CopyReport::WithoutSystem& copied : result.copiedWithoutSystem)
+        m_console.err << TerminalText::shown(copied.path, m_console.errorIsTerminal) << ": "
+                      << fill(text.copiedWithoutSystem, {text.wouldBeSpecial[static_cast<int>(copied.wouldBe)]})
+                      << '\n';
     m_console.err.flush();
     return exitCode;
 }

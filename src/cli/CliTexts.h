@@ -112,6 +112,12 @@ struct CliTexts {
     const char* copyDestination;
     const char* notCopiedCount;
     const char* leftOutOfCopy;
+    // A copy made without the system attribute: the count, and the text after
+    // its path, "{}" filled with what ntfs-3g would have shown it as
+    // (wouldBeSpecial, by CopyReport::Special).
+    const char* withoutSystemCount;
+    const char* copiedWithoutSystem;
+    const char* wouldBeSpecial[4];
 
     // The dry run's counts.
     const char* wouldChangeCount;

@@ -194,6 +194,10 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .copyDestination = "コピー先：",
     .notCopiedCount = "コピーしなかったファイル数：",
     .leftOutOfCopy = "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）",
+    .withoutSystemCount = "システム属性を付けずにコピーしたファイル数：",
+    .copiedWithoutSystem = "システム属性を付けずにコピーしました（付けると ntfs-3g が{}として見せるため）",
+    .wouldBeSpecial = {"この空のファイルを FIFO", "この 1 バイトのファイルをソケット", "このファイルをデバイス",
+                       "このファイルをシンボリックリンク"},
 
     .wouldChangeCount = "変更されるファイル数：",
     .alreadyAsAskedCount = "変更不要のファイル数：",

@@ -55,8 +55,11 @@ void Form1::Command1_Click()
     }
     // A run in which some files could not be changed must not look like one
     // in which all were.
-    if (result.outcome == ChangeRunOutcome::Changed)
+    if (result.outcome == ChangeRunOutcome::Changed) {
         host.reportFailures();
+        // Nor one whose copy is not the whole folder, or not as it was.
+        host.reportCopy(result.leftOutOfCopy, result.copiedWithoutSystem);
+    }
 }
 
 bool Form1::changeRunInProgress() noexcept

@@ -103,6 +103,41 @@ void Form1ChangeRunHost::reportFailures()
                         lines.join(QLatin1Char('\n')));
 }
 
+void Form1ChangeRunHost::reportCopy(const std::vector<std::string>& leftOut,
+                                    const std::vector<CopyReport::WithoutSystem>& withoutSystem)
+{
+    if (leftOut.empty() && withoutSystem.empty())
+        return;
+    // What ntfs-3g would have shown each copy as, by CopyReport::Special.
+    static const QString wouldBe[] = {
+        QStringLiteral("この空のファイルを FIFO"),
+        QStringLiteral("この 1 バイトのファイルをソケット"),
+        QStringLiteral("このファイルをデバイス"),
+        QStringLiteral("このファイルをシンボリックリンク"),
+    };
+    const QString counts = QStringLiteral("コピーしなかったファイル：%1 件　システム属性を付けずにコピーしたファイル：%2 件")
+                               .arg(leftOut.size())
+                               .arg(withoutSystem.size());
+    QStringList lines;
+    const std::size_t total = leftOut.size() + withoutSystem.size();
+    const std::size_t shown = std::min<std::size_t>(total, MostFailuresListed);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i < leftOut.size()) {
+            lines.append(fromNative(leftOut[i])
+                         + QStringLiteral(": コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"));
+        } else {
+            const CopyReport::WithoutSystem& copied = withoutSystem[i - leftOut.size()];
+            lines.append(fromNative(copied.path)
+                         + QStringLiteral(": システム属性を付けずにコピーしました（付けると ntfs-3g が%1として見せるため）")
+                               .arg(wouldBe[static_cast<int>(copied.wouldBe)]));
+        }
+    }
+    if (shown < total)
+        lines.append(QStringLiteral("ほか %1 件").arg(total - shown));
+    nerika::showMessage(m_window, QStringLiteral("コピーしなかったファイル、またはシステム属性を付けずにコピーしたファイルがあります。"),
+                        counts, lines.join(QLatin1Char('\n')));
+}
+
 void Form1ChangeRunHost::setPointer(Pointer pointer)
 {
     const bool hourglass = pointer == Pointer::Hourglass;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "change_run/ChangeRunHost.h"
+#include "platform/CopyReport.h"
 #include "toolkit/BusyWindows.h"
 
 class QProgressBar;
@@ -42,6 +43,11 @@ public:
     // changed, a message with how many were changed and how many failed, and
     // each failed path with its reason. Says nothing when every file changed.
     void reportFailures();
+    // After a copy-mode run that went through the change: when the copy left
+    // entries out or copied files without their system attribute, a message
+    // with how many, and each of them with why. Says nothing otherwise.
+    void reportCopy(const std::vector<std::string>& leftOut,
+                    const std::vector<CopyReport::WithoutSystem>& withoutSystem);
 
     // The window's confirmation dialog, made on first use and kept hidden
     // between runs.

@@ -74,7 +74,7 @@ void FileSystemService::createfolder(const std::string& path) const
 }
 
 void FileSystemService::copyfolder(const std::string& source, const std::string& destination,
-                                   std::vector<std::string>* leftOut, const std::function<void()>& fileCopied,
+                                   CopyReport* report, const std::function<void()>& fileCopied,
                                    unsigned threads) const
 {
     // "<folder><separator>*" (a root followed by "*", such as "/*"): every
@@ -87,7 +87,7 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
     }
     sourceFolder = existingFolder("copyfolder", sourceFolder);
     const std::string destinationFolder = existingFolder("copyfolder", destination);
-    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, leftOut, fileCopied, threads);
+    NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, report, fileCopied, threads);
 }
 
 void FileSystemService::deletefolder(const std::string& path) const

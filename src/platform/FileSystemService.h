@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/CopyReport.h"
 #include "platform/File.h"
 #include "platform/FileSystemError.h"
 #include "platform/Folder.h"
@@ -31,13 +32,15 @@ public:
     // folder directly in the root, with its content, and no file of the root.
     // Copies keep their originals' attributes; links are copied as links;
     // files already in the destination are overwritten. FIFOs, devices and
-    // sockets are not copied; their paths go into `leftOut` when it is given.
+    // sockets are not copied; their paths go into `report->leftOut` when it is
+    // given, and those of files copied without their system attribute (see
+    // NativeFileSystem::copyTree) into `report->withoutSystem`.
     // `fileCopied`, when given, is called after each file that was copied.
     // The files may be copied on `threads` threads (0: as many as the machine
     // runs, at most 16; 1: the calling thread alone); what the copy reports
     // comes in the same order either way.
     void copyfolder(const std::string& source, const std::string& destination,
-                    std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
+                    CopyReport* report = nullptr, const std::function<void()>& fileCopied = {},
                     unsigned threads = 0) const;
     // Removes the folder with everything in it, never following a link out of it.
     void deletefolder(const std::string& path) const;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/CopyReport.h"
+
 namespace nerika {
 
 // The operating system's file calls that FileSystemService is built from.
@@ -57,14 +59,17 @@ public:
     // links; files already in the destination are replaced. The source is
     // never changed. Entries that cannot be copied as files, folders or links
     // (FIFOs, devices, sockets) are left out; their source paths are appended
-    // to `leftOut` when it is given. `fileCopied`, when given, is called after
+    // to `report->leftOut` when it is given. A file that a destination would
+    // show as something else with its system attribute (ntfs-3g) is copied
+    // without it, and named in `report->withoutSystem`. `fileCopied`, when
+    // given, is called after
     // each regular file that was copied, on the calling thread. The folders
     // are made by the calling thread; the files may be copied on `threads`
     // threads (0: as many as the machine runs at once, at most 16; 1: the
-    // calling thread alone), while `leftOut`, the calls of `fileCopied` and
+    // calling thread alone), while `report`, the calls of `fileCopied` and
     // the failure that ends the copy come in the order of a copy in one thread.
     static void copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                         std::vector<std::string>* leftOut = nullptr, const std::function<void()>& fileCopied = {},
+                         CopyReport* report = nullptr, const std::function<void()>& fileCopied = {},
                          unsigned threads = 0);
 
     // Puts on disk everything written on the volume that holds `folder`

@@ -9,9 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
 #include "CliProcess.h"
 #include "support/CaseName.h"
 #include "support/NtfsVolume.h"
+#include "support/TempTree.h"
 
 namespace nerika {
 namespace {
@@ -86,6 +90,81 @@ TEST(CliOnNtfsChange, ChangeReachesTheVolumesWord)
     EXPECT_EQ(volume.ntfsWord(a), 0x07);
     EXPECT_EQ(volume.ntfsWord(b), 0x20);
 }
+
+// Copy mode onto ntfs-3g: a file that the system attribute would turn into a
+// FIFO (empty) or a socket (1 byte) is copied without it and named with why,
+// as the entries left out are; the run goes on and changes every copy.
+struct CopyWithoutSystemCase {
+    const char* name;
+    const char* locale;
+    std::string count;
+    std::string emptyLine;
+    std::string oneByteLine;
+
+    friend void PrintTo(const CopyWithoutSystemCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class CliCopyOntoNtfs : public testing::TestWithParam<CopyWithoutSystemCase> {};
+
+TEST_P(CliCopyOntoNtfs, CopiesWithoutTheSystemAttributeWhatItWouldTurnIntoSomethingElse)
+{
+    const std::string reason = NtfsVolume::unavailableReason();
+    if (!reason.empty())
+        GTEST_SKIP() << reason;
+    NtfsVolume volume;
+    ASSERT_TRUE(volume.mounted());
+    test::TempTree tree;
+    const auto withRecord = [](const std::string& path, const std::string& record) {
+        ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0) << path;
+    };
+    const std::string empty = tree.addFile("folder/__init__.py", "");
+    withRecord(empty, "0x4");
+    const std::string oneByte = tree.addFile("folder/sub/.gitkeep", "\n");
+    withRecord(oneByte, "0x24");
+    withRecord(tree.addFile("folder/sub/system.dat", "more than one byte"), "0x4");
+    tree.addFile("folder/plain.txt", "plain");
+    const test::ScopedLocale locale(GetParam().locale);
+
+    const test::CliResult result = test::runProgram(
+        NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", volume.mountPoint(), tree.path("folder")});
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_THAT(result.out, testing::HasSubstr("\n" + GetParam().count + "2\n")) << result.out;
+    // The originals named (the confirmation list names the copies).
+    std::vector<std::string> named;
+    for (const std::string& line : lines(result.err))
+        if (line.starts_with(tree.path("folder")))
+            named.push_back(line);
+    EXPECT_THAT(named, ElementsAreArray({empty + ": " + GetParam().emptyLine, oneByte + ": " + GetParam().oneByteLine}));
+    // Regular files, changed as the others are, without S.
+    const std::pair<const char*, std::int64_t> copies[] = {
+        {"folder/__init__.py", 0x02}, {"folder/sub/.gitkeep", 0x22}, {"folder/sub/system.dat", 0x06},
+        {"folder/plain.txt", 0x02}};
+    for (const auto& [name, word] : copies) {
+        struct stat st;
+        ASSERT_EQ(::lstat(volume.path(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(volume.ntfsWord(volume.path(name)), word) << name;
+    }
+    // As Windows reads the volume.
+    volume.unmount();
+    EXPECT_EQ(volume.ntfsinfoWord("folder/__init__.py"), 0x02);
+    EXPECT_EQ(volume.ntfsinfoWord("folder/sub/.gitkeep"), 0x22);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, CliCopyOntoNtfs,
+    testing::Values(
+        CopyWithoutSystemCase{
+            "English", test::EnglishLocale, "Files copied without the system attribute: ",
+            "copied without the system attribute (with it, ntfs-3g would show this empty file as a FIFO)",
+            "copied without the system attribute (with it, ntfs-3g would show this 1-byte file as a socket)"},
+        CopyWithoutSystemCase{"Japanese", test::JapaneseLocale, "システム属性を付けずにコピーしたファイル数：",
+                              "システム属性を付けずにコピーしました（付けると ntfs-3g がこの空のファイルを "
+                              "FIFOとして見せるため）",
+                              "システム属性を付けずにコピーしました（付けると ntfs-3g がこの 1 "
+                              "バイトのファイルをソケットとして見せるため）"}),
+    test::CaseName());
 
 } // namespace
 } // namespace nerika

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <filesystem>
 #include <set>
@@ -35,6 +36,7 @@
 #include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
+#include "support/NtfsVolume.h"
 #include "support/ManyFiles.h"
 #include "support/TempTree.h"
 
@@ -368,6 +370,50 @@ TEST_F(Form1ChangeRunTest, CopyModeReachesADestinationWhoseNameIsNotUtf8)
     EXPECT_EQ(answerer.messageTexts(), QStringList{});
     EXPECT_EQ(shown.entries, natives({"dest\xff/src/a.txt"}));
     EXPECT_EQ(hiddenFiles("dest\xff/src"), (std::set<std::string>{"a.txt"}));
+    expectIdle();
+}
+
+// What the copy leaves out (a FIFO) or copies without its system attribute
+// (an empty file that ntfs-3g would show as a FIFO with it) is named after the
+// run, which changes the rest.
+TEST_F(Form1ChangeRunTest, CopyModeNamesWhatItLeftOutOrCopiedWithoutTheSystemAttribute)
+{
+    const std::string unavailable = test::NtfsVolume::unavailableReason();
+    if (!unavailable.empty())
+        GTEST_SKIP() << unavailable;
+    test::NtfsVolume volume;
+    ASSERT_TRUE(volume.mounted());
+    tree.addFile("src/a.txt", "alpha");
+    const std::string empty = tree.addFile("src/__init__.py", "");
+    ASSERT_EQ(::setxattr(empty.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);
+    const std::string fifo = tree.path("src/sub/pipe");
+    tree.addFolder("src/sub");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    openFolder("src");
+    ui().Check2->click();
+    chooseDestination(*form, volume.mountPoint());
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    ASSERT_EQ(answerer.messages().size(), 1u) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    const ModalAnswerer::Message& message = answerer.messages().front();
+    EXPECT_EQ(message.text,
+              QStringLiteral("コピーしなかったファイル、またはシステム属性を付けずにコピーしたファイルがあります。"));
+    EXPECT_EQ(message.informativeText,
+              QStringLiteral("コピーしなかったファイル：1 件　システム属性を付けずにコピーしたファイル：1 件"));
+    EXPECT_EQ(message.detailedText.split(QLatin1Char('\n')),
+              (QStringList{fromNative(fifo) + QStringLiteral(": コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"),
+                           fromNative(empty)
+                               + QStringLiteral(": システム属性を付けずにコピーしました（付けると ntfs-3g がこの空のファイルを "
+                                                "FIFOとして見せるため）")}));
+    struct stat st;
+    ASSERT_EQ(::lstat(volume.path("src/__init__.py").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(volume.ntfsWord(volume.path("src/__init__.py")), AttributeBits::Hidden);
+    EXPECT_EQ(volume.ntfsWord(volume.path("src/a.txt")), AttributeBits::Hidden);
     expectIdle();
 }
 

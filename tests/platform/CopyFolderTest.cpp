@@ -65,10 +65,11 @@ void copyAndCheckTree()
     buildSource(tree);
     const std::string destination = tree.addFolder("dest");
 
-    std::vector<std::string> leftOut;
-    FileSystemService().copyfolder(tree.path("src"), destination, &leftOut);
+    CopyReport report;
+    FileSystemService().copyfolder(tree.path("src"), destination, &report);
 
-    EXPECT_EQ(leftOut, std::vector<std::string>{tree.path("src/fifo")});
+    EXPECT_EQ(report.leftOut, std::vector<std::string>{tree.path("src/fifo")});
+    EXPECT_TRUE(report.withoutSystem.empty());
     EXPECT_EQ(test::contentOf(tree.path("dest/a.txt")), "alpha");
     EXPECT_EQ(test::modeOf(tree.path("dest/a.txt")), test::modeOf(tree.path("src/a.txt")));
     EXPECT_EQ(test::recordOf(tree.path("dest/a.txt")), std::nullopt);

@@ -140,24 +140,36 @@ TEST_F(NtfsVolumeTest, NormalFileReadsWithoutBits)
     EXPECT_EQ(FileSystemService().getfile(path).Attributes(), 0u);
 }
 
-TEST_F(NtfsVolumeTest, CopyRefusesTheSystemAttributeWhereItWouldMakeTheCopyAFifo)
+// A copy that the system attribute would make a FIFO, socket, device or link
+// on ntfs-3g is made without it, and named with what it would have been.
+TEST_F(NtfsVolumeTest, CopyLeavesOffTheSystemAttributeWhereItWouldMakeTheCopySomethingElse)
 {
     test::TempTree tree;
-    // An empty __init__.py with the system attribute, in a text record.
-    test::setRecord(tree.addFile("src/__init__.py", ""), "0x4");
+    // An empty __init__.py with the system attribute, in a text record, and
+    // an Interix device head of 24 bytes with system and hidden.
+    const std::string empty = tree.addFile("src/__init__.py", "");
+    test::setRecord(empty, "0x4");
+    const std::string device = tree.addFile("src/sub/dev", std::string("IntxCHR\0", 8) + std::string(16, 'x'));
+    test::setRecord(device, "0x6");
+    test::setRecord(tree.addFile("src/kept.txt", "kept"), "0x4");
     const FileSystemService fileSystem;
     const std::string onVolume = volume().path("special");
     fileSystem.createfolder(onVolume);
-    try {
-        fileSystem.copyfolder(tree.path("src"), onVolume);
-        ADD_FAILURE() << "the copy was made";
-    } catch (const FileSystemError& error) {
-        EXPECT_EQ(error.reason(), "with the system attribute ntfs-3g would show this empty file as a FIFO");
-        EXPECT_EQ(error.path(), onVolume + "/__init__.py");
+    CopyReport report;
+    fileSystem.copyfolder(tree.path("src"), onVolume, &report);
+
+    EXPECT_TRUE(report.leftOut.empty());
+    EXPECT_EQ(report.withoutSystem, (std::vector<CopyReport::WithoutSystem>{
+                                        {empty, CopyReport::Special::Fifo}, {device, CopyReport::Special::Device}}));
+    for (const char* name : {"/__init__.py", "/sub/dev", "/kept.txt"}) {
+        struct stat st;
+        ASSERT_EQ(::lstat((onVolume + name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
     }
-    // Nothing is left under the name: no FIFO, no file without its bits.
-    struct stat st;
-    EXPECT_NE(::lstat((onVolume + "/__init__.py").c_str(), &st), 0);
+    EXPECT_EQ(volume().ntfsWord(onVolume + "/__init__.py"), 0x80);
+    EXPECT_EQ(volume().ntfsWord(onVolume + "/sub/dev"), Bits::Hidden);
+    EXPECT_EQ(volume().ntfsWord(onVolume + "/kept.txt"), Bits::System);
+    EXPECT_EQ(test::contentOf(onVolume + "/sub/dev"), test::contentOf(device));
 }
 
 TEST_F(NtfsVolumeTest, CopyOntoTheVolumeAndBackKeepsTheFourBits)

@@ -402,21 +402,39 @@ const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uin
     return nullptr;
 }
 
-const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
+std::optional<CopyReport::Special> interixSpecial(std::uint32_t word, long long size, std::string_view head) noexcept
 {
     if ((word & AttributeBits::System) == 0)
-        return nullptr;
+        return std::nullopt;
     if ((word & AttributeBits::Hidden) == 0) {
         if (size == 0)
-            return "with the system attribute ntfs-3g would show this empty file as a FIFO";
+            return CopyReport::Special::Fifo;
         if (size == 1)
-            return "with the system attribute ntfs-3g would show this 1-byte file as a socket";
+            return CopyReport::Special::Socket;
     }
     using namespace std::string_view_literals;
     if (size == 24 && (head == "IntxCHR\0"sv || head == "IntxBLK\0"sv))
-        return "with the system attribute ntfs-3g would show this file as a device";
+        return CopyReport::Special::Device;
     if (size > 8 && size <= 8 + 2 * 4096 && head == "IntxLNK\1"sv)
+        return CopyReport::Special::SymbolicLink;
+    return std::nullopt;
+}
+
+const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
+{
+    const std::optional<CopyReport::Special> special = interixSpecial(word, size, head);
+    if (!special)
+        return nullptr;
+    switch (*special) {
+    case CopyReport::Special::Fifo:
+        return "with the system attribute ntfs-3g would show this empty file as a FIFO";
+    case CopyReport::Special::Socket:
+        return "with the system attribute ntfs-3g would show this 1-byte file as a socket";
+    case CopyReport::Special::Device:
+        return "with the system attribute ntfs-3g would show this file as a device";
+    case CopyReport::Special::SymbolicLink:
         return "with the system attribute ntfs-3g would show this file as a symbolic link";
+    }
     return nullptr;
 }
 

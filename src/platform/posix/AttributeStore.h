@@ -13,6 +13,7 @@
 
 #include <sys/types.h>
 
+#include "platform/CopyReport.h"
 #include "platform/DosAttributeRecord.h"
 
 namespace nerika::posix {
@@ -104,6 +105,8 @@ const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uin
 // not to be given the word `word` on such a volume, or nothing.
 inline constexpr std::size_t InterixHeadSize = 8;
 const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept;
+// What such a file would be shown as, or nothing.
+std::optional<CopyReport::Special> interixSpecial(std::uint32_t word, long long size, std::string_view head) noexcept;
 // Whether a file whose word goes from `before` to `after` needs its size and
 // head judged by interixRefusal: the word gains the system attribute, or
 // keeps it and loses the hidden one.

@@ -286,6 +286,7 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
     if (!out.valid())
         fail(CopyOperation, destination, errno);
 
+    CopyQueue::Done done = CopyQueue::Done::Copied;
     try {
         copyData(in.get(), out.get(), st.st_size, source);
         const Stores stores = storesOf(in.get(), st.st_dev, out.get(), destination);
@@ -296,7 +297,7 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
                 fail(CopyOperation, destination, errno);
         } else {
             // Across stores: the original's four bits, in the destination's own place.
-            const std::uint32_t bits = readFileWord(stores.from, StoreFile{in.get(), nullptr, st.st_dev},
+            std::uint32_t bits = readFileWord(stores.from, StoreFile{in.get(), nullptr, st.st_dev},
                                                     st.st_mode, CopyOperation, source)
                 & AttributeBits::All;
             if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
@@ -314,8 +315,17 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
                 const ssize_t length = systemCalls().read(in.get(), head, sizeof head);
                 headLength = length > 0 ? static_cast<std::size_t>(length) : 0;
             }
-            writeFileBits(stores.to, StoreFile{out.get(), nullptr, copied.st_dev}, copied.st_mode & 07777, bits,
-                          CopyOperation, destination, copied.st_size, std::string_view(head, headLength));
+            // A copy that the system attribute would turn into a FIFO, socket,
+            // device or link on ntfs-3g is made without it, and named.
+            const StoreFile copy{out.get(), nullptr, copied.st_dev};
+            if (stores.to == StoreKind::Ntfs && showsInterixFiles(copy))
+                if (const std::optional<CopyReport::Special> special
+                    = interixSpecial(bits, copied.st_size, std::string_view(head, headLength))) {
+                    bits &= ~AttributeBits::System;
+                    done = CopyQueue::Done(CopyQueue::Done::CopiedWithoutSystem, *special);
+                }
+            writeFileBits(stores.to, copy, copied.st_mode & 07777, bits, CopyOperation, destination, copied.st_size,
+                          std::string_view(head, headLength));
         }
         const timespec times[2] = {st.st_atim, st.st_mtim};
         if (systemCalls().futimens(out.get(), times) != 0)
@@ -329,7 +339,7 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
         systemCalls().unlinkat(destinationDir, createdName.c_str(), 0);
         throw;
     }
-    return CopyQueue::Done::Copied;
+    return done;
 }
 
 void TreeCopier::copyLink(const std::string& name, std::string& source, std::string& destination)
@@ -456,8 +466,7 @@ void TreeCopier::leaveFolder(const EnteredFolder& folder, std::string& source, s
 } // namespace
 
 void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                                std::vector<std::string>* leftOut, const std::function<void()>& fileCopied,
-                                unsigned threads)
+                                CopyReport* report, const std::function<void()>& fileCopied, unsigned threads)
 {
     struct stat sourceStatus;
     struct stat destinationStatus;
@@ -468,7 +477,7 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
         failBecause(CopyOperation, destination, "source and destination are the same folder");
 
-    CopyQueue queue(threads, fileCopied, leftOut);
+    CopyQueue queue(threads, fileCopied, report);
     TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, queue);
     std::string sourcePath = source;
     std::string destinationPath = destination;

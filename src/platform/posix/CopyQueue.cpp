@@ -20,10 +20,10 @@ constexpr std::uint64_t NoFailure = std::numeric_limits<std::uint64_t>::max();
 
 } // namespace
 
-CopyQueue::CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut)
+CopyQueue::CopyQueue(unsigned threads, const std::function<void()>& fileCopied, CopyReport* report)
     : m_threads(WorkerThreads::asked(threads))
     , m_fileCopied(fileCopied)
-    , m_leftOut(leftOut)
+    , m_report(report)
     , m_firstFailure(NoFailure)
 {
 }
@@ -211,11 +211,14 @@ void CopyQueue::retire(bool all)
             try {
                 if (item.step)
                     item.step();
-                else if (item.done == Done::Copied) {
+                else if (item.done.what == Done::LeftOut) {
+                    if (m_report)
+                        m_report->leftOut.push_back(std::move(item.path));
+                } else {
+                    if (item.done.what == Done::CopiedWithoutSystem && m_report)
+                        m_report->withoutSystem.push_back({std::move(item.path), item.done.wouldBe});
                     if (m_fileCopied)
                         m_fileCopied();
-                } else if (m_leftOut) {
-                    m_leftOut->push_back(std::move(item.path));
                 }
             } catch (...) {
                 lock.lock();

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/CopyReport.h"
+
 namespace nerika::posix {
 
 // The files of a tree copy, copied on worker threads while the copying thread
@@ -33,26 +35,39 @@ namespace nerika::posix {
 class CopyQueue {
 public:
     // What a task found.
-    enum class Done : std::uint8_t {
-        Copied,
-        // The entry was no regular file any more when it was opened.
-        LeftOut,
+    struct Done {
+        enum What : std::uint8_t {
+            Copied,
+            // The entry was no regular file any more when it was opened.
+            LeftOut,
+            // Copied, without the system attribute, which would have made
+            // the copy `wouldBe`.
+            CopiedWithoutSystem,
+        };
+        Done(What outcome = Copied, CopyReport::Special special = {}) noexcept
+            : what(outcome)
+            , wouldBe(special)
+        {
+        }
+        What what;
+        CopyReport::Special wouldBe;
     };
     using Task = std::function<Done()>;
     using Step = std::function<void()>;
 
     // `threads`: 0 for as many as the machine runs at once (at most 16), 1
     // for the copying thread alone.
-    // `fileCopied` (may be empty) is called once per file copied, `leftOut`
-    // (may be null) receives the paths left out.
-    CopyQueue(unsigned threads, const std::function<void()>& fileCopied, std::vector<std::string>* leftOut);
+    // `fileCopied` (may be empty) is called once per file copied, `report`
+    // (may be null) receives the paths left out and those copied without
+    // their system attribute.
+    CopyQueue(unsigned threads, const std::function<void()>& fileCopied, CopyReport* report);
     // Stops the workers after the tasks they are running.
     ~CopyQueue();
     CopyQueue(const CopyQueue&) = delete;
     CopyQueue& operator=(const CopyQueue&) = delete;
 
     // A file to copy into the folder numbered `folder`; `path` is what a
-    // LeftOut outcome reports. Reports what is done and throws the first
+    // LeftOut or CopiedWithoutSystem outcome reports. Reports what is done and throws the first
     // failure (see poll).
     void addTask(Task task, std::string path, std::uint64_t folder);
     void addLeftOut(std::string path);
@@ -97,7 +112,7 @@ private:
 
     const unsigned m_threads;
     const std::function<void()>& m_fileCopied;
-    std::vector<std::string>* m_leftOut;
+    CopyReport* m_report;
 
     std::mutex m_mutex;
     std::condition_variable m_workWaits;

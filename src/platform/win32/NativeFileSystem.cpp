@@ -399,7 +399,7 @@ void NativeFileSystem::createFolder(const std::string& path)
 }
 
 void NativeFileSystem::copyTree(const std::string& source, const std::string& destination, CopyScope scope,
-                                std::vector<std::string>*, const std::function<void()>&, unsigned)
+                                CopyReport*, const std::function<void()>&, unsigned)
 {
     const std::wstring from = toWide(CopyOperation, source);
     const std::wstring to = toWide(CopyOperation, destination);

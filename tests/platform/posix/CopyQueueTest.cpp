@@ -73,16 +73,16 @@ TEST_P(CopyQueueOrder, ReportsInTheOrderHandedInAndEndsAtTheFirstFailure)
     const auto done = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(total) + 1);
 
     // What reached the calling thread, in its order: "copied", "step F", and
-    // the left-out list apart.
+    // the lists of the report apart.
     std::vector<std::string> reported;
-    std::vector<std::string> leftOut;
+    CopyReport report;
     bool stepTooEarly = false;
     std::mutex threadsLock;
     std::set<std::thread::id> threads;
     const std::function<void()> fileCopied = [&reported] { reported.emplace_back("copied"); };
     std::optional<std::string> failure;
     {
-        CopyQueue queue(c.threads, fileCopied, &leftOut);
+        CopyQueue queue(c.threads, fileCopied, &report);
         try {
             int task = 0;
             for (std::size_t folder = 0; folder < c.folders.size(); ++folder) {
@@ -100,7 +100,12 @@ TEST_P(CopyQueueOrder, ReportsInTheOrderHandedInAndEndsAtTheFirstFailure)
                             if (fails)
                                 throw std::runtime_error("task " + std::to_string(task));
                             done[static_cast<std::size_t>(task)] = true;
-                            return task % 7 == 3 ? CopyQueue::Done::LeftOut : CopyQueue::Done::Copied;
+                            if (task % 7 == 3)
+                                return CopyQueue::Done(CopyQueue::Done::LeftOut);
+                            if (task % 11 == 5)
+                                return CopyQueue::Done(CopyQueue::Done::CopiedWithoutSystem,
+                                                       CopyReport::Special::Socket);
+                            return CopyQueue::Done(CopyQueue::Done::Copied);
                         },
                         "task " + std::to_string(task), folder);
                 }
@@ -119,16 +124,20 @@ TEST_P(CopyQueueOrder, ReportsInTheOrderHandedInAndEndsAtTheFirstFailure)
     // One thread's order, up to the first failure.
     std::vector<std::string> expectedReports;
     std::vector<std::string> expectedLeftOut;
+    std::vector<CopyReport::WithoutSystem> expectedWithoutSystem;
     [&] {
         int task = 0;
         for (std::size_t folder = 0; folder < c.folders.size(); ++folder) {
             for (int i = 0; i < c.folders[folder]; ++i, ++task) {
                 if (task == firstFailure)
                     return;
-                if (task % 7 == 3)
+                if (task % 7 == 3) {
                     expectedLeftOut.push_back("task " + std::to_string(task));
-                else
-                    expectedReports.emplace_back("copied");
+                    continue;
+                }
+                if (task % 11 == 5)
+                    expectedWithoutSystem.push_back({"task " + std::to_string(task), CopyReport::Special::Socket});
+                expectedReports.emplace_back("copied");
             }
             expectedReports.push_back("step " + std::to_string(folder));
         }
@@ -138,7 +147,8 @@ TEST_P(CopyQueueOrder, ReportsInTheOrderHandedInAndEndsAtTheFirstFailure)
     else
         EXPECT_EQ(failure, std::nullopt);
     EXPECT_EQ(reported, expectedReports);
-    EXPECT_EQ(leftOut, expectedLeftOut);
+    EXPECT_EQ(report.leftOut, expectedLeftOut);
+    EXPECT_EQ(report.withoutSystem, expectedWithoutSystem);
     EXPECT_FALSE(stepTooEarly) << "a step ran before every task before it was done";
     if (c.threads == 1 || total < 8) {
         EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});

@@ -119,7 +119,7 @@ struct Copied {
     test::ExactTree destination;
     int filesCounted = 0;
     bool countedOnTheCopyingThread = true;
-    std::vector<std::string> leftOut;
+    CopyReport report;
     std::optional<FileSystemError> failure;
     int threadsAfter = 0;
 };
@@ -150,7 +150,7 @@ Copied copy(const TempTree& tree, unsigned threads)
         result.countedOnTheCopyingThread = result.countedOnTheCopyingThread && std::this_thread::get_id() == caller;
     };
     try {
-        FileSystemService().copyfolder(tree.path("src"), tree.path("dest"), &result.leftOut, fileCopied, threads);
+        FileSystemService().copyfolder(tree.path("src"), tree.path("dest"), &result.report, fileCopied, threads);
     } catch (const FileSystemError& error) {
         result.failure = error;
     }
@@ -197,9 +197,9 @@ TEST_P(ParallelCopy, CopiesTheSameAsOneThreadAndCountsEachFileOnTheCopyingThread
     EXPECT_EQ(reference.filesCounted, 42);
     EXPECT_EQ(copied.filesCounted, 42);
     EXPECT_TRUE(copied.countedOnTheCopyingThread);
-    ASSERT_EQ(copied.leftOut.size(), 4u);
-    for (std::size_t i = 0; i < copied.leftOut.size(); ++i)
-        EXPECT_EQ(copied.leftOut[i].substr(many.path("").size()), reference.leftOut[i].substr(one.path("").size()));
+    ASSERT_EQ(copied.report.leftOut.size(), 4u);
+    for (std::size_t i = 0; i < copied.report.leftOut.size(); ++i)
+        EXPECT_EQ(copied.report.leftOut[i].substr(many.path("").size()), reference.report.leftOut[i].substr(one.path("").size()));
     EXPECT_EQ(copied.threadsAfter, 0);
 }
 
@@ -342,9 +342,9 @@ TEST_P(ParallelCopyFault, EndsWithTheFailureOfOneThreadAndLeavesNoPart)
     EXPECT_EQ(copied.failure->reason(), reference.failure->reason());
 
     EXPECT_EQ(copied.filesCounted, reference.filesCounted);
-    ASSERT_EQ(copied.leftOut.size(), reference.leftOut.size());
-    for (std::size_t i = 0; i < copied.leftOut.size(); ++i)
-        EXPECT_EQ(copied.leftOut[i].substr(many.path("").size()), reference.leftOut[i].substr(one.path("").size()));
+    ASSERT_EQ(copied.report.leftOut.size(), reference.report.leftOut.size());
+    for (std::size_t i = 0; i < copied.report.leftOut.size(); ++i)
+        EXPECT_EQ(copied.report.leftOut[i].substr(many.path("").size()), reference.report.leftOut[i].substr(one.path("").size()));
     EXPECT_EQ(copied.threadsAfter, 0);
 
     // Nothing is left half-copied: not under a temporary name, not under the
