@@ -28,6 +28,10 @@ _nerika_cli()
             compopt -o nospace 2>/dev/null
             return
             ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W "1 2 4 8 16" -- "$cur"))
+            return
+            ;;
         --ext)
             COMPREPLY=($(compgen -W "txt exe bmp jpg gif mp3" -- "$cur"))
             return
@@ -42,12 +46,12 @@ _nerika_cli()
             ;;
     esac
 
-    local options
+    local options common="-q --quiet -v --verbose -j --jobs --no-progress"
     case $command in
-        list) options="--ext --filter --exact --tree --json -0 --null --files-from --help" ;;
-        show) options="--json -0 --null --files-from --help" ;;
-        change) options="--ext --filter --exact --tree --set --clear --no-keep --copy-to --yes --dry-run --json --journal -0 --null --files-from --help" ;;
-        undo) options="--help" ;;
+        list) options="--ext --filter --exact -r -R --tree --json -0 --null --files-from --help $common" ;;
+        show) options="--json -0 --null --files-from --help $common" ;;
+        change) options="--ext --filter --exact -r -R --tree --set --clear --no-keep --copy-to -y --yes -n --dry-run --json --journal -0 --null --files-from --help $common" ;;
+        undo) options="--help $common" ;;
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help -h --version" -- "$cur"))

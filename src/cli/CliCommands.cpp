@@ -267,6 +267,7 @@ int CliCommands::refuseUnasked(const CliOptions& options)
     if (!collectTargets(options, targets))
         return ExitFailure;
     CliChangeRunHost host(m_console, false);
+    host.setQuiet(options.quiet);
     if (targets.size() == 0) {
         host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
         return finishOutput(ExitSuccess);

@@ -74,6 +74,9 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
             if (!refusal && forecast.changesAnything())
                 refusal = volumeRefusal(path);
         } catch (const std::exception& error) {
+            if (options.json)
+                out << "{\"type\": \"target\", \"path\": " << JsonText::quoted(path)
+                    << ", \"fails\": true, \"reason\": " << JsonText::quoted(FailureReason::of(error).text()) << "}\n";
             out.flush();
             m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
                           << TerminalText::shown(reasonOf(error), m_console.errorIsTerminal) << '\n';

@@ -54,7 +54,11 @@ Verdict judge(FileAttributeHandle& file, const FileState& now, const ChangeJourn
     const std::uint32_t changedByTheRun = before.attributes ^ entry.after;
     if (((now.attributes ^ before.attributes) & ~changedByTheRun) != 0)
         return Verdict::ChangedSince;
-    for (const std::uint32_t bits : {now.attributes, entry.after}) {
+    // What the run left is worked out for the bits the file reads as now,
+    // and (when they differ) for the bits the run was to leave.
+    const std::uint32_t candidates[2] = {entry.after, now.attributes};
+    for (int i = 0; i < (now.attributes == entry.after ? 1 : 2); ++i) {
+        const std::uint32_t bits = candidates[i];
         if (((bits ^ before.attributes) & ~changedByTheRun) != 0)
             continue;
         // The run asked for read-only or left it (the journal does not say

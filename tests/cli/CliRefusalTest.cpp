@@ -22,8 +22,9 @@ struct RefusalCase {
     const char* name;
     // "@" stands for the tree's root: src/ (a.txt, sub/b.txt), dest/ (empty), file.txt.
     std::vector<std::string> arguments;
-    // What standard error says.
+    // What standard error says, and what it must not.
     std::vector<std::string> said;
+    std::vector<std::string> unsaid = {};
 
     friend void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -54,6 +55,8 @@ TEST_P(CliRefusalTest, RefusesBeforeAnythingIsCopiedOrChanged)
     EXPECT_EQ(result.exitCode, 1) << result.err;
     for (const std::string& text : c.said)
         EXPECT_THAT(result.err, HasSubstr(withRoot(text)));
+    for (const std::string& text : c.unsaid)
+        EXPECT_THAT(result.err, testing::Not(HasSubstr(withRoot(text))));
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(snapshotTree(tree.root()), before);
 }
@@ -70,6 +73,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"InPlaceWithoutTerminalOrYes",
                     {"change", "--set", "H", "--tree", "@/src"},
                     {"@/src/sub/b.txt", "Files: 2", cli::EnglishTexts.cancelled}},
+        RefusalCase{"QuietWithoutTerminalOrYesListsNothing",
+                    {"change", "-q", "--set", "H", "@/src"},
+                    {"--yes", cli::EnglishTexts.cancelled},
+                    {"@/src/a.txt", "Files: "}},
         RefusalCase{"DestinationThatIsAFile",
                     {"change", "--yes", "--set", "H", "--copy-to", "@/file.txt", "@/src"},
                     {cli::EnglishTexts.destinationRefused, "@/file.txt: cannot copy into: Not a directory"}},
