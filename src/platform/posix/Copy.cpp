@@ -323,9 +323,10 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
             // A copy that the system attribute would turn into a FIFO, socket,
             // device or link on ntfs-3g is made without it, and named.
             const StoreFile copy{out.get(), nullptr, copied.st_dev};
-            if (stores.to == StoreKind::Ntfs && showsInterixFiles(copy))
+            if (stores.to == StoreKind::Ntfs)
                 if (const std::optional<CopyReport::Special> special
-                    = interixSpecial(bits, copied.st_size, std::string_view(head, headLength))) {
+                    = interixSpecial(bits, copied.st_size, std::string_view(head, headLength));
+                    special && showsInterixFiles(copy)) {
                     bits &= ~AttributeBits::System;
                     done = CopyQueue::Done(CopyQueue::Done::CopiedWithoutSystem, *special);
                 }
