@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,29 +105,42 @@ struct CopyWithoutSystemCase {
     friend void PrintTo(const CopyWithoutSystemCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class CliCopyOntoNtfs : public testing::TestWithParam<CopyWithoutSystemCase> {};
+// A copy from a folder of the temporary tree onto a fresh ntfs-3g volume.
+class NtfsCopyTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = NtfsVolume::unavailableReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        volume = std::make_unique<NtfsVolume>();
+        ASSERT_TRUE(volume->mounted());
+    }
+
+    // A file of the tree with its attributes in a text record; its path.
+    std::string fileWithRecord(const std::string& relative, const std::string& content, const std::string& record)
+    {
+        const std::string path = tree.addFile(relative, content);
+        EXPECT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0) << path;
+        return path;
+    }
+
+    std::unique_ptr<NtfsVolume> volume;
+    test::TempTree tree;
+};
+
+class CliCopyOntoNtfs : public NtfsCopyTest, public testing::WithParamInterface<CopyWithoutSystemCase> {};
 
 TEST_P(CliCopyOntoNtfs, CopiesWithoutTheSystemAttributeWhatItWouldTurnIntoSomethingElse)
 {
-    const std::string reason = NtfsVolume::unavailableReason();
-    if (!reason.empty())
-        GTEST_SKIP() << reason;
-    NtfsVolume volume;
-    ASSERT_TRUE(volume.mounted());
-    test::TempTree tree;
-    const auto withRecord = [](const std::string& path, const std::string& record) {
-        ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", record.data(), record.size(), 0), 0) << path;
-    };
-    const std::string empty = tree.addFile("folder/__init__.py", "");
-    withRecord(empty, "0x4");
-    const std::string oneByte = tree.addFile("folder/sub/.gitkeep", "\n");
-    withRecord(oneByte, "0x24");
-    withRecord(tree.addFile("folder/sub/system.dat", "more than one byte"), "0x4");
+    const std::string empty = fileWithRecord("folder/__init__.py", "", "0x4");
+    const std::string oneByte = fileWithRecord("folder/sub/.gitkeep", "\n", "0x24");
+    fileWithRecord("folder/sub/system.dat", "more than one byte", "0x4");
     tree.addFile("folder/plain.txt", "plain");
     const test::ScopedLocale locale(GetParam().locale);
 
     const test::CliResult result = test::runProgram(
-        NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", volume.mountPoint(), tree.path("folder")});
+        NERIKA_CLI_PATH, {"change", "--set", "H", "--yes", "--copy-to", volume->mountPoint(), tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_THAT(result.out, testing::HasSubstr("\n" + GetParam().count + "2\n")) << result.out;
@@ -142,34 +156,26 @@ TEST_P(CliCopyOntoNtfs, CopiesWithoutTheSystemAttributeWhatItWouldTurnIntoSometh
         {"folder/plain.txt", 0x02}};
     for (const auto& [name, word] : copies) {
         struct stat st;
-        ASSERT_EQ(::lstat(volume.path(name).c_str(), &st), 0) << name;
+        ASSERT_EQ(::lstat(volume->path(name).c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
-        EXPECT_EQ(volume.ntfsWord(volume.path(name)), word) << name;
+        EXPECT_EQ(volume->ntfsWord(volume->path(name)), word) << name;
     }
     // As Windows reads the volume.
-    volume.unmount();
-    EXPECT_EQ(volume.ntfsinfoWord("folder/__init__.py"), 0x02);
-    EXPECT_EQ(volume.ntfsinfoWord("folder/sub/.gitkeep"), 0x22);
+    volume->unmount();
+    EXPECT_EQ(volume->ntfsinfoWord("folder/__init__.py"), 0x02);
+    EXPECT_EQ(volume->ntfsinfoWord("folder/sub/.gitkeep"), 0x22);
 }
 
 // The dry run of that copy says the same, and changes the copy's forecast as
 // the copy will be: without S.
-TEST(CliCopyOntoNtfsDryRun, SaysWhichCopiesWouldLoseTheSystemAttribute)
+TEST_F(NtfsCopyTest, DryRunSaysWhichCopiesWouldLoseTheSystemAttribute)
 {
-    const std::string reason = NtfsVolume::unavailableReason();
-    if (!reason.empty())
-        GTEST_SKIP() << reason;
-    NtfsVolume volume;
-    ASSERT_TRUE(volume.mounted());
-    test::TempTree tree;
-    const std::string empty = tree.addFile("folder/__init__.py", "");
-    ASSERT_EQ(::setxattr(empty.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);
-    const std::string kept = tree.addFile("folder/kept.txt", "kept");
-    ASSERT_EQ(::setxattr(kept.c_str(), "user.DOSATTRIB", "0x4", 3, 0), 0);
+    const std::string empty = fileWithRecord("folder/__init__.py", "", "0x4");
+    const std::string kept = fileWithRecord("folder/kept.txt", "kept", "0x4");
     const test::ScopedLocale locale(test::EnglishLocale);
 
     const test::CliResult result
-        = test::runProgram(NERIKA_CLI_PATH, {"change", "--set", "H", "--dry-run", "--copy-to", volume.mountPoint(),
+        = test::runProgram(NERIKA_CLI_PATH, {"change", "--set", "H", "--dry-run", "--copy-to", volume->mountPoint(),
                                              tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -179,7 +185,7 @@ TEST(CliCopyOntoNtfsDryRun, SaysWhichCopiesWouldLoseTheSystemAttribute)
     EXPECT_THAT(result.out, testing::HasSubstr("-H--  " + empty + "\n")) << result.out;
     EXPECT_THAT(result.out, testing::HasSubstr("-HS-  " + kept + "\n")) << result.out;
     struct stat st;
-    EXPECT_NE(::lstat(volume.path("folder").c_str(), &st), 0) << "the dry run copied";
+    EXPECT_NE(::lstat(volume->path("folder").c_str(), &st), 0) << "the dry run copied";
 }
 
 INSTANTIATE_TEST_SUITE_P(
