@@ -28,34 +28,16 @@ class XvfbSession {
 public:
     XvfbSession()
     {
-        // Xvfb picks a display number that nobody uses and tells it on a pipe
-        // (-displayfd), so that tests started side by side never share one.
-        int pipeEnds[2];
-        if (::pipe(pipeEnds) != 0) {
-            m_error = "cannot make a pipe for Xvfb";
-            return;
-        }
-        m_server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, pipeEnds[1]);
-        ::close(pipeEnds[1]);
-        std::string number;
-        if (m_server > 0) {
-            pollfd ready{pipeEnds[0], POLLIN, 0};
-            char c = 0;
-            while (::poll(&ready, 1, 10000) == 1 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
-                number += c;
-        }
-        ::close(pipeEnds[0]);
-        if (m_server <= 0 || number.empty()) {
-            m_error = "cannot start Xvfb (is it installed? scripts/install-deps.sh installs it)";
-            return;
-        }
-        m_display = ":" + number;
-        ::setenv("DISPLAY", m_display.c_str(), 1);
-        m_windowManager = spawn({"openbox", "--sm-disable"});
-        if (m_windowManager <= 0
-            || !waitFor([] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                        m_windowManager)) {
-            m_error = "cannot start the window manager openbox (scripts/install-deps.sh installs it)";
+        // The server runs with -noreset: without it, the last client leaving
+        // (a probe of xprop before openbox has connected) resets the server,
+        // and a window manager connecting during the reset ends at once. Should
+        // a start still fail on a loaded machine, the whole session is tried
+        // again a few times before the test gives up.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (start())
+                return;
+            stop(m_windowManager);
+            stop(m_server);
         }
     }
 
@@ -87,6 +69,42 @@ public:
     }
 
 private:
+    bool start()
+    {
+        m_error.clear();
+        // Xvfb picks a display number that nobody uses and tells it on a pipe
+        // (-displayfd), so that tests started side by side never share one.
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) {
+            m_error = "cannot make a pipe for Xvfb";
+            return false;
+        }
+        m_server = spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"}, pipeEnds[1]);
+        ::close(pipeEnds[1]);
+        std::string number;
+        if (m_server > 0) {
+            pollfd ready{pipeEnds[0], POLLIN, 0};
+            char c = 0;
+            while (::poll(&ready, 1, 10000) == 1 && ::read(pipeEnds[0], &c, 1) == 1 && c != '\n')
+                number += c;
+        }
+        ::close(pipeEnds[0]);
+        if (m_server <= 0 || number.empty()) {
+            m_error = "cannot start Xvfb (is it installed? scripts/install-deps.sh installs it)";
+            return false;
+        }
+        m_display = ":" + number;
+        ::setenv("DISPLAY", m_display.c_str(), 1);
+        m_windowManager = spawn({"openbox", "--sm-disable"});
+        if (m_windowManager <= 0
+            || !waitFor([] { return output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                        m_windowManager)) {
+            m_error = "cannot start the window manager openbox (scripts/install-deps.sh installs it)";
+            return false;
+        }
+        return true;
+    }
+
     // Starts the program with its output thrown away; `passedFd`, when given,
     // becomes its descriptor 3.
     static pid_t spawn(const std::vector<std::string>& arguments, int passedFd = -1)
