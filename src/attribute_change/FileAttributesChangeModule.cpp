@@ -128,9 +128,7 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
         file.emplace(path);
         word = file->read();
     } catch (const std::exception& error) {
-        failure = FailureReason::of(error);
-        if (failure.path.empty())
-            failure.path = path;
+        failure = FailureReason::ofFile(error, path);
         return false;
     }
     const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);

@@ -18,6 +18,11 @@ struct FailureReason {
 
     // The reason that a FileSystemError carries; for any other exception, its what().
     static FailureReason of(const std::exception& error);
+    // The reason why the change of `file` failed: the error's own, naming
+    // `file` when the error names no path, or when what it names is not there
+    // (the file, or a folder above it that vanished during the run: each file
+    // of such a folder is named once, by its own path).
+    static FailureReason ofFile(const std::exception& error, const std::string& file);
 
     friend bool operator==(const FailureReason&, const FailureReason&) = default;
 };

@@ -338,6 +338,15 @@ std::string recordText(const std::string& path)
     return length < 0 ? std::string("none") : std::string(value, static_cast<std::size_t>(length));
 }
 
+// How often `text` holds `part`.
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // ---------------------------------------------------------------------------
 // The rows
 
@@ -751,6 +760,31 @@ const FaultRow Rows[] = {
 
     // Names that hold an escape sequence or a line break: escaped where a
     // terminal shows them (the confirmation too), raw into a pipe.
+    // A folder collected with its 2,000 files and removed before they are
+    // changed: each file is named once, by its own path, and counted as failed.
+    {"FolderRemovedDuringTheConfirmationOnATerminal", FaultRow::Who::Anyone,
+     [](Scratch& s) {
+         addBaseTree(s);
+         s.tree.addFolder("tree/gone");
+         addEmptyFiles(s.path("tree/gone"), "f", 2000, ".txt");
+     },
+     [](Scratch& s) {
+         Report report;
+         report.add(runOnTerminal(
+             cli(), {"change", "--tree", "--ext", "txt", "--set", "H", s.path("tree")}, Prompt,
+             [&] { fs::remove_all(s.path("tree/gone")); }, "y\n"));
+         const std::string file = s.path("tree/gone/f001999.txt") + ": ";
+         report.text += "lines naming f001999.txt: " + std::to_string(occurrences(report.text, file)) + "\n";
+         report.text += "lines naming the folder alone: "
+             + std::to_string(occurrences(report.text, s.path("tree/gone") + ": ")) + "\n";
+         return report;
+     },
+     under({inScratch("tree/a.txt"), inScratch("tree/sub/b.txt"), inScratch("tree/sub/deep/c.txt"),
+            inScratch("tree/gone")}),
+     nothing(), "", 1,
+     {"変更したファイル数：3", "失敗したファイル数：2000", "lines naming f001999.txt: 1\n",
+      "lines naming the folder alone: 0\n", "/tree/gone/f000000.txt: "}},
+
     {"NamesWithEscapeSequencesAndNewlinesOnATerminal", FaultRow::Who::Anyone,
      [](Scratch& s) {
          addBaseTree(s);
