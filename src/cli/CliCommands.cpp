@@ -144,6 +144,8 @@ int CliCommands::run(const CliOptions& typed)
     {
         CliUndo undo(m_console);
         undo.setJson(options.json);
+        undo.setQuiet(options.quiet);
+        undo.setProgressShown(options.progress);
         return undo.run(options.undoJournal);
     }
     }

@@ -1,6 +1,7 @@
 #include "cli/CliUndo.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <system_error>
 #include <exception>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <utility>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "cli/ChangeJournal.h"
@@ -86,6 +88,7 @@ struct Outcome {
 
 CliUndo::CliUndo(CliCommands::Console console)
     : m_console(console)
+    , m_progress(console.err, console.errorIsTerminal)
 {
 }
 
@@ -144,10 +147,19 @@ int CliUndo::run(const std::string& journalPath)
         }
     }
     const unsigned threads = !distinct || count < 1024 ? 1u : WorkerThreads::ofMachine();
+    // The line is drawn by this thread alone, which takes stretches too.
+    m_progress.begin(runTexts().undoingPhase, count);
+    std::atomic<std::size_t> done{0};
+    const std::thread::id drawing = std::this_thread::get_id();
     WorkerThreads::forEachStretch(count, 256, threads, [&](std::size_t first, std::size_t end) {
-        for (std::size_t k = first; k < end; ++k)
+        for (std::size_t k = first; k < end; ++k) {
             undoOne(k);
+            const std::size_t sofar = done.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (std::this_thread::get_id() == drawing)
+                m_progress.update(sofar);
+        }
     });
+    m_progress.end();
 
     std::size_t restored = 0;
     std::size_t alreadyBack = 0;
@@ -212,7 +224,7 @@ int CliUndo::run(const std::string& journalPath)
     if (m_json)
         m_console.out << "{\"type\": \"summary\", \"restored\": " << restored << ", \"already_back\": " << alreadyBack
                       << ", \"not_restored\": " << refused << "}\n";
-    else
+    else if (!m_quiet || refused != 0)
         m_console.out << runTexts().restoredCount << restored << '\n'
                       << runTexts().alreadyBackCount << alreadyBack << '\n'
                       << runTexts().notRestoredCount << refused << '\n';

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/CliCommands.h"
+#include "cli/CliProgressLine.h"
 
 namespace nerika::cli {
 
@@ -21,10 +22,16 @@ public:
 
     // --json: each file's outcome and the summary as JSON Lines on standard output.
     void setJson(bool json) noexcept { m_json = json; }
+    // -q: only the files not put back, and the counts when there are any.
+    void setQuiet(bool quiet) noexcept { m_quiet = quiet; }
+    // --no-progress: no progress line even on a terminal.
+    void setProgressShown(bool shown) noexcept { m_progress.setEnabled(shown && m_console.errorIsTerminal); }
 
 private:
     CliCommands::Console m_console;
     bool m_json = false;
+    bool m_quiet = false;
+    CliProgressLine m_progress;
 };
 
 } // namespace nerika::cli

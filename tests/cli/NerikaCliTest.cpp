@@ -420,5 +420,59 @@ INSTANTIATE_TEST_SUITE_P(Answers, NerikaCliTerminalTest,
                              return std::string(param.param.name);
                          });
 
+struct UndoProgressCase {
+    const char* name;
+    CliInput input;
+    std::vector<std::string> options;
+    bool drawn;
+    // -q: the counts only when a file was not put back.
+    bool counted = true;
+};
+
+void PrintTo(const UndoProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class NerikaCliUndoProgressTest : public NerikaCliTest, public testing::WithParamInterface<UndoProgressCase> {};
+
+// undo draws the progress line as change does (5 files to put back; a.TXT
+// already had S): on a terminal only, unless
+// --no-progress, and blanked before the counts.
+TEST_P(NerikaCliUndoProgressTest, DrawsTheLineOnATerminalAndClearsIt)
+{
+    const UndoProgressCase& c = GetParam();
+    const std::string journal = tree.path("journal.jsonl");
+    ASSERT_EQ(cli({"change", "-q", "-y", "--tree", "--set", "S", "--journal", journal, folder}).exitCode, 0);
+    std::vector<std::string> arguments{"undo"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(journal);
+    const CliResult result = cli(arguments, c.input, "");
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(attributesOf(at("c.dat")), 0u);
+    if (c.counted)
+        EXPECT_THAT(result.out, HasSubstr("元に戻したファイル数：5"));
+    else
+        EXPECT_EQ(result.out, "");
+    const std::size_t drawn = result.err.rfind("元に戻し中… 0 / 5");
+    if (c.drawn) {
+        ASSERT_NE(drawn, std::string::npos) << result.err;
+        // Blanked over its whole width, then the cursor back at the start.
+        const std::size_t blanked = result.err.find("\r    ", drawn);
+        ASSERT_NE(blanked, std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find_first_not_of(' ', blanked + 1), result.err.find('\r', blanked + 1)) << result.err;
+    } else {
+        EXPECT_EQ(result.err.find("元に戻し中"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find('\r'), std::string::npos) << result.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, NerikaCliUndoProgressTest,
+                         testing::Values(UndoProgressCase{"terminal", CliInput::Terminal, {}, true},
+                                         UndoProgressCase{"terminalNoProgress", CliInput::Terminal, {"--no-progress"}, false},
+                                         UndoProgressCase{"pipe", CliInput::Pipe, {}, false},
+                                         UndoProgressCase{"terminalQuiet", CliInput::Terminal, {"-q"}, true, false}),
+                         [](const testing::TestParamInfo<UndoProgressCase>& param) {
+                             return std::string(param.param.name);
+                         });
+
 } // namespace
 } // namespace nerika
