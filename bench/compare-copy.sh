@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Copy mode of the change run against `cp -a`, and against `cp -a` followed by
-# the C floor of the change (nerika-floor-change: lgetxattr + lsetxattr of each
-# copy, setting its hidden bit), on one tree of 1 GiB in 10,000
-# files (100 folders of 100 files), measured with hyperfine in the same run:
+# Copy mode of the change run against `cp -a`, against `cp -a` followed by
+# `sync -f DEST` (one syncfs of the destination's volume: the copy mode syncs
+# its copies before it asks, so this is the baseline that also reaches the
+# disk), and against `cp -a` followed by the C floor of the change
+# (nerika-floor-change: lgetxattr + lsetxattr of each copy, setting its hidden
+# bit), on one tree of 1 GiB in 10,000 files (100 folders of 100 files),
+# measured with hyperfine in the same run:
 #
 #   bash bench/compare-copy.sh [NERIKA_CLI]
 #
@@ -36,6 +39,8 @@ esac
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-copy.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# sync -f (one syncfs of the volume that holds a file) came with coreutils 8.24.
+sync -f "$work" 2>/dev/null || { echo "this sync has no -f (coreutils 8.24 or later)" >&2; exit 1; }
 src=$work/src
 echo "Making $((folders * files_per_folder)) files of $file_size bytes in $src ..."
 for ((f = 0; f < folders; f++)); do
@@ -48,6 +53,7 @@ hyperfine --warmup 1 --runs "${RUNS:-5}" \
   --prepare "rm -rf '$work/dest' && mkdir '$work/dest' && sync" \
   --export-markdown "$work/result.md" \
   -n 'cp -a' "cp -a '$src' '$work/dest/src'" \
+  -n 'cp -a + sync -f' "cp -a '$src' '$work/dest/src' && sync -f '$work/dest'" \
   -n 'cp -a + C floor change' "cp -a '$src' '$work/dest/src' && '$floor' '$work/dest/src'" \
   -n 'nerika-cli change --copy-to' "'$cli' change --set H --yes --copy-to '$work/dest' '$src' > /dev/null"
 cat "$work/result.md"
