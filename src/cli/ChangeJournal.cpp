@@ -21,6 +21,7 @@
 
 #include "attribute_change/AttributeLetters.h"
 #include "cli/JsonText.h"
+#include "platform/HexText.h"
 #include "cli/JsonValue.h"
 #include "cli/NativeAbsolute.h"
 #include "platform/FileAttributeHandle.h"
@@ -119,7 +120,7 @@ bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
             const JsonValue* name = record.member("name");
             const JsonValue* bytes = record.member("bytes");
             FileState::Record read;
-            if (!name || !name->isString() || !bytes || !bytes->isString() || !JsonText::fromHex(bytes->text(), read.bytes))
+            if (!name || !name->isString() || !bytes || !bytes->isString() || !fromHex(bytes->text(), read.bytes))
                 return false;
             read.name = name->text();
             entry.before.records.push_back(std::move(read));
@@ -150,7 +151,7 @@ void appendEntryLine(std::string& line, const std::string& path, const FileState
         line += "{\"name\": ";
         JsonText::appendString(line, before.records[i].name);
         line += ", \"bytes\": \"";
-        line += JsonText::hex(before.records[i].bytes);
+        line += hexOf(before.records[i].bytes);
         line += "\"}";
     }
     line += "]";

@@ -15,17 +15,6 @@ void appendUnicodeEscape(std::string& out, unsigned value)
         out.push_back(Digits[(value >> shift) & 0xF]);
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 void appendString(std::string& out, std::string_view bytes)
@@ -65,33 +54,6 @@ void appendString(std::string& out, std::string_view bytes)
         i += length;
     }
     out.push_back('"');
-}
-
-std::string hex(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        out.push_back(Digits[byte >> 4]);
-        out.push_back(Digits[byte & 0xF]);
-    }
-    return out;
-}
-
-bool fromHex(std::string_view digits, std::string& bytes)
-{
-    if (digits.size() % 2 != 0)
-        return false;
-    bytes.clear();
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = hexValue(digits[i]);
-        const int low = hexValue(digits[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes.push_back(static_cast<char>((high << 4) | low));
-    }
-    return true;
 }
 
 } // namespace nerika::cli::JsonText

@@ -28,10 +28,5 @@ inline std::string quoted(std::string_view bytes)
     return out;
 }
 
-// Lower-case hexadecimal digits of `bytes`, two a byte.
-std::string hex(std::string_view bytes);
-// The bytes of `digits` (as hex() writes them); false when they are not hex.
-bool fromHex(std::string_view digits, std::string& bytes);
-
 } // namespace JsonText
 } // namespace nerika::cli

@@ -33,13 +33,6 @@ struct NamedCase {
     friend void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.name; }
 };
 
-std::string withRoot(std::string text, const std::string& root)
-{
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
-        text.replace(at, 1, root);
-    return text;
-}
-
 class CliFilesByNameTest : public testing::TestWithParam<NamedCase> {};
 
 TEST_P(CliFilesByNameTest, NamedFilesAreTargetsAndFoldersAreCollected)

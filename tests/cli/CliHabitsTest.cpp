@@ -37,13 +37,6 @@ struct HabitCase {
     friend void PrintTo(const HabitCase& c, std::ostream* out) { *out << c.name; }
 };
 
-std::string withRoot(std::string text, const std::string& root)
-{
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
-        text.replace(at, 1, root);
-    return text;
-}
-
 class CliHabitsTest : public testing::TestWithParam<HabitCase> {};
 
 TEST_P(CliHabitsTest, SaysWhatTheHabitAsks)

@@ -99,13 +99,6 @@ struct SpokenCase {
     friend void PrintTo(const SpokenCase& c, std::ostream* out) { *out << c.name; }
 };
 
-std::string withRoot(std::string text, const std::string& root)
-{
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
-        text.replace(at, 1, root);
-    return text;
-}
-
 bool isAscii(const std::string& text)
 {
     for (const char c : text) {

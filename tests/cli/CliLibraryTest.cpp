@@ -231,14 +231,6 @@ struct CommandCase {
 
 void PrintTo(const CommandCase& c, std::ostream* out) { *out << c.name; }
 
-std::string withRoot(const std::string& text, const std::string& root)
-{
-    std::string result = text;
-    for (std::size_t at = result.find('@'); at != std::string::npos; at = result.find('@', at + root.size()))
-        result.replace(at, 1, root);
-    return result;
-}
-
 class CliCommandsTest : public testing::TestWithParam<std::tuple<CommandCase, CliWay>> {};
 
 // The same commands give the same output and do the same to the files,

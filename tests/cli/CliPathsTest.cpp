@@ -35,13 +35,6 @@ struct PathCase {
     friend void PrintTo(const PathCase& c, std::ostream* out) { *out << c.name; }
 };
 
-std::string withRoot(std::string text, const std::string& root)
-{
-    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
-        text.replace(at, 1, root);
-    return text;
-}
-
 class CliPathsTest : public testing::TestWithParam<std::tuple<PathCase, CliWay>> {};
 
 TEST_P(CliPathsTest, LinksAboveTheFolderAreFollowedOnceAndThoseBelowItNever)

@@ -66,4 +66,11 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
+std::string withRoot(std::string text, const std::string& root)
+{
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))
+        text.replace(at, 1, root);
+    return text;
+}
+
 } // namespace nerika::test

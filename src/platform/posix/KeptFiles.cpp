@@ -1,5 +1,7 @@
 #include "platform/KeptFiles.h"
 
+#include "platform/HexText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -39,36 +41,6 @@ constexpr std::size_t OpenLevels = 16;
 constexpr const char* ManifestName = "manifest";
 constexpr const char* ManifestHeader = "nerika kept files 1\n";
 constexpr const char* HolderPrefix = ".nerika-kept-";
-
-std::string hexOf(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(bytes.size() * 2);
-    for (const unsigned char c : bytes) {
-        text.push_back(digits[c >> 4]);
-        text.push_back(digits[c & 15]);
-    }
-    return text;
-}
-
-bool fromHex(std::string_view text, std::string& bytes)
-{
-    if (text.size() % 2 != 0)
-        return false;
-    const auto value = [](char c) {
-        return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-    };
-    bytes.clear();
-    for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = value(text[i]);
-        const int low = value(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        bytes.push_back(static_cast<char>(high * 16 + low));
-    }
-    return true;
-}
 
 // Writes `text` whole and puts it on disk.
 bool appendSynced(int fd, const std::string& text)

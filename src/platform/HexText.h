@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace nerika {
+
+// Lower-case hexadecimal digits of `bytes`, two a byte.
+std::string hexOf(std::string_view bytes);
+// The bytes of `digits` (two hexadecimal digits a byte, in either case);
+// false when they are not that.
+bool fromHex(std::string_view digits, std::string& bytes);
+
+} // namespace nerika
