@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/AttributeBits.h"
+#include "platform/HexText.h"
 
 namespace nerika {
 
@@ -44,17 +45,6 @@ std::string hexText(std::uint32_t value)
     char buffer[16];
     const int length = std::snprintf(buffer, sizeof buffer, "0x%x", static_cast<unsigned>(value));
     return std::string(buffer, static_cast<std::size_t>(length));
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 } // namespace

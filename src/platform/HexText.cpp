@@ -2,9 +2,7 @@
 
 namespace nerika {
 
-namespace {
-
-int hexValue(char c)
+int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -14,8 +12,6 @@ int hexValue(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 std::string hexOf(std::string_view bytes)
 {
@@ -36,8 +32,8 @@ bool fromHex(std::string_view digits, std::string& bytes)
         return false;
     bytes.clear();
     for (std::size_t i = 0; i < digits.size(); i += 2) {
-        const int high = hexValue(digits[i]);
-        const int low = hexValue(digits[i + 1]);
+        const int high = hexDigit(digits[i]);
+        const int low = hexDigit(digits[i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes.push_back(static_cast<char>((high << 4) | low));

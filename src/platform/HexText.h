@@ -5,6 +5,8 @@
 
 namespace nerika {
 
+// The value of one hexadecimal digit, in either case; -1 for any other character.
+int hexDigit(char c);
 // Lower-case hexadecimal digits of `bytes`, two a byte.
 std::string hexOf(std::string_view bytes);
 // The bytes of `digits` (two hexadecimal digits a byte, in either case);
