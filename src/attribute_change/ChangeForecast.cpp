@@ -22,7 +22,7 @@ ChangeForecast ChangeForecast::of(FileAttributeHandle& file, std::int16_t OnMask
     forecast.before = word & AttributeBits::All;
     forecast.after = AttributeChangeRule::attributesAfter(forecast.before, OnMask, OffMask, KeepOriginal);
     if (const char* why = file.refusal((word & ~AttributeBits::All) | forecast.after))
-        forecast.refusal = FailureReason{file.path(), "cannot change the attributes of", why};
+        forecast.refusal = Failure(file.path(), Failure::Operation::ChangeAttributes, Failure::Reason::Described, why, ENOTSUP);
     return forecast;
 }
 

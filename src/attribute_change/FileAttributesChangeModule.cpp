@@ -8,7 +8,7 @@
 #include "attribute_change/AttributeTarget.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativeFileSystem.h"
 
 namespace nerika {
@@ -65,7 +65,7 @@ bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16
 }
 
 bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                        FailureReason& failure)
+                        Failure& failure)
 {
     try {
         // The file's store takes the whole change in one write, and refuses
@@ -78,9 +78,9 @@ bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int
                    readOnlyOf(OnMask, OffMask, KeepOriginal));
         return true;
     } catch (const std::exception& error) {
-        failure = FailureReason::of(error);
-        if (failure.path.empty())
-            failure.path = file.path();
+        failure = Failure::of(error);
+        if (failure.path().empty())
+            failure = failure.withPath(file.path());
         return false;
     }
 }
@@ -115,7 +115,7 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
 } // namespace
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure, bool& written)
+                          Failure& failure, bool& written)
 {
     written = false;
     if (readFindsAsAsked(path, OnMask, OffMask, KeepOriginal))
@@ -128,7 +128,7 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
         file.emplace(path);
         word = file->read();
     } catch (const std::exception& error) {
-        failure = FailureReason::ofFile(error, path);
+        failure = Failure::ofFile(error, path);
         return false;
     }
     const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
@@ -140,7 +140,7 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 }
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure)
+                          Failure& failure)
 {
     bool written = false;
     return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, failure, written);
@@ -148,7 +148,7 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
 {
-    FailureReason unused;
+    Failure unused;
     return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, unused);
 }
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "platform/FileAttributeHandle.h"
 
 namespace nerika {
@@ -19,13 +19,13 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 // path, the operation and the system's error, such as "No such file or
 // directory"). Left alone on success.
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure);
+                          Failure& failure);
 
 // The same change, also saying whether it wrote anything: `written` is false
 // when the file already was as asked (its attribute word is what the change
 // makes of it), and after a failure.
 bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                          FailureReason& failure, bool& written);
+                          Failure& failure, bool& written);
 
 // The same change of a file already open (and read, where it has been), with
 // the reason of a failure as above. A file is changed whole or not at all:
@@ -33,7 +33,7 @@ bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int
 // volume cannot keep whole before writing anything and puts back what it
 // wrote when a later step fails.
 bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                        FailureReason& failure);
+                        Failure& failure);
 
 // Whether a change with these masks asks for read-only (sets or clears it)
 // or leaves it as the file has it.

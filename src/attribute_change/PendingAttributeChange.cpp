@@ -42,7 +42,7 @@ PendingAttributeChange::~PendingAttributeChange() = default;
 PendingAttributeChange::PendingAttributeChange(PendingAttributeChange&&) noexcept = default;
 PendingAttributeChange& PendingAttributeChange::operator=(PendingAttributeChange&&) noexcept = default;
 
-bool PendingAttributeChange::apply(FailureReason& failure)
+bool PendingAttributeChange::apply(Failure& failure)
 {
     return ChangeAttributesOf(*m_file, m_onMask, m_offMask, m_keepOriginal, failure);
 }

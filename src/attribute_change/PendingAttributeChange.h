@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "platform/FileState.h"
 
 namespace nerika {
@@ -20,7 +20,7 @@ class FileAttributeHandle;
 class PendingAttributeChange {
 public:
     // Opens and reads the file. Failures throw, as the opening of the file in
-    // ChangeFileAttributes fails (FileSystemError with path and reason).
+    // ChangeFileAttributes fails (Failure with path and reason).
     // With `waitForOtherRuns` false, a file that another run (or another
     // pending change of this one, through a second name) holds is opened but
     // not read: ready() is then false until waitAndRead().
@@ -45,7 +45,7 @@ public:
 
     // Makes the change (once ready). Returns false on failure, with `failure` saying why;
     // bits written before the failure stay written. Call it once.
-    bool apply(FailureReason& failure);
+    bool apply(Failure& failure);
 
 private:
     void read();

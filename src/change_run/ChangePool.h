@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "file_selection/PathArrayView.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -47,7 +47,7 @@ public:
         // Whether the change wrote anything: false for a file already as asked.
         bool written = false;
         // Why the change failed; empty when it went through.
-        FailureReason failure;
+        Failure failure;
         // Anything else that the change let through, for the caller's thread.
         std::exception_ptr error;
     };

@@ -19,7 +19,7 @@
 #include "cli/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
@@ -27,13 +27,6 @@ namespace nerika::cli {
 namespace {
 
 constexpr std::uint32_t OwnerWrite = 0200;
-
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
-        return fileSystemError->operation() + ": " + fileSystemError->reason();
-    return error.what();
-}
 
 enum class Verdict { AsBefore, AsTheRunLeftIt, ChangedSince, Replaced };
 
@@ -100,7 +93,7 @@ int CliUndo::run(const std::string& journalPath)
         contents = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
         m_console.err << runTexts().journalUnreadable << '\n'
-                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(reasonOf(error), terminal)
+                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(Failure::of(error).textAfterPath(Failure::englishWords()), terminal)
                       << '\n';
         m_console.err.flush();
         return ExitFailure;
@@ -126,7 +119,7 @@ int CliUndo::run(const std::string& journalPath)
                 file.restore(entry.before);
         } catch (const std::exception& error) {
             outcome.failed = true;
-            outcome.reason = reasonOf(error);
+            outcome.reason = Failure::of(error).textAfterPath(Failure::englishWords());
         }
     };
 
@@ -233,8 +226,10 @@ int CliUndo::run(const std::string& journalPath)
     if (!m_console.out) {
         const int error = errno;
         writeErrorMessage(m_console.err, runTexts().outputFailed,
-                          {"standard output", "cannot write",
-                           error != 0 ? std::system_category().message(error) : std::string(runTexts().writeError)},
+                          Failure("standard output", Failure::Operation::Write, Failure::Reason::Described,
+                                  error != 0 ? std::system_category().message(error)
+                                             : std::string(runTexts().writeError),
+                                  error),
                           terminal);
         return ExitFailure;
     }

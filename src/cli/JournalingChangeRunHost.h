@@ -24,7 +24,7 @@ public:
                             std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
 
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
 
 private:
     // Shows that the journal could not be written, and why.

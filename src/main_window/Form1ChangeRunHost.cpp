@@ -32,7 +32,7 @@ Form1ChangeRunHost::~Form1ChangeRunHost()
     setPointer(Pointer::Arrow);
 }
 
-void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
+void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const Failure& reason)
 {
     // The reason names paths, which are the system's bytes.
     nerika::showMessage(m_window, QString::fromUtf8(ChangeRunMessage::text(kind)), fromNative(reason.text()));
@@ -75,7 +75,7 @@ void Form1ChangeRunHost::setProgressValue(int value)
     m_busy.tick();
 }
 
-void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const Failure& failure)
 {
     if (changed)
         ++m_changed;
@@ -95,7 +95,7 @@ void Form1ChangeRunHost::reportFailures()
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& [path, reason] = m_failures[i];
         // The reason begins with its path when it has one.
-        lines.append(fromNative(reason.path.empty() ? path + ": " + reason.text() : reason.text()));
+        lines.append(fromNative(reason.path().empty() ? path + ": " + reason.text() : reason.text()));
     }
     if (shown < m_failures.size())
         lines.append(QStringLiteral("ほか %1 件").arg(m_failures.size() - shown));

@@ -29,16 +29,16 @@ public:
     Form1ChangeRunHost(const Form1ChangeRunHost&) = delete;
     Form1ChangeRunHost& operator=(const Form1ChangeRunHost&) = delete;
 
-    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
+    void showMessage(ChangeRunMessage::Kind kind, const Failure& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void setProgressVisible(bool visible) override;
     void setProgressMaximum(int maximum) override;
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
 
     int changedCount() const noexcept { return m_changed; }
-    const std::vector<std::pair<std::string, FailureReason>>& failures() const noexcept { return m_failures; }
+    const std::vector<std::pair<std::string, Failure>>& failures() const noexcept { return m_failures; }
     // After a run that went through the change: when some files could not be
     // changed, a message with how many were changed and how many failed, and
     // each failed path with its reason. Says nothing when every file changed.
@@ -59,7 +59,7 @@ private:
     bool m_hourglass = false;
     BusyWindows m_busy;
     int m_changed = 0;
-    std::vector<std::pair<std::string, FailureReason>> m_failures;
+    std::vector<std::pair<std::string, Failure>> m_failures;
 };
 
 } // namespace nerika

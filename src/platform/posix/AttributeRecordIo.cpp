@@ -18,7 +18,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/DosAttributeRecord.h"
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
@@ -28,8 +28,8 @@ using namespace posix;
 
 namespace {
 
-constexpr const char* ReadOperation = "cannot read the attributes of";
-constexpr const char* ChangeOperation = "cannot change the attributes of";
+constexpr Failure::Operation ReadOperation = Failure::Operation::ReadAttributes;
+constexpr Failure::Operation ChangeOperation = Failure::Operation::ChangeAttributes;
 
 enum class RecordState { Present, Absent, Unsupported };
 
@@ -40,7 +40,7 @@ struct RecordRead {
 
 // What a read of the record came to. A record that is there but cannot be
 // understood is an error, so that it is never replaced.
-RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
+RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, Failure::Operation operation,
                            const std::string& path)
 {
     if (length < 0) {
@@ -52,7 +52,7 @@ RecordRead interpretRecord(ssize_t length, int error, const std::string& stored,
     }
     auto record = DosAttributeRecord::parse(stored);
     if (!record)
-        failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+        failBecause(operation, path, Failure::Reason::UnreadableRecord);
     return {RecordState::Present, std::move(record)};
 }
 
@@ -185,7 +185,7 @@ struct OpenedFile {
     struct stat status {};
 };
 
-OpenedFile openRegularFile(const Place& place, const char* operation, const std::string& path)
+OpenedFile openRegularFile(const Place& place, Failure::Operation operation, const std::string& path)
 {
     OpenedFile opened;
     // O_NONBLOCK: should the entry have turned into a FIFO, opening it must
@@ -195,7 +195,7 @@ OpenedFile openRegularFile(const Place& place, const char* operation, const std:
     if (!opened.fd.valid()) {
         const int error = errno;
         if (error == ELOOP)
-            failBecause(operation, path, "is a symbolic link");
+            failBecause(operation, path, Failure::Reason::SymbolicLink);
         if (error != EACCES && error != EPERM)
             fail(operation, path, error);
         opened.fd = Descriptor(openWithRoom(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -308,7 +308,7 @@ FileAttributeHandle::FileAttributeHandle(const std::string& path, LockWait wait)
 {
     const Place place = placeOf(Purpose::Change, path, ChangeOperation);
     if (place.name.empty())
-        failBecause(ChangeOperation, path, "is a folder");
+        failBecause(ChangeOperation, path, Failure::Reason::Folder);
     m_state->file = openRegularFile(place, ChangeOperation, path);
     m_state->mode = m_state->file.status.st_mode & 07777;
     m_state->kind = storeKindOf(storeFileOf(m_state->file));
@@ -345,9 +345,7 @@ void FileAttributeHandle::takeLock(LockWait wait)
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            const std::string reason = "is in use: another program holds a lock on it (asked for "
-                + std::to_string(LockWaitSeconds) + " seconds)";
-            failBecause(ChangeOperation, m_path, reason.c_str());
+            failBecause(ChangeOperation, m_path, Failure::Reason::InUse, std::to_string(LockWaitSeconds));
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
@@ -393,7 +391,7 @@ FileState FileAttributeHandle::state()
 
 void FileAttributeHandle::restore(const FileState& state)
 {
-    constexpr const char* RestoreOperation = "cannot restore the state of";
+    constexpr Failure::Operation RestoreOperation = Failure::Operation::RestoreState;
     read();
     State& s = *m_state;
     const auto savedRecord = [&](const char* name) -> const FileState::Record* {
@@ -415,7 +413,7 @@ void FileAttributeHandle::restore(const FileState& state)
         const char* name = volumeWordName(s.kind);
         const FileState::Record* saved = savedRecord(name);
         if (!saved || saved->bytes.size() != sizeof s.volumeBytes)
-            failBecause(RestoreOperation, m_path, "the journal holds no attribute word for this volume");
+            failBecause(RestoreOperation, m_path, Failure::Reason::NoVolumeWord);
         if (std::memcmp(saved->bytes.data(), s.volumeBytes, sizeof s.volumeBytes) != 0
             && s.setNamed(name, saved->bytes) != 0)
             fail(RestoreOperation, m_path, errno);
@@ -589,7 +587,7 @@ const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
     std::string reason = error != 0 ? std::strerror(error) : what;
     reason += putBack ? "; what was written to the file was put back"
                       : "; what was written to the file could not be put back";
-    throw FileSystemError(ChangeOperation, path, error, std::move(reason));
+    throw Failure(path, ChangeOperation, Failure::Reason::Described, std::move(reason), error);
 }
 
 } // namespace
@@ -606,7 +604,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
             return;
         if (s.kind == StoreKind::Ntfs)
             if (const char* why = s.interixRefusal(before, word))
-                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+                throw Failure(m_path, ChangeOperation, Failure::Reason::Described, why, ENOTSUP);
         const StoreFile file = storeFileOf(s.file);
         writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
         if (readsBack()) {
@@ -620,7 +618,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
                 bool putBack = true;
                 try {
                     writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
-                } catch (const FileSystemError&) {
+                } catch (const Failure&) {
                     putBack = false;
                 }
                 failPuttingBack(m_path, 0,
@@ -638,7 +636,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
-        throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
+        throw Failure(m_path, ChangeOperation, Failure::Reason::Described, change.refusal, ENOTSUP);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
@@ -725,7 +723,7 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* re
     inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
-        failBecause(ReadOperation, path, "is a folder");
+        failBecause(ReadOperation, path, Failure::Reason::Folder);
     struct stat st;
     if (systemCalls().fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         fail(ReadOperation, path, errno);
