@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"

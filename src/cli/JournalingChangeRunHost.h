@@ -7,9 +7,11 @@
 
 #include "cli/CliChangeRunHost.h"
 
-namespace nerika::cli {
-
+namespace nerika {
 class ChangeJournal;
+}
+
+namespace nerika::cli {
 
 // The terminal host of `change --journal`: once the targets are confirmed,
 // and before the first of them is changed, the run's header goes into the

@@ -14,8 +14,8 @@
 #include <sys/xattr.h>
 
 #include "../platform/SambaRecordSamples.h"
-#include "CliProcess.h"
-#include "cli/JsonValue.h"
+#include "support/ProgramRun.h"
+#include "platform/JsonValue.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemService.h"
@@ -32,7 +32,7 @@ FileState stateOf(const std::string& path)
     return FileAttributeHandle(path).state();
 }
 
-using cli::JsonValue;
+using nerika::JsonValue;
 using test::CliInput;
 using test::CliResult;
 using test::TempTree;

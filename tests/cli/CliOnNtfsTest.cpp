@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "support/CaseName.h"
 #include "support/NtfsVolume.h"
 #include "support/TempTree.h"

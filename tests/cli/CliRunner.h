@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 
 namespace nerika::test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CliLocale.h"
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"

@@ -1,8 +1,8 @@
-#include "cli/JsonValue.h"
+#include "platform/JsonValue.h"
 
 #include <charconv>
 
-namespace nerika::cli {
+namespace nerika {
 
 // A recursive-descent reader over one text; the depth is bounded so that
 // no input can exhaust the stack.
@@ -237,4 +237,4 @@ const JsonValue* JsonValue::member(std::string_view name) const noexcept
     return nullptr;
 }
 
-} // namespace nerika::cli
+} // namespace nerika

@@ -1,4 +1,4 @@
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,15 +20,15 @@
 #endif
 
 #include "attribute_change/AttributeLetters.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "platform/HexText.h"
-#include "cli/JsonValue.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/JsonValue.h"
+#include "platform/NativeAbsolute.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
 #include "platform/WorkerThreads.h"
 
-namespace nerika::cli {
+namespace nerika {
 
 namespace {
 
@@ -684,4 +684,4 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
     return result;
 }
 
-} // namespace nerika::cli
+} // namespace nerika

@@ -1,6 +1,6 @@
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
-namespace nerika::cli::Utf8Text {
+namespace nerika::Utf8Text {
 
 namespace {
 
@@ -62,4 +62,4 @@ char32_t decode(std::string_view text, std::size_t length) noexcept
     }
 }
 
-} // namespace nerika::cli::Utf8Text
+} // namespace nerika::Utf8Text

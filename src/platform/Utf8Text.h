@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace nerika::cli {
+namespace nerika {
 
 // UTF-8 as the command line reads it.
 namespace Utf8Text {
@@ -17,4 +17,4 @@ std::size_t sequenceLength(std::string_view text) noexcept;
 char32_t decode(std::string_view text, std::size_t length) noexcept;
 
 } // namespace Utf8Text
-} // namespace nerika::cli
+} // namespace nerika

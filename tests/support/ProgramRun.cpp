@@ -1,4 +1,4 @@
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 
 #include <cerrno>
 #include <chrono>
