@@ -37,9 +37,6 @@ private:
     std::filesystem::path m_previous;
 };
 
-// The lines of a text, without their line ends.
-std::vector<std::string> linesOf(const std::string& text);
-
 // `text` with every "@" replaced by `root` (the tests' tables write paths
 // below a scratch tree that way).
 std::string withRoot(std::string text, const std::string& root);
