@@ -60,8 +60,8 @@ mode_t readCreationMask()
     // back the mask at once could leave 022 in place of the user's mask.
     static std::mutex maskLock;
     const std::lock_guard lock(maskLock);
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    const mode_t mask = systemCalls().umask(022);
+    systemCalls().umask(mask);
     return mask;
 }
 
