@@ -91,8 +91,7 @@ bool aclNamesAWriter(const StoreFile& file)
 {
     constexpr const char* AclName = "system.posix_acl_access";
     char buffer[4 + 8 * 64];
-    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
-                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    const ssize_t length = getNamed(file, AclName, buffer, sizeof buffer);
     if (length < 4)
         return false;
     const auto u16 = [&](ssize_t at) {
@@ -176,12 +175,7 @@ OpenedFile posix::openRegularFile(const Place& place, const char* operation, con
 
 ssize_t posix::readRecordOf(const OpenedFile& file, std::string& stored)
 {
-    return readGrowingValue(
-        [&](void* buffer, std::size_t size) {
-            return file.pathOnly ? systemCalls().getxattr(file.procPath.c_str(), RecordName, buffer, size)
-                                 : systemCalls().fgetxattr(file.fd.get(), RecordName, buffer, size);
-        },
-        stored);
+    return readNamed(storeFileOf(file), RecordName, stored);
 }
 
 StoreFile posix::storeFileOf(const OpenedFile& file)

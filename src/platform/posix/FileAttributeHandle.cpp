@@ -33,23 +33,12 @@ struct FileAttributeHandle::State {
     std::string stored;
     mode_t mode = 0;
 
-    int setRecord(const std::string& bytes)
-    {
-        const int result = file.pathOnly
-            ? systemCalls().setxattr(file.procPath.c_str(), RecordName, bytes.data(), bytes.size(), 0)
-            : systemCalls().fsetxattr(file.fd.get(), RecordName, bytes.data(), bytes.size(), 0);
-        return result;
-    }
+    int setRecord(const std::string& bytes) { return setNamed(RecordName, bytes); }
     int setNamed(const char* name, const std::string& bytes)
     {
-        return file.pathOnly ? systemCalls().setxattr(file.procPath.c_str(), name, bytes.data(), bytes.size(), 0)
-                             : systemCalls().fsetxattr(file.fd.get(), name, bytes.data(), bytes.size(), 0);
+        return posix::setNamed(storeFileOf(file), name, bytes.data(), bytes.size());
     }
-    int removeRecord()
-    {
-        return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
-                             : systemCalls().fremovexattr(file.fd.get(), RecordName);
-    }
+    int removeRecord() { return removeNamed(storeFileOf(file), RecordName); }
     // Why the word `after` would make this regular file of an ntfs-3g
     // volume something else (see interixRefusal), or nothing.
     const char* interixRefusal(std::uint32_t before, std::uint32_t after)

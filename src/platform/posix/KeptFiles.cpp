@@ -19,6 +19,7 @@
 
 #include "platform/FileSystemError.h"
 #include "platform/NativePath.h"
+#include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -92,11 +93,7 @@ std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, const std::stri
 // The attribute record of an open folder: false when the file system has none.
 bool readRecord(int fd, std::string& value, bool& present)
 {
-    const ssize_t length = posix::readGrowingValue(
-        [&](void* buffer, std::size_t size) {
-            return systemCalls().fgetxattr(fd, posix::RecordName, buffer, size);
-        },
-        value);
+    const ssize_t length = posix::readNamed(posix::StoreFile{fd}, posix::RecordName, value);
     present = length >= 0;
     return present || errno == ENODATA;
 }
@@ -596,9 +593,11 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll()
                 bool nowPresent = false;
                 readRecord(fd, now, nowPresent);
                 if (node.recordPresent && (!nowPresent || now != node.record)) {
-                    if (systemCalls().fsetxattr(fd, posix::RecordName, node.record.data(), node.record.size(), 0) != 0)
+                    if (posix::setNamed(posix::StoreFile{fd}, posix::RecordName, node.record.data(),
+                                        node.record.size())
+                        != 0)
                         fail(RestoreOperation, pathOf(index), errno);
-                } else if (!node.recordPresent && nowPresent && systemCalls().fremovexattr(fd, posix::RecordName) != 0) {
+                } else if (!node.recordPresent && nowPresent && posix::removeNamed(posix::StoreFile{fd}, posix::RecordName) != 0) {
                     fail(RestoreOperation, pathOf(index), errno);
                 }
             }
