@@ -22,12 +22,10 @@ constexpr std::size_t BatchesPerWorker = 4;
 
 } // namespace
 
-ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                       unsigned threads, ChangeRecorder* recorder)
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
+                       ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_onMask(OnMask)
-    , m_offMask(OffMask)
-    , m_keepOriginal(KeepOriginal)
+    , m_change(change)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
@@ -86,7 +84,7 @@ const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
         if (m_recorder)
             changeRecorded(n, std::span<Outcome>(&m_single, 1));
         else
-            m_single.changed = ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal,
+            m_single.changed = ChangeFileAttributes(m_targets.string(n), m_change,
                                                     m_single.failure, m_single.written);
         if (m_single.error)
             std::rethrow_exception(m_single.error);
@@ -174,7 +172,7 @@ void ChangePool::change(std::size_t batch, Slot& slot)
             continue;
         }
         try {
-            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_onMask, m_offMask, m_keepOriginal,
+            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_change,
                                                    outcome.failure, outcome.written);
         } catch (...) {
             // Whatever the change let through reaches the caller's thread,
@@ -252,7 +250,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             continue;
         const std::string path = m_targets.string(first + i);
         try {
-            pending[i].emplace(path, m_onMask, m_offMask, m_keepOriginal, held == 0);
+            pending[i].emplace(path, m_change, held == 0);
             if (!pending[i]->ready()) {
                 changeHeld(i);
                 if (failed) {

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "file_selection/PathArrayView.h"
 #include "platform/FailureReason.h"
 
@@ -61,7 +62,7 @@ public:
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
     // batches is changed in the caller's thread.
-    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal, unsigned threads,
+    ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
                ChangeRecorder* recorder = nullptr);
     ~ChangePool();
     ChangePool(const ChangePool&) = delete;
@@ -96,9 +97,7 @@ private:
     std::size_t batchCount() const noexcept;
 
     const PathArrayView m_targets;
-    const std::int16_t m_onMask;
-    const std::int16_t m_offMask;
-    const bool m_keepOriginal;
+    const AttributeChange m_change;
     ChangeRecorder* const m_recorder;
 
     // The outcome of the one file in hand when there are no workers.
