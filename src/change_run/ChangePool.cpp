@@ -13,12 +13,10 @@
 
 namespace nerika {
 
-ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                       unsigned threads, ChangeRecorder* recorder)
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
+                       ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_onMask(OnMask)
-    , m_offMask(OffMask)
-    , m_keepOriginal(KeepOriginal)
+    , m_change(change)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
@@ -102,7 +100,7 @@ void ChangePool::change(const Batch& batch, std::vector<Outcome>& outcomes)
         if (m_stopping.load(std::memory_order_relaxed))
             continue;
         try {
-            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_onMask, m_offMask, m_keepOriginal,
+            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_change,
                                                    outcome.failure, outcome.written);
         } catch (...) {
             // Whatever the change let through reaches the caller's thread,
@@ -180,7 +178,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             continue;
         const std::string path = m_targets.string(first + i);
         try {
-            pending[i].emplace(path, m_onMask, m_offMask, m_keepOriginal, held == 0);
+            pending[i].emplace(path, m_change, held == 0);
             if (!pending[i]->ready()) {
                 changeHeld(i);
                 if (failed) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "file_selection/PathArrayView.h"
 #include "platform/FailureReason.h"
 #include "platform/OrderedExecutor.h"
@@ -61,7 +62,7 @@ public:
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
     // batches is changed in the caller's thread.
-    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal, unsigned threads,
+    ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
                ChangeRecorder* recorder = nullptr);
     ~ChangePool();
     ChangePool(const ChangePool&) = delete;
@@ -95,9 +96,7 @@ private:
     std::exception_ptr recordFailure();
 
     const PathArrayView m_targets;
-    const std::int16_t m_onMask;
-    const std::int16_t m_offMask;
-    const bool m_keepOriginal;
+    const AttributeChange m_change;
     ChangeRecorder* const m_recorder;
     // Files a batch: BatchSize on workers, one in the caller's thread alone.
     std::size_t m_batchSize = BatchSize;

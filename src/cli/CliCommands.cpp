@@ -319,8 +319,7 @@ int CliCommands::change(const CliOptions& options)
         request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits),
                                     options.exactMatch, options.wholeTree};
     }
-    request.masks = {static_cast<std::int16_t>(options.setBits), static_cast<std::int16_t>(options.clearBits)};
-    request.keepOriginal = options.keepOriginal;
+    request.change = options.change;
     if (options.copyMode)
         request.copyDestination = options.copyDestination;
 
@@ -347,8 +346,7 @@ int CliCommands::change(const CliOptions& options)
     std::optional<CliChangeRunHost> plainHost;
     if (journal)
         journalingHost.emplace(m_console, options.assumeYes, *journal,
-                               options.copyMode ? options.copyDestination : startOf(options), options.setBits,
-                               options.clearBits, options.keepOriginal);
+                               options.copyMode ? options.copyDestination : startOf(options), options.change);
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
