@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <ostream>
 #include <utility>
 
 #ifdef _WIN32
@@ -69,6 +70,8 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Reason::Count)> 
     "the destination holds the folder to copy",
     "the folder has no name of its own",
     "the file lies outside {}",
+    "{}; what was written to the file was put back",
+    "{}; what was written to the file could not be put back",
     "holds no manifest of the files kept in it",
     "its manifest is not one of nerika's",
     "{} kept file(s)",
@@ -179,6 +182,11 @@ Failure Failure::withKeptAt(std::string place) const
     failure.m_keptAt = std::move(place);
     failure.word();
     return failure;
+}
+
+std::ostream& operator<<(std::ostream& out, const Failure& failure)
+{
+    return out << failure.text();
 }
 
 Failure Failure::of(const std::exception& error)

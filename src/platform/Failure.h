@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,8 @@ public:
         DestinationHoldsSource,
         NoOwnName,
         OutsideFolder,
+        WrittenPutBack,
+        WrittenNotPutBack,
         NoManifest,
         ForeignManifest,
         KeptFileCount,
@@ -140,6 +143,9 @@ public:
         return a.m_path == b.m_path && a.m_operation == b.m_operation && a.m_reason == b.m_reason
             && a.m_detail == b.m_detail && a.m_errorCode == b.m_errorCode && a.m_keptAt == b.m_keptAt;
     }
+
+    // Its English text, as text() gives it.
+    friend std::ostream& operator<<(std::ostream& out, const Failure& failure);
 
 private:
     void word();
