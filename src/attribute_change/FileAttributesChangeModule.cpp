@@ -9,7 +9,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 
 namespace nerika {
 
@@ -101,7 +101,7 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
         return false;
     try {
         bool inStep = true;
-        const std::uint32_t now = NativeFileSystem::readAttributes(path, &inStep) & AttributeBits::All;
+        const std::uint32_t now = FileSystemService().attributesof(path, &inStep) & AttributeBits::All;
         if (AttributeChangeRule::attributesAfter(now, OnMask, OffMask, KeepOriginal) == now
             && (inStep || readOnlyOf(OnMask, OffMask, KeepOriginal) == FileAttributeHandle::ReadOnly::Left))
             return true;

@@ -8,7 +8,7 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
@@ -38,7 +38,7 @@ ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t 
     m_slots.resize(std::max<std::size_t>(1, workers * BatchesPerWorker));
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 0)
-        NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
+        FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
     startWorkers(workers);
 }
 
