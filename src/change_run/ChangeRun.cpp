@@ -132,7 +132,7 @@ int filesToCopy(const std::string& folder, bool foldersOnly)
         std::vector<std::string> files;
         std::vector<std::string> folders;
         try {
-            NativeFileSystem::listFolder(current, &files, &folders);
+            FileSystemService().listfolder(current, &files, &folders);
         } catch (const std::exception&) {
             continue;
         }
@@ -152,7 +152,7 @@ ChangeRun::~ChangeRun() = default;
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 {
     // However the run ends, it leaves no folder of the tree open behind it.
-    const NativeFileSystem::FolderRelease release;
+    const FileSystemService::CachedFolderRelease release;
     const FileSystemService fileSystem;
     ChangeRunResult result;
     bool DestinationCreated = true;
@@ -162,7 +162,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
     try {
         m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
         // The tree may have changed since the last run.
-        NativeFileSystem::walkAfresh();
+        FileSystemService::forgetCaches();
 
         // What a failed collection found is not the list that was asked for:
         // nothing is listed, copied or changed then.
@@ -220,7 +220,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             // and so before anything that the copy replaced is removed: a
             // write that the volume could not keep fails the run here, and
             // the kept files go back.
-            NativeFileSystem::syncVolume(result.DestinationFolder);
+            fileSystem.syncvolume(result.DestinationFolder);
             m_host.setProgressVisible(false);
             stopWhenInterrupted(request, result);
 
@@ -245,7 +245,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 // Whatever was swapped in the tree while the list waited for
                 // the answer is met by fresh walks, and refused where it is a
                 // link or no folder.
-                NativeFileSystem::walkAfresh();
+                FileSystemService::forgetCaches();
                 m_host.setProgressVisible(true);
                 m_host.setProgressMaximum(result.count);
                 m_host.setProgressValue(0);
