@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "attribute_change/AttributeLetters.h"
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
@@ -17,8 +17,8 @@
 #include "cli/CliTexts.h"
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
-#include "cli/JsonText.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/JsonText.h"
+#include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"

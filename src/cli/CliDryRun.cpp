@@ -16,7 +16,7 @@
 #include "attribute_change/AttributeLetters.h"
 #include "attribute_change/ChangeForecast.h"
 #include "cli/CliTexts.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"

@@ -6,9 +6,9 @@
 #include <exception>
 #include <ostream>
 
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 #include "cli/CliTexts.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "platform/FileSystemError.h"
 

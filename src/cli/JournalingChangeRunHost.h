@@ -8,9 +8,11 @@
 #include "attribute_change/AttributeChange.h"
 #include "cli/CliChangeRunHost.h"
 
-namespace nerika::cli {
-
+namespace nerika {
 class ChangeJournal;
+}
+
+namespace nerika::cli {
 
 // The terminal host of `change --journal`: once the targets are confirmed,
 // and before the first of them is changed, the run's header goes into the

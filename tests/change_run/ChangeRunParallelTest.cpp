@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ChangeRunTestSupport.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "change_run/ChangeRecorder.h"
 #include "platform/FileSystemError.h"
 #include "platform/AttributeBits.h"

@@ -37,7 +37,7 @@
 
 #include "../change_run/ChangeRunTestSupport.h"
 #include "../cli/CliLocale.h"
-#include "../cli/CliProcess.h"
+#include "support/ProgramRun.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
 #include "platform/Interruption.h"

@@ -14,7 +14,7 @@
 #include "change_run/ChangeRecorder.h"
 #include "platform/FileState.h"
 
-namespace nerika::cli {
+namespace nerika {
 
 // The journal of `nerika-cli change --journal FILE`: a text file, one JSON
 // object a line (see JsonText.h for how paths that are not UTF-8 are
@@ -131,4 +131,4 @@ private:
     std::thread m_flusher;
 };
 
-} // namespace nerika::cli
+} // namespace nerika
