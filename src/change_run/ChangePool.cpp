@@ -13,10 +13,10 @@
 
 namespace nerika {
 
-ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsigned threads,
                        ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_change(change)
+    , m_change(asked)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
