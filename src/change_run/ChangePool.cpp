@@ -33,7 +33,7 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
         NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
     m_executor = std::make_unique<Executor>(workers, [this](Batch& batch, std::vector<Outcome>& outcomes,
                                                             std::vector<Batch>&) {
-        change(batch, outcomes);
+        this->change(batch, outcomes);
         return true;
     });
     // Enough batches handed in that no worker waits for the next, few enough
