@@ -369,14 +369,13 @@ void ChangeJournal::writeLocked(std::string_view text)
     }
 }
 
-void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits,
-                             bool keepOriginal)
+void ChangeJournal::beginRun(const std::string& start, const AttributeChange& change)
 {
     const auto letters = [](std::uint32_t bits) { return lettersWithoutDashes(AttributeLetters::format(bits)); };
     std::string line = "{\"journal\": \"nerika-cli\", \"version\": " + std::to_string(Version) + ", \"start\": ";
     JsonText::appendString(line, normalAbsolute(start));
-    line += ", \"set\": \"" + letters(setBits) + "\", \"clear\": \"" + letters(clearBits) + "\", \"keep\": ";
-    line += keepOriginal ? "true" : "false";
+    line += ", \"set\": \"" + letters(change.set) + "\", \"clear\": \"" + letters(change.clear) + "\", \"keep\": ";
+    line += change.keep ? "true" : "false";
     line += ", \"umask\": \"" + octal(FileAttributeHandle::creationMask()) + "\"}\n";
     const std::lock_guard lock(m_mutex);
     writeLocked(line);

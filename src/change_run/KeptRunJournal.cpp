@@ -30,14 +30,13 @@ KeptRunJournal::~KeptRunJournal()
     m_journals.finishRun(journalPath, recorded);
 }
 
-bool KeptRunJournal::begin(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits,
-                           bool keepOriginal) noexcept
+bool KeptRunJournal::begin(const std::string& start, const AttributeChange& change) noexcept
 {
     try {
         m_journal = m_journals.startJournal();
         // The run starts no thread for it: what it notes is on disk when the run ends.
         m_journal->setFlushedAsItGoes(false);
-        m_journal->beginRun(start, setBits, clearBits, keepOriginal);
+        m_journal->beginRun(start, change);
         // The header and the journal's folder entry are on disk before any change.
         m_journal->sync();
         return true;

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRecorder.h"
 #include "change_run/RunJournals.h"
 #include "file_selection/PathArrayView.h"
@@ -29,7 +30,7 @@ public:
 
     // At the confirmation: makes the journal and puts its header on disk.
     // False when that cannot be done; the run then goes on without it.
-    bool begin(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal) noexcept;
+    bool begin(const std::string& start, const AttributeChange& change) noexcept;
 
     void record(std::span<const ChangeRecorder::Entry> entries) override;
 

@@ -324,8 +324,7 @@ int CliCommands::change(const CliOptions& options)
         request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits),
                                     options.exactMatch, options.wholeTree};
     }
-    request.masks = {static_cast<std::int16_t>(options.setBits), static_cast<std::int16_t>(options.clearBits)};
-    request.keepOriginal = options.keepOriginal;
+    request.change = options.change;
     if (options.copyMode)
         request.copyDestination = options.copyDestination;
 
@@ -354,11 +353,9 @@ int CliCommands::change(const CliOptions& options)
     const std::string start = options.copyMode ? options.copyDestination : startOf(options);
     std::optional<JournalingChangeRunHost> journalingHost;
     if (journal)
-        journalingHost.emplace(m_console, options.assumeYes, *journal, start, options.setBits, options.clearBits,
-                               options.keepOriginal);
+        journalingHost.emplace(m_console, options.assumeYes, *journal, start, options.change);
     else
-        journalingHost.emplace(m_console, options.assumeYes, kept, start, options.setBits, options.clearBits,
-                               options.keepOriginal);
+        journalingHost.emplace(m_console, options.assumeYes, kept, start, options.change);
     CliChangeRunHost& host = *journalingHost;
     host.setCopyMode(options.copyMode);
     host.setQuiet(options.quiet);

@@ -34,7 +34,7 @@ TEST_P(JournalEnds, ALastLineWithoutItsLineEndIsNamedAsCutOff)
     const std::string journalPath = tree.path("journal.jsonl");
     {
         ChangeJournal journal(journalPath);
-        journal.beginRun(tree.root(), Hidden, 0, true);
+        journal.beginRun(tree.root(), AttributeChange{Hidden, 0, true});
         FileState before;
         before.attributes = Archive;
         before.permissions = 0644;

@@ -96,6 +96,10 @@ enum class Purpose {
 inline constexpr std::size_t NoRepair = static_cast<std::size_t>(-1);
 int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom = NoRepair);
 
+// The folder at `path`, walked as folderAt walks, in a descriptor of its own
+// that no walk keeps: for a holder of a folder across many walks.
+Descriptor openFolder(std::string_view path, const char* operation);
+
 // The number of components of a path ("/a/b": 2).
 std::size_t depthOf(std::string_view path);
 
