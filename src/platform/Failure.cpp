@@ -44,6 +44,8 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Operation::Count
     "cannot read the journal",
     "cannot write the journal",
     "cannot read the list",
+    "cannot make the folder of the journals",
+    "cannot name the journal as undone",
     "cannot write",
 };
 
@@ -75,6 +77,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Reason::Count)> 
     "holds no manifest of the files kept in it",
     "its manifest is not one of nerika's",
     "{} kept file(s)",
+    "there is no home folder to keep them in",
     "{}",
 };
 

@@ -47,6 +47,8 @@ public:
         ReadJournal,
         WriteJournal,
         ReadList,
+        MakeJournalFolder,
+        MarkJournalUndone,
         Write,
         Count
     };
@@ -83,6 +85,7 @@ public:
         NoManifest,
         ForeignManifest,
         KeptFileCount,
+        NoHomeFolder,
         Signal,
         Count
     };
