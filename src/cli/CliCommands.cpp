@@ -195,7 +195,7 @@ int CliCommands::show(const CliOptions& options)
                 break;
         } catch (const std::exception& error) {
             m_console.out.flush();
-            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << Failure::of(error).systemError() << '\n';
+            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << TerminalText::shown(failureReason(Failure::of(error)), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
         }
     }
@@ -223,7 +223,7 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
-    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure("standard output", Failure::Operation::Write, Failure::Reason::Described, systemError),
+    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure(runTexts().standardOutput, Failure::Operation::Write, Failure::Reason::Described, systemError),
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -334,7 +334,7 @@ int CliCommands::change(const CliOptions& options)
             journal = std::make_unique<ChangeJournal>(options.journal);
         } catch (const Failure& error) {
             m_console.err << TerminalText::shown(options.journal, m_console.errorIsTerminal) << ": "
-                          << error.textAfterPath(Failure::englishWords()) << '\n';
+                          << TerminalText::shown(failureTextAfterPath(error), m_console.errorIsTerminal) << '\n';
             return ExitFailure;
         }
     }
@@ -408,7 +408,7 @@ int CliCommands::change(const CliOptions& options)
     }
     const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
     for (const Failure& failure : host.failures())
-        m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
+        m_console.err << TerminalText::shown(failureText(failure), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)
         m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << text.leftOutOfCopy << '\n';
