@@ -131,7 +131,7 @@ void runChange(benchmark::State& state)
     std::int64_t k = 0;
     for (auto _ : state) {
         const bool set = k++ % 2 == 0;
-        request.masks = AttributeMasks::fromSwitches(set ? std::array<int, 8>{0, 1, 0, 0, 0, 0, 0, 0}
+        request.change = AttributeChange::fromSwitches(set ? std::array<int, 8>{0, 1, 0, 0, 0, 0, 0, 0}
                                                          : std::array<int, 8>{0, 0, 0, 0, 0, 1, 0, 0});
         Host host(window.get(), window->controls().ProgressBar1);
         const ChangeRunResult result = ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(request);

@@ -1,19 +1,16 @@
 #include "attribute_change/PendingAttributeChange.h"
 
-#include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 
 namespace nerika {
 
-PendingAttributeChange::PendingAttributeChange(const std::string& path, std::int16_t OnMask, std::int16_t OffMask,
-                                               bool KeepOriginal, bool waitForOtherRuns)
+PendingAttributeChange::PendingAttributeChange(const std::string& path, const AttributeChange& change,
+                                               bool waitForOtherRuns)
     : m_file(std::make_unique<FileAttributeHandle>(path, waitForOtherRuns ? FileAttributeHandle::LockWait::Wait
                                                                           : FileAttributeHandle::LockWait::DoNotWait))
-    , m_onMask(OnMask)
-    , m_offMask(OffMask)
-    , m_keepOriginal(KeepOriginal)
+    , m_change(change)
 {
     if (m_file->locked())
         read();
@@ -33,9 +30,9 @@ void PendingAttributeChange::waitAndRead()
 void PendingAttributeChange::read()
 {
     m_before = m_file->state();
-    m_after = AttributeChangeRule::attributesAfter(m_before.attributes, m_onMask, m_offMask, m_keepOriginal);
+    m_after = m_change.after(m_before.attributes);
     m_writes = m_file->needsWrite((m_file->read() & ~AttributeBits::All) | m_after,
-                                  readOnlyOf(m_onMask, m_offMask, m_keepOriginal));
+                                  readOnlyOf(m_change));
 }
 
 PendingAttributeChange::~PendingAttributeChange() = default;
@@ -44,7 +41,7 @@ PendingAttributeChange& PendingAttributeChange::operator=(PendingAttributeChange
 
 bool PendingAttributeChange::apply(FailureReason& failure)
 {
-    return ChangeAttributesOf(*m_file, m_onMask, m_offMask, m_keepOriginal, failure);
+    return ChangeAttributesOf(*m_file, m_change, failure);
 }
 
 } // namespace nerika

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "attribute_change/AttributeChange.h"
 #include "platform/FailureReason.h"
 #include "platform/FileState.h"
 
@@ -24,8 +25,7 @@ public:
     // With `waitForOtherRuns` false, a file that another run (or another
     // pending change of this one, through a second name) holds is opened but
     // not read: ready() is then false until waitAndRead().
-    PendingAttributeChange(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                           bool waitForOtherRuns = true);
+    PendingAttributeChange(const std::string& path, const AttributeChange& change, bool waitForOtherRuns = true);
     ~PendingAttributeChange();
     PendingAttributeChange(PendingAttributeChange&&) noexcept;
     PendingAttributeChange& operator=(PendingAttributeChange&&) noexcept;
@@ -53,9 +53,7 @@ private:
     std::unique_ptr<FileAttributeHandle> m_file;
     FileState m_before;
     std::uint32_t m_after = 0;
-    std::int16_t m_onMask = 0;
-    std::int16_t m_offMask = 0;
-    bool m_keepOriginal = true;
+    AttributeChange m_change;
     bool m_writes = false;
 };
 

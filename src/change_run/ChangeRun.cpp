@@ -252,8 +252,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
                 // The files are changed on worker threads; every host call
                 // stays on this thread, file after file in the list's order.
                 madeDestinationUnchanged = false;
-                ChangePool pool(listed, request.masks.OnMask, request.masks.OffMask, request.keepOriginal,
-                                request.changeThreads, request.recorder);
+                ChangePool pool(listed, request.change, request.changeThreads, request.recorder);
                 bool stopping = false;
                 for (int n = 0; n < result.count; ++n) {
                     if (!stopping && request.interruption

@@ -6,7 +6,7 @@
 
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/Interruption.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "attribute_change/AttributeLetters.h"
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
@@ -17,8 +17,8 @@
 #include "cli/CliTexts.h"
 #include "cli/CliUndo.h"
 #include "cli/JournalingChangeRunHost.h"
-#include "cli/JsonText.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/JsonText.h"
+#include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
@@ -319,8 +319,7 @@ int CliCommands::change(const CliOptions& options)
         request.filter = FileFilter{options.extension, static_cast<std::int16_t>(options.filterBits),
                                     options.exactMatch, options.wholeTree};
     }
-    request.masks = {static_cast<std::int16_t>(options.setBits), static_cast<std::int16_t>(options.clearBits)};
-    request.keepOriginal = options.keepOriginal;
+    request.change = options.change;
     if (options.copyMode)
         request.copyDestination = options.copyDestination;
 
@@ -347,8 +346,7 @@ int CliCommands::change(const CliOptions& options)
     std::optional<CliChangeRunHost> plainHost;
     if (journal)
         journalingHost.emplace(m_console, options.assumeYes, *journal,
-                               options.copyMode ? options.copyDestination : startOf(options), options.setBits,
-                               options.clearBits, options.keepOriginal);
+                               options.copyMode ? options.copyDestination : startOf(options), options.change);
     else
         plainHost.emplace(m_console, options.assumeYes);
     CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;

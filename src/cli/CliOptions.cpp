@@ -225,17 +225,17 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
             return {std::nullopt, ExitUsage};
     }
     if (options.command == CliOptions::Command::Change) {
-        if (!lettersToBits("--set", setText, options.setBits, err) ||
-            !lettersToBits("--clear", clearText, options.clearBits, err))
+        if (!lettersToBits("--set", setText, options.change.set, err) ||
+            !lettersToBits("--clear", clearText, options.change.clear, err))
             return {std::nullopt, ExitUsage};
         if (change->count("--journal") > 0 && options.journal.empty()) {
             err << text.journalNameEmpty << '\n' << text.runWithHelp << '\n';
             return {std::nullopt, ExitUsage};
         }
-        options.keepOriginal = !noKeep;
+        options.change.keep = !noKeep;
         // Nothing to set and nothing to clear asks for nothing, unless
         // --no-keep asks to clear everything.
-        if (options.setBits == 0 && options.clearBits == 0 && options.keepOriginal) {
+        if (options.change.asksNothing()) {
             err << text.nothingToChange << '\n' << text.runWithHelp << '\n';
             return {std::nullopt, ExitUsage};
         }

@@ -6,9 +6,9 @@
 #include <exception>
 #include <ostream>
 
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 #include "cli/CliTexts.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "platform/FileSystemError.h"
 
@@ -26,14 +26,11 @@ std::string reasonOf(const std::exception& error)
 } // namespace
 
 JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal,
-                                                 std::string start, std::uint32_t setBits, std::uint32_t clearBits,
-                                                 bool keepOriginal)
+                                                 std::string start, const AttributeChange& change)
     : CliChangeRunHost(console, assumeYes)
     , m_journal(journal)
     , m_start(absoluteNativePath(start))
-    , m_setBits(setBits)
-    , m_clearBits(clearBits)
-    , m_keepOriginal(keepOriginal)
+    , m_change(change)
 {
 #ifdef NERIKA_TEST_HOOKS
     // Test builds only: a run that dies after this many changed files, as a
@@ -49,7 +46,7 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
     if (CliChangeRunHost::confirmTargets(targets, countCaption) == Answer::Cancel)
         return Answer::Cancel;
     try {
-        m_journal.beginRun(m_start, m_setBits, m_clearBits, m_keepOriginal);
+        m_journal.beginRun(m_start, m_change);
         // The journal and its folder entry are on disk before any change.
         m_journal.sync();
         return Answer::Ok;

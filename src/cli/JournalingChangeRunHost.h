@@ -5,11 +5,14 @@
 #include <exception>
 #include <string>
 
+#include "attribute_change/AttributeChange.h"
 #include "cli/CliChangeRunHost.h"
 
-namespace nerika::cli {
-
+namespace nerika {
 class ChangeJournal;
+}
+
+namespace nerika::cli {
 
 // The terminal host of `change --journal`: once the targets are confirmed,
 // and before the first of them is changed, the run's header goes into the
@@ -21,7 +24,7 @@ public:
     // `start` is the folder the targets lie in (FOLDER, or in copy mode the
     // destination): below it no link is followed when the states are read.
     JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal, std::string start,
-                            std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
+                            const AttributeChange& change);
 
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
@@ -32,9 +35,7 @@ private:
 
     ChangeJournal& m_journal;
     std::string m_start;
-    std::uint32_t m_setBits;
-    std::uint32_t m_clearBits;
-    bool m_keepOriginal;
+    AttributeChange m_change;
     long m_killAfter = 0;
     long m_seen = 0;
 };

@@ -6,20 +6,14 @@
 #include <QStringList>
 #include <QWidget>
 
-#include <algorithm>
+#include <utility>
 
 #include "dialogs/Dialog.h"
+#include "dialogs/RunReport.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/NativeString.h"
 
 namespace nerika {
-
-namespace {
-
-// A longer list would only make the box slow to open; the count says the rest.
-constexpr std::size_t MostFailuresListed = 1000;
-
-} // namespace
 
 Form1ChangeRunHost::Form1ChangeRunHost(QWidget* window, QProgressBar* progressBar)
     : m_window(window)
@@ -83,24 +77,48 @@ void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, co
         m_failures.emplace_back(path, failure);
 }
 
+void Form1ChangeRunHost::targetAlreadyAsAsked(const std::string& path)
+{
+    (void)path;
+    ++m_alreadyAsAsked;
+}
+
+namespace {
+
+// A failure's reason beside its file: what failed and why, and the path the
+// reason names when that is not the file itself.
+std::string reasonBeside(const std::string& file, const FailureReason& reason)
+{
+    if (!reason.path.empty() && reason.path != file)
+        return reason.text();
+    FailureReason withoutPath = reason;
+    withoutPath.path.clear();
+    return withoutPath.text();
+}
+
+void showReport(QWidget* window, const QString& headline, const QString& counts,
+                std::vector<ReportListModel::Line> lines)
+{
+    RunReport report(window);
+    report.setReport(headline, counts, std::move(lines));
+    report.exec();
+}
+
+} // namespace
+
 void Form1ChangeRunHost::reportFailures()
 {
     if (m_failures.empty())
         return;
-    const QString counts = QStringLiteral("変更したファイル：%1 件　変更できなかったファイル：%2 件")
-                               .arg(m_changed)
+    const QString counts = QStringLiteral("変更したファイル：%1 件　変更不要のファイル：%2 件　変更できなかったファイル：%3 件")
+                               .arg(m_changed - m_alreadyAsAsked)
+                               .arg(m_alreadyAsAsked)
                                .arg(m_failures.size());
-    QStringList lines;
-    const std::size_t shown = std::min<std::size_t>(m_failures.size(), MostFailuresListed);
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto& [path, reason] = m_failures[i];
-        // The reason begins with its path when it has one.
-        lines.append(fromNative(reason.path.empty() ? path + ": " + reason.text() : reason.text()));
-    }
-    if (shown < m_failures.size())
-        lines.append(QStringLiteral("ほか %1 件").arg(m_failures.size() - shown));
-    nerika::showMessage(m_window, QStringLiteral("変更できなかったファイルがあります。"), counts,
-                        lines.join(QLatin1Char('\n')));
+    std::vector<ReportListModel::Line> lines;
+    lines.reserve(m_failures.size());
+    for (const auto& [path, reason] : m_failures)
+        lines.push_back({path, reasonBeside(path, reason)});
+    showReport(m_window, QStringLiteral("変更できなかったファイルがあります。"), counts, std::move(lines));
 }
 
 void Form1ChangeRunHost::reportCopy(const std::vector<std::string>& leftOut,
@@ -109,33 +127,24 @@ void Form1ChangeRunHost::reportCopy(const std::vector<std::string>& leftOut,
     if (leftOut.empty() && withoutSystem.empty())
         return;
     // What ntfs-3g would have shown each copy as, by CopyReport::Special.
-    static const QString wouldBe[] = {
-        QStringLiteral("この空のファイルを FIFO"),
-        QStringLiteral("この 1 バイトのファイルをソケット"),
-        QStringLiteral("このファイルをデバイス"),
-        QStringLiteral("このファイルをシンボリックリンク"),
+    static const char* const wouldBe[] = {
+        "この空のファイルを FIFO",
+        "この 1 バイトのファイルをソケット",
+        "このファイルをデバイス",
+        "このファイルをシンボリックリンク",
     };
     const QString counts = QStringLiteral("コピーしなかったファイル：%1 件　システム属性を付けずにコピーしたファイル：%2 件")
                                .arg(leftOut.size())
                                .arg(withoutSystem.size());
-    QStringList lines;
-    const std::size_t total = leftOut.size() + withoutSystem.size();
-    const std::size_t shown = std::min<std::size_t>(total, MostFailuresListed);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i < leftOut.size()) {
-            lines.append(fromNative(leftOut[i])
-                         + QStringLiteral(": コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"));
-        } else {
-            const CopyReport::WithoutSystem& copied = withoutSystem[i - leftOut.size()];
-            lines.append(fromNative(copied.path)
-                         + QStringLiteral(": システム属性を付けずにコピーしました（付けると ntfs-3g が%1として見せるため）")
-                               .arg(wouldBe[static_cast<int>(copied.wouldBe)]));
-        }
-    }
-    if (shown < total)
-        lines.append(QStringLiteral("ほか %1 件").arg(total - shown));
-    nerika::showMessage(m_window, QStringLiteral("コピーしなかったファイル、またはシステム属性を付けずにコピーしたファイルがあります。"),
-                        counts, lines.join(QLatin1Char('\n')));
+    std::vector<ReportListModel::Line> lines;
+    lines.reserve(leftOut.size() + withoutSystem.size());
+    for (const std::string& path : leftOut)
+        lines.push_back({path, "コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"});
+    for (const CopyReport::WithoutSystem& copied : withoutSystem)
+        lines.push_back({copied.path, std::string("システム属性を付けずにコピーしました（付けると ntfs-3g が")
+                                          + wouldBe[static_cast<int>(copied.wouldBe)] + "として見せるため）"});
+    showReport(m_window, QStringLiteral("コピーしなかったファイル、またはシステム属性を付けずにコピーしたファイルがあります。"),
+               counts, std::move(lines));
 }
 
 void Form1ChangeRunHost::setPointer(Pointer pointer)

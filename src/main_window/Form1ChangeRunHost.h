@@ -36,15 +36,19 @@ public:
     void setProgressValue(int value) override;
     void setPointer(Pointer pointer) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void targetAlreadyAsAsked(const std::string& path) override;
 
+    // Files changed, written or already as asked, and of them those already as asked.
     int changedCount() const noexcept { return m_changed; }
+    int alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     const std::vector<std::pair<std::string, FailureReason>>& failures() const noexcept { return m_failures; }
     // After a run that went through the change: when some files could not be
-    // changed, a message with how many were changed and how many failed, and
-    // each failed path with its reason. Says nothing when every file changed.
+    // changed, a report (RunReport) with how many were written, already as
+    // asked and failed, and each failed path with its reason beside it. Says
+    // nothing when every file changed.
     void reportFailures();
     // After a copy-mode run that went through the change: when the copy left
-    // entries out or copied files without their system attribute, a message
+    // entries out or copied files without their system attribute, a report
     // with how many, and each of them with why. Says nothing otherwise.
     void reportCopy(const std::vector<std::string>& leftOut,
                     const std::vector<CopyReport::WithoutSystem>& withoutSystem);
@@ -59,6 +63,7 @@ private:
     bool m_hourglass = false;
     BusyWindows m_busy;
     int m_changed = 0;
+    int m_alreadyAsAsked = 0;
     std::vector<std::pair<std::string, FailureReason>> m_failures;
 };
 

@@ -7,7 +7,7 @@
 
 #include "ChangeRunTestSupport.h"
 #include "support/TempTree.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"

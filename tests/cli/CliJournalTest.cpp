@@ -14,8 +14,8 @@
 #include <sys/xattr.h>
 
 #include "../platform/SambaRecordSamples.h"
-#include "CliProcess.h"
-#include "cli/JsonValue.h"
+#include "support/ProgramRun.h"
+#include "platform/JsonValue.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemService.h"
@@ -32,9 +32,10 @@ FileState stateOf(const std::string& path)
     return FileAttributeHandle(path).state();
 }
 
-using cli::JsonValue;
+using nerika::JsonValue;
 using test::CliInput;
 using test::CliResult;
+using test::linesOf;
 using test::TempTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -48,15 +49,6 @@ constexpr std::uint32_t A = AttributeBits::Archive;
 CliResult cli(const std::vector<std::string>& arguments, CliInput input = CliInput::Pipe)
 {
     return test::runProgram(NERIKA_CLI_PATH, arguments, input);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 void setRecord(const std::string& path, const std::string& value)
@@ -156,7 +148,7 @@ TEST_P(CliDryRunTest, AgreesWithTheRunFileByFile)
             letters[3] = 'A';
         return letters;
     };
-    const std::vector<std::string> out = lines(preview.out);
+    const std::vector<std::string> out = linesOf(preview.out);
     ASSERT_FALSE(out.empty());
     std::map<std::string, std::string> previewed;
     std::size_t changing = 0;
@@ -252,7 +244,7 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_THAT(lines(undo.out), ElementsAre("元に戻したファイル数：" + std::to_string(changed),
+    EXPECT_THAT(linesOf(undo.out), ElementsAre("元に戻したファイル数：" + std::to_string(changed),
                                              "すでに元どおりのファイル数：" + std::to_string(journaled - changed),
                                              "戻さなかったファイル数：0"));
     EXPECT_EQ(states(), before);
@@ -440,7 +432,7 @@ TEST_F(CliJournalTest, JsonOutputRoundTripsNamesThatAreNotUtf8)
     const CliResult listed = cli({"list", "--json", folder});
     std::vector<std::string> shownArguments{"show", "--json"};
     std::vector<std::string> read;
-    for (const std::string& line : lines(listed.out)) {
+    for (const std::string& line : linesOf(listed.out)) {
         EXPECT_THAT(line, Not(testing::ContainsRegex("[\x01-\x1f]"))) << line;
         const std::optional<JsonValue> value = JsonValue::parse(line);
         ASSERT_TRUE(value && value->member("path")) << line;
@@ -452,7 +444,7 @@ TEST_F(CliJournalTest, JsonOutputRoundTripsNamesThatAreNotUtf8)
     const CliResult shown = cli(shownArguments);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     std::vector<std::string> shownPaths;
-    for (const std::string& line : lines(shown.out)) {
+    for (const std::string& line : linesOf(shown.out)) {
         const std::optional<JsonValue> value = JsonValue::parse(line);
         ASSERT_TRUE(value && value->member("attributes")) << line;
         shownPaths.push_back(value->member("path")->text());

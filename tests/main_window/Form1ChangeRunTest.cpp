@@ -24,8 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "../change_run/TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "dialogs/Dialog.h"
+#include "dialogs/RunReport.h"
 #include "main_window/FileListModel.h"
 #include "main_window/Form1.h"
 #include "main_window/Form1Fixture.h"
@@ -59,6 +60,27 @@ struct Shown {
 };
 
 enum class Answer { Ok, Cancel, CloseBox };
+
+// What the report at the end of a run showed: each line as "path<TAB>reason".
+struct Reported {
+    QString title;
+    QString headline;
+    QString counts;
+    QStringList lines;
+};
+
+ModalAnswerer::Step readReport(Reported& reported)
+{
+    return [&reported](QWidget* window) {
+        auto* report = qobject_cast<RunReport*>(window);
+        ASSERT_NE(report, nullptr) << "not the report: " << window->objectName().toStdString();
+        reported.title = report->windowTitle();
+        reported.headline = report->headline();
+        reported.counts = report->counts();
+        reported.lines = report->lines().text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        clickButton(report, QStringLiteral("OKButton"));
+    };
+}
 
 ModalAnswerer::Step answerConfirmation(Answer answer, Shown& shown)
 {
@@ -197,19 +219,23 @@ INSTANTIATE_TEST_SUITE_P(
     test::CaseName());
 
 // A file whose attribute record cannot be read is not changed; the run says
-// so at its end, with the counts and the file's path and reason, while the
-// other files are changed.
+// so at its end in its report, with the counts (one file already as asked)
+// and the file's path with its reason beside it, while the other files are
+// changed.
 TEST_F(Form1ChangeRunTest, FilesThatCouldNotBeChangedAreNamedAtTheEndOfTheRun)
 {
-    for (const char* file : {"src/a.txt", "src/b.txt", "src/c.txt"})
+    for (const char* file : {"src/a.txt", "src/b.txt", "src/c.txt", "src/d.txt"})
         tree.addFile(file, file);
     const std::string broken = tree.path("src/b.txt");
     ASSERT_EQ(::setxattr(broken.c_str(), "user.DOSATTRIB", "hidden", 6, 0), 0);
+    const std::string already = tree.path("src/d.txt");
+    ASSERT_EQ(::setxattr(already.c_str(), "user.DOSATTRIB", "0x22", 4, 0), 0);
     openFolder("src");
-    selectNames({"a.txt", "b.txt", "c.txt"});
+    selectNames({"a.txt", "b.txt", "c.txt", "d.txt"});
     Shown shown;
+    Reported reported;
     ModalAnswerer answerer;
-    answerer.then(answerConfirmation(Answer::Ok, shown));
+    answerer.then(answerConfirmation(Answer::Ok, shown)).then(readReport(reported));
 
     pressChangeToHide();
 
@@ -218,16 +244,18 @@ TEST_F(Form1ChangeRunTest, FilesThatCouldNotBeChangedAreNamedAtTheEndOfTheRun)
     char record[16] = {};
     EXPECT_EQ(::getxattr(broken.c_str(), "user.DOSATTRIB", record, sizeof record), 6);
     EXPECT_STREQ(record, "hidden");
-    ASSERT_EQ(answerer.messages().size(), 1u);
-    const ModalAnswerer::Message& message = answerer.messages().front();
-    EXPECT_EQ(message.title, QStringLiteral("ネリカ"));
-    EXPECT_EQ(message.buttons, QMessageBox::Ok);
-    EXPECT_EQ(message.text, QStringLiteral("変更できなかったファイルがあります。"));
-    EXPECT_EQ(message.informativeText, QStringLiteral("変更したファイル：2 件　変更できなかったファイル：1 件"));
-    const QStringList lines = message.detailedText.split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 1) << message.detailedText.toStdString();
-    EXPECT_TRUE(lines.front().startsWith(fromNative(broken) + QStringLiteral(": "))) << lines.front().toStdString();
-    EXPECT_GT(lines.front().size(), fromNative(broken).size() + 2);
+    EXPECT_TRUE(answerer.messages().empty()) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(reported.title, QStringLiteral("ネリカ"));
+    EXPECT_EQ(reported.headline, QStringLiteral("変更できなかったファイルがあります。"));
+    EXPECT_EQ(reported.counts,
+              QStringLiteral("変更したファイル：2 件　変更不要のファイル：1 件　変更できなかったファイル：1 件"));
+    ASSERT_EQ(reported.lines.size(), 1) << reported.lines.join(QLatin1Char('|')).toStdString();
+    const QStringList fields = reported.lines.front().split(QLatin1Char('\t'));
+    ASSERT_EQ(fields.size(), 2) << reported.lines.front().toStdString();
+    EXPECT_EQ(fields[0], fromNative(broken));
+    EXPECT_FALSE(fields[1].isEmpty());
+    EXPECT_FALSE(fields[1].contains(fromNative(broken))) << "the path stands beside the reason, not in it";
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
     expectIdle();
 }
@@ -393,21 +421,21 @@ TEST_F(Form1ChangeRunTest, CopyModeNamesWhatItLeftOutOrCopiedWithoutTheSystemAtt
     ui().Check2->click();
     chooseDestination(*form, volume.mountPoint());
     Shown shown;
+    Reported reported;
     ModalAnswerer answerer;
-    answerer.then(answerConfirmation(Answer::Ok, shown));
+    answerer.then(answerConfirmation(Answer::Ok, shown)).then(readReport(reported));
 
     pressChangeToHide();
 
-    ASSERT_EQ(answerer.messages().size(), 1u) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
-    const ModalAnswerer::Message& message = answerer.messages().front();
-    EXPECT_EQ(message.text,
+    EXPECT_TRUE(answerer.messages().empty()) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(reported.headline,
               QStringLiteral("コピーしなかったファイル、またはシステム属性を付けずにコピーしたファイルがあります。"));
-    EXPECT_EQ(message.informativeText,
+    EXPECT_EQ(reported.counts,
               QStringLiteral("コピーしなかったファイル：1 件　システム属性を付けずにコピーしたファイル：1 件"));
-    EXPECT_EQ(message.detailedText.split(QLatin1Char('\n')),
-              (QStringList{fromNative(fifo) + QStringLiteral(": コピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"),
+    EXPECT_EQ(reported.lines,
+              (QStringList{fromNative(fifo) + QStringLiteral("\tコピーしませんでした（FIFO、デバイス、ソケットはコピーできません）"),
                            fromNative(empty)
-                               + QStringLiteral(": システム属性を付けずにコピーしました（付けると ntfs-3g がこの空のファイルを "
+                               + QStringLiteral("\tシステム属性を付けずにコピーしました（付けると ntfs-3g がこの空のファイルを "
                                                 "FIFOとして見せるため）")}));
     struct stat st;
     ASSERT_EQ(::lstat(volume.path("src/__init__.py").c_str(), &st), 0);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QTableView>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -21,6 +23,7 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <sys/xattr.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +31,7 @@
 #include "dialogs/Dialog.h"
 #include "dialogs/Dialog1.h"
 #include "dialogs/DirSelectForm.h"
+#include "dialogs/RunReport.h"
 #include "main_window/FileListModel.h"
 #include "main_window/Form1.h"
 #include "platform/AttributeBits.h"
@@ -237,6 +241,107 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(FileSystemService().getfile(tree.path("many/f0.txt")).Attributes() & AttributeBits::Hidden);
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
     EXPECT_TRUE(answerer.messages().empty());
+}
+
+// 1,000 of 5,000 files whose attribute records cannot be read: the run's
+// report opens larger than a message box, and the window manager can make it
+// larger still; its texts and the toolkit's are Japanese; the lines on the
+// screen are one a file, each one text line high, the path with its reason
+// beside it; and what it copies is what it shows.
+TEST(WindowsUnderXvfb, TheReportOfAThousandFailuresIsReadableOneLineAFile)
+{
+    constexpr int FileCount = 5000;
+    constexpr int FailureCount = 1000;
+    test::TempTree tree;
+    std::vector<std::string> broken;
+    for (int i = 0; i < FileCount; ++i) {
+        const std::string file = tree.addFile("many/f" + std::to_string(10000 + i) + ".txt");
+        if (i % (FileCount / FailureCount) == 0) {
+            ASSERT_EQ(::setxattr(file.c_str(), "user.DOSATTRIB", "hidden", 6, 0), 0);
+            broken.push_back(file);
+        }
+    }
+    Form1 form;
+    const Form1Controls& ui = form.controls();
+    ASSERT_TRUE(ui.Dir1->setPath(tree.path("many")));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    ui.Check5->click();
+    ui.Check1[1]->click(); // set hidden
+
+    struct Seen {
+        QSize opened;
+        QSize resized;
+        QSize asked;
+        QString headline;
+        QString counts;
+        QStringList buttons;
+        int rows = 0;
+        int rowHeight = 0;
+        int textHeight = 0;
+        QStringList onScreen;
+        QString copied;
+        QString text;
+    } seen;
+    ModalAnswerer answerer;
+    answerer.then([](QWidget* window) { test::clickButton(window, QStringLiteral("OKButton")); })
+        .then([&seen](QWidget* window) {
+            auto* report = qobject_cast<RunReport*>(window);
+            ASSERT_NE(report, nullptr) << window->objectName().toStdString();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(report, 30000));
+            seen.opened = report->size();
+            seen.asked = seen.opened + QSize(200, 150);
+            XvfbSession::output("xdotool windowsize --sync " + windowId(report) + " "
+                                + std::to_string(seen.asked.width()) + " " + std::to_string(seen.asked.height()));
+            QTest::qWait(200);
+            seen.resized = report->size();
+            seen.headline = report->headline();
+            seen.counts = report->counts();
+            for (QPushButton* button : report->findChildren<QPushButton*>())
+                seen.buttons.append(button->text());
+            auto* table = report->findChild<QTableView*>(QStringLiteral("Lines"));
+            seen.rows = table->model()->rowCount();
+            seen.rowHeight = table->rowHeight(0);
+            seen.textHeight = table->fontMetrics().height();
+            // The rows that the screen shows, read from where they are drawn.
+            for (int y = 1; y < table->viewport()->height(); y += table->rowHeight(0)) {
+                const QModelIndex path = table->indexAt(QPoint(1, y));
+                const QModelIndex reason = table->indexAt(QPoint(table->columnViewportPosition(1) + 1, y));
+                if (path.isValid() && reason.isValid() && path.row() == reason.row())
+                    seen.onScreen.append(path.data().toString() + QLatin1Char('\t') + reason.data().toString());
+            }
+            seen.text = report->reportText();
+            test::clickButton(report, QStringLiteral("CopyButton"));
+            seen.copied = QGuiApplication::clipboard()->text();
+            report->grab().save(QStringLiteral(NERIKA_BUILD_DIR "/screenshots/run-report-1000.png"));
+            test::clickButton(report, QStringLiteral("OKButton"));
+        });
+    QDir().mkpath(QStringLiteral(NERIKA_BUILD_DIR "/screenshots"));
+
+    form.Command1_Click();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+    EXPECT_TRUE(answerer.messages().empty());
+    EXPECT_GE(seen.opened.width(), 600);
+    EXPECT_GE(seen.opened.height(), 350);
+    EXPECT_EQ(seen.resized, seen.asked) << "the window manager could not resize the report";
+    EXPECT_EQ(seen.headline, QStringLiteral("変更できなかったファイルがあります。"));
+    EXPECT_EQ(seen.counts, QStringLiteral("変更したファイル：4000 件　変更不要のファイル：0 件　変更できなかったファイル：1000 件"));
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("コピー(&C)"), QStringLiteral("保存(&S)..."), QStringLiteral("OK")}));
+    EXPECT_NE(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"))
+        << "Qt's own texts are not in Japanese";
+    EXPECT_EQ(seen.rows, FailureCount);
+    EXPECT_LT(seen.rowHeight, 2 * seen.textHeight) << "a line is wrapped";
+    ASSERT_GE(seen.onScreen.size(), 10);
+    for (int i = 0; i < seen.onScreen.size(); ++i) {
+        const QStringList fields = seen.onScreen[i].split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 2);
+        EXPECT_EQ(fields[0], QString::fromStdString(broken[static_cast<std::size_t>(i)]));
+        EXPECT_FALSE(fields[1].isEmpty());
+    }
+    EXPECT_EQ(seen.copied, seen.text);
+    EXPECT_EQ(seen.text.count(QLatin1Char('\n')), FailureCount + 2);
+    EXPECT_TRUE(seen.text.contains(QString::fromStdString(broken.back()) + QLatin1Char('\t')));
 }
 
 // Pictures of the real windows as the window manager frames them, from the

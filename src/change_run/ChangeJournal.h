@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRecorder.h"
 #include "platform/FileState.h"
 
-namespace nerika::cli {
+namespace nerika {
 
 // The journal of `nerika-cli change --journal FILE`: a text file, one JSON
 // object a line (see JsonText.h for how paths that are not UTF-8 are
@@ -86,7 +87,8 @@ public:
     ChangeJournal& operator=(const ChangeJournal&) = delete;
     ~ChangeJournal() override;
 
-    void beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
+    // The run's header: where it works and what it does to every file.
+    void beginRun(const std::string& start, const AttributeChange& change);
     // The lines of files about to be changed (any thread). Throws
     // FileSystemError when they cannot be written; after a failure every
     // later call fails the same way, so that no line follows a cut-off one.
@@ -129,4 +131,4 @@ private:
     std::thread m_flusher;
 };
 
-} // namespace nerika::cli
+} // namespace nerika
