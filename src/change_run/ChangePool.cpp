@@ -13,10 +13,10 @@
 
 namespace nerika {
 
-ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsigned threads,
                        ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_change(change)
+    , m_change(asked)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
@@ -155,7 +155,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             } else {
                 try {
                     outcomes[i].changed = pending[i]->apply(outcomes[i].failure);
-                    outcomes[i].written = outcomes[i].changed && pending[i]->changesAnything();
+                    outcomes[i].written = outcomes[i].changed && pending[i]->written();
                 } catch (...) {
                     outcomes[i].changed = false;
                     outcomes[i].error = std::current_exception();
