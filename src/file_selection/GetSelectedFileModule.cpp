@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -56,6 +57,9 @@ namespace {
 
 // A large folder's attributes are read in stretches of this many files.
 constexpr std::size_t ReadStretch = 256;
+// The folders and files selected that the walk may hold before the tables
+// take them, each folder and each file counting one.
+constexpr std::size_t ScanAhead = 16384;
 
 // One piece of a collection's walk: a folder to list (and, walking the tree,
 // whose subfolders to walk), or a stretch of a large folder's files whose
@@ -92,6 +96,9 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
     // only the walk goes on, so that the folder list is whole.
     std::atomic<bool> filesEnded{false};
 
+    const std::function<bool(const std::string&)> passesExtension = [&upperFilter](const std::string& name) {
+        return TextCase::toUpper(GetExtension(name)) == upperFilter;
+    };
     const auto select = [&](const std::vector<File>& files, std::size_t first, std::size_t end, ScanOutput& output) {
         for (std::size_t i = first; i < end; ++i) {
             if (filesEnded.load(std::memory_order_relaxed))
@@ -115,11 +122,7 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         output.folder = folder.Path();
         try {
             if (TargetFiles && !filesEnded.load(std::memory_order_relaxed)) {
-                std::vector<File> files = folder.Files();
-                if (!upperFilter.empty())
-                    std::erase_if(files, [&](const File& file) {
-                        return TextCase::toUpper(GetExtension(file.Name())) != upperFilter;
-                    });
+                std::vector<File> files = upperFilter.empty() ? folder.Files() : folder.Files(passesExtension);
                 if (readAttributes && files.size() > 2 * ReadStretch) {
                     // The reads of a large folder are shared out too.
                     auto shared = std::make_shared<const std::vector<File>>(std::move(files));
@@ -142,7 +145,11 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         return true;
     };
 
-    OrderedExecutor<ScanTask, ScanOutput> executor(attributeReaders, run);
+    // The workers run ahead by many folders (a folder's listing is short
+    // work) but by few files selected, which the outputs hold until the
+    // tables take them.
+    OrderedExecutor<ScanTask, ScanOutput> executor(attributeReaders, run, ScanAhead, false,
+                                                   [](const ScanOutput& output) { return output.selected.size(); });
     executor.add(ScanTask{fileSystem.getfolder(startFolder), includeSubfolders, nullptr, 0, 0});
     bool first = true;
     bool failed = false;

@@ -44,14 +44,20 @@ public:
     // next() in the task's place, and ends the sequence.
     using Run = std::function<bool(Task& task, Output& output, std::vector<Task>& then)>;
 
+    // The weight of an output, beyond the 1 that every output weighs.
+    using Weight = std::function<std::size_t(const Output& output)>;
+
     // `threads`, the calling one among them: 0 for as many as the machine
-    // runs at once (at most 16), 1 for the calling thread alone. `ahead`: how many finished outputs may
-    // wait to be taken (0: four per thread). The workers start once two tasks
-    // wait, and not before allowWorkers() when `heldBack`.
-    OrderedExecutor(unsigned threads, Run run, std::size_t ahead = 0, bool heldBack = false)
+    // runs at once (at most 16), 1 for the calling thread alone. `ahead`: how
+    // much the finished outputs that wait to be taken may weigh together (0:
+    // four outputs per thread), each output 1 and what `weight` adds. The
+    // workers start once two tasks wait, and not before allowWorkers() when
+    // `heldBack`.
+    OrderedExecutor(unsigned threads, Run run, std::size_t ahead = 0, bool heldBack = false, Weight weight = {})
         : m_threads(threads == 0 ? WorkerThreads::ofMachine() : threads)
         , m_ahead(ahead != 0 ? ahead : 4 * static_cast<std::size_t>(m_threads) + 4)
         , m_run(std::move(run))
+        , m_weight(std::move(weight))
         , m_inline(m_threads <= 1)
         , m_heldBack(heldBack)
     {
@@ -154,7 +160,7 @@ public:
         m_order.pop_front();
         // A worker that waits for room to run ahead has it now.
         const bool wasFull = m_doneAhead >= m_ahead;
-        --m_doneAhead;
+        m_doneAhead -= node->weight;
         const bool freed = wasFull && m_doneAhead < m_ahead && m_workersWaiting > 0;
         // What the task led to comes next, before the tasks after it.
         for (auto child = node->then.rbegin(); child != node->then.rend(); ++child)
@@ -207,6 +213,7 @@ private:
         Output output{};
         std::vector<std::shared_ptr<Node>> then;
         std::exception_ptr error;
+        std::size_t weight = 1;
         bool ends = false;
         State state = State::Waiting;
     };
@@ -227,6 +234,8 @@ private:
         }
         if (node.ends)
             then.clear();
+        if (m_weight)
+            node.weight += m_weight(node.output);
         std::vector<std::shared_ptr<Node>> children;
         children.reserve(then.size());
         for (Task& task : then) {
@@ -237,7 +246,7 @@ private:
         }
         lock.lock();
         node.state = State::Done;
-        ++m_doneAhead;
+        m_doneAhead += node.weight;
         if (node.ends)
             // Nothing more is begun; what comes before this task in order is
             // run by the thread that takes the outputs.
@@ -354,6 +363,7 @@ private:
     const unsigned m_threads;
     const std::size_t m_ahead;
     const Run m_run;
+    const Weight m_weight;
 
     std::mutex m_mutex;
     std::condition_variable m_workWaits;
