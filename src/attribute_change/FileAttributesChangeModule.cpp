@@ -8,7 +8,7 @@
 #include "attribute_change/PendingAttributeChange.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemError.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 
 namespace nerika {
 
@@ -70,7 +70,7 @@ bool readFindsAsAsked(const std::string& path, const AttributeChange& change)
         return false;
     try {
         bool inStep = true;
-        const std::uint32_t now = NativeFileSystem::readAttributes(path, &inStep) & AttributeBits::All;
+        const std::uint32_t now = FileSystemService().attributesof(path, &inStep) & AttributeBits::All;
         if (change.after(now) == now
             && (inStep || !change.asksReadOnly()))
             return true;

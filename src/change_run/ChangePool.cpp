@@ -8,7 +8,7 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
@@ -30,7 +30,7 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
     m_batchCount = (m_targets.size() + m_batchSize - 1) / m_batchSize;
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 1)
-        NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
+        FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
     m_executor = std::make_unique<Executor>(workers, [this](Batch& batch, std::vector<Outcome>& outcomes,
                                                             std::vector<Batch>&) {
         this->change(batch, outcomes);

@@ -132,7 +132,7 @@ int filesToCopy(const std::string& folder, bool foldersOnly)
         std::vector<std::string> files;
         std::vector<std::string> folders;
         try {
-            NativeFileSystem::listFolder(current, &files, &folders);
+            FileSystemService().listfolder(current, &files, &folders);
         } catch (const std::exception&) {
             continue;
         }
@@ -168,7 +168,7 @@ struct ChangeRun::RunState {
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
 {
     // However the run ends, it leaves no folder of the tree open behind it.
-    const NativeFileSystem::FolderRelease release;
+    const FileSystemService::CachedFolderRelease release;
     RunState state(request);
     try {
         // What a failed collection found is not the list that was asked for:
@@ -200,7 +200,7 @@ bool ChangeRun::collect(RunState& state)
 {
     m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
     // The tree may have changed since the last run.
-    NativeFileSystem::walkAfresh();
+    FileSystemService::forgetCaches();
     return buildTargets(state.request);
 }
 
@@ -259,7 +259,7 @@ void ChangeRun::copyFolder(RunState& state, bool root)
     // What is reported copied is on the disk before the question, and so
     // before anything that the copy replaced is removed: a write that the
     // volume could not keep fails the run here, and the kept files go back.
-    NativeFileSystem::syncVolume(result.DestinationFolder);
+    state.fileSystem.syncvolume(result.DestinationFolder);
     m_host.endPhase();
     m_host.freezeInput(false);
 }
@@ -295,7 +295,7 @@ void ChangeRun::change(RunState& state)
     const PathArrayView listed(m_targetFiles, static_cast<std::size_t>(result.count));
     // Whatever was swapped in the tree while the list waited for the answer
     // is met by fresh walks, and refused where it is a link or no folder.
-    NativeFileSystem::walkAfresh();
+    FileSystemService::forgetCaches();
     m_host.beginPhase(ChangeRunHost::Phase::Change, result.count);
     // The input stays frozen until the run is settled.
     m_host.freezeInput(true);
