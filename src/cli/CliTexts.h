@@ -102,6 +102,8 @@ struct CliTexts {
     const char* changingPhase;
     const char* collectingPhase;
     const char* copyingPhase;
+    const char* removingPhase;
+    const char* puttingBackPhase;
     const char* undoingPhase;
     const char* filesPerSecond;
     const char* timeLeft;

@@ -190,6 +190,8 @@ because the change was not confirmed, 2 on a usage error.)",
 
     .collectingPhase = "collecting...",
     .copyingPhase = "copying...",
+    .removingPhase = "removing...",
+    .puttingBackPhase = "putting back...",
     .undoingPhase = "undoing...",
     .filesPerSecond = "files/s",
     .timeLeft = "left",

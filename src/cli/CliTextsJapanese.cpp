@@ -186,6 +186,8 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
 
     .collectingPhase = "収集中…",
     .copyingPhase = "コピー中…",
+    .removingPhase = "削除中…",
+    .puttingBackPhase = "戻し中…",
     .undoingPhase = "元に戻し中…",
     .filesPerSecond = "ファイル/秒",
     .timeLeft = "残り",

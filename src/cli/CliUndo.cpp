@@ -87,10 +87,17 @@ int CliUndo::list()
         std::string change;
         if (!kept.set.empty())
             change += "+" + kept.set;
-        if (!kept.clear.empty())
-            change += (change.empty() ? "-" : " -") + kept.clear;
-        if (!kept.keep)
-            change += (change.empty() ? "" : " ") + std::string(runTexts().runNoKeep);
+        if (!kept.clear.empty()) {
+            if (!change.empty())
+                change += ' ';
+            change += '-';
+            change += kept.clear;
+        }
+        if (!kept.keep) {
+            if (!change.empty())
+                change += ' ';
+            change += runTexts().runNoKeep;
+        }
         m_console.out << when << "  " << change << "  " << fill(runTexts().runFiles, {std::to_string(kept.files)}) << "  "
                       << TerminalText::shown(kept.start, terminal);
         if (kept.undone)
