@@ -132,11 +132,12 @@ void Form1::undoLastRun()
     {
         Form1ChangeRunHost host(this, ui.ProgressBar1);
         host.setPointer(ChangeRunHost::Pointer::Hourglass);
-        host.setProgressMaximum(static_cast<int>(undo.size()));
-        host.setProgressValue(0);
-        host.setProgressVisible(true);
+        // Shown as a change is: the bar over the files, the input frozen.
+        host.beginPhase(ChangeRunHost::Phase::Change, static_cast<int>(undo.size()));
+        host.freezeInput(true);
         outcomes = undo.restore([&host](std::size_t done) { host.setProgressValue(static_cast<int>(done)); }, &listed);
-        host.setProgressVisible(false);
+        host.freezeInput(false);
+        host.endPhase();
     }
     try {
         journals.markUndone(*last);
