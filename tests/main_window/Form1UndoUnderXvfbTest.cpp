@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QTest>
 
-#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -23,7 +22,6 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "toolkit/DirListBox.h"
-#include "toolkit/ProgramApplication.h"
 #include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
@@ -207,26 +205,3 @@ TEST_F(Form1UndoTest, WithoutARunCtrlZDoesNothing)
 
 } // namespace
 } // namespace nerika
-
-int main(int argc, char** argv)
-{
-    // Listing the cases needs no server.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
-    std::optional<nerika::test::XvfbSession> session;
-    if (!listing) {
-        session.emplace();
-        if (!session->ready()) {
-            std::fprintf(stderr, "%s\n", session->error().c_str());
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    nerika::setUpProgramApplication();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
