@@ -214,6 +214,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             CopyReport copyReport;
             fileSystem.copyfolder(root ? request.folder + "*" : request.folder, result.DestinationFolder, &copyReport,
                                   fileCopied, request.changeThreads);
+            m_filesCopied = copied;
             result.leftOutOfCopy = std::move(copyReport.leftOut);
             result.copiedWithoutSystem = std::move(copyReport.withoutSystem);
             // What is reported copied is on the disk before the question,
@@ -287,7 +288,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
         settleKeptFiles(result, true);
         if (request.copyDestination) {
             if (DestinationCreated)
-                fileSystem.deletefolder(result.DestinationFolder);
+                removeCopy(fileSystem, result.DestinationFolder);
             else
                 m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
         }
@@ -303,7 +304,7 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
         // Interrupted before any file was changed: the copy that this run
         // made goes, as when the change is not confirmed.
         try {
-            fileSystem.deletefolder(result.DestinationFolder);
+            removeCopy(fileSystem, result.DestinationFolder);
         } catch (const std::exception&) {
             m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
         }
@@ -335,18 +336,38 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
     const std::unique_ptr<KeptFiles> kept = std::move(m_kept);
     result.keptAside = kept->size();
     std::vector<KeptFiles::Problem> problems;
+    const int total = static_cast<int>(kept->size());
+    int done = 0;
+    const auto entryDone = [this, &done, total] { m_host.removalProgress(std::min(done++, total), total); };
     try {
-        problems = restore ? kept->restoreAll() : kept->discardAll();
+        m_host.removalProgress(0, total);
+        problems = restore ? kept->restoreAll(entryDone) : kept->discardAll(entryDone);
     } catch (const std::exception& error) {
         // Out of memory on the way: what is still kept stays in the holding folder.
         problems.push_back({result.DestinationFolder, result.DestinationFolder, error.what()});
     }
+    m_host.removalEnded();
     for (const KeptFiles::Problem& problem : problems) {
         FailureReason reason{problem.path, restore ? "cannot put back" : "cannot remove the kept file",
                              problem.reason + " (it is kept at " + problem.keptAt + ")"};
         m_host.keptFileLeft(problem.keptAt, reason);
         result.keptLeft.push_back(std::move(reason));
     }
+}
+
+void ChangeRun::removeCopy(const FileSystemService& fileSystem, const std::string& DestinationFolder)
+{
+    int removed = 0;
+    m_host.removalProgress(0, m_filesCopied);
+    try {
+        fileSystem.deletefolder(DestinationFolder, [this, &removed] {
+            m_host.removalProgress(std::min(++removed, m_filesCopied), m_filesCopied);
+        });
+    } catch (...) {
+        m_host.removalEnded();
+        throw;
+    }
+    m_host.removalEnded();
 }
 
 ChangeRunResult ChangeRun::stop(ChangeRunResult result, ChangeRunOutcome outcome, ChangeRunMessage::Kind message)

@@ -13,6 +13,7 @@
 namespace nerika {
 
 class ChangeRunHost;
+class FileSystemService;
 class GetSelectedFileModule;
 class KeptFiles;
 
@@ -73,6 +74,8 @@ private:
     // Ends the keeping aside of the destination's replaced files: puts them
     // back (`restore`) or removes them, telling the host of each that stays.
     void settleKeptFiles(ChangeRunResult& result, bool restore);
+    // Removes the copy that this run made, showing the host how far it is.
+    void removeCopy(const FileSystemService& fileSystem, const std::string& DestinationFolder);
     // Puts back first what a run into the same destination kept aside and
     // could not settle (it was killed), and says so.
     void putBackWhatAnInterruptedRunKept(ChangeRunResult& result);
@@ -82,6 +85,8 @@ private:
     PathArray& m_folderList;
     GetSelectedFileModule& m_collector;
     std::unique_ptr<KeptFiles> m_kept;
+    // The files that this run's copy wrote, and so its removal takes away.
+    int m_filesCopied = 0;
 };
 
 } // namespace nerika

@@ -50,6 +50,19 @@ public:
     // happens.
     virtual void targetAlreadyAsAsked(const std::string& path) { (void)path; }
 
+    // The run takes away what the user did not keep: the copy that it made
+    // (after Cancel, with no target, or interrupted before any change), or
+    // the files that a copy replaced in an existing destination (removed after
+    // the change, put back otherwise). `done` of `total` entries are settled;
+    // the first call comes with 0 before the first, and removalEnded() after
+    // the last. By default nothing happens.
+    virtual void removalProgress(int done, int total)
+    {
+        (void)done;
+        (void)total;
+    }
+    virtual void removalEnded() {}
+
     // A file of an existing copy destination that the run kept aside while it
     // went on and could not put back (when the run was undone) or remove
     // (after a confirmed change). It is not lost: it stays at `keptAt`, and

@@ -69,6 +69,28 @@ void Form1ChangeRunHost::setProgressValue(int value)
     m_busy.tick();
 }
 
+void Form1ChangeRunHost::removalProgress(int done, int total)
+{
+    if (!m_removing) {
+        m_removing = true;
+        m_progressBar->setRange(0, total);
+        m_progressBar->setValue(0);
+        m_progressBar->setVisible(true);
+        m_busy.begin();
+    }
+    m_progressBar->setValue(done);
+    m_busy.tick();
+}
+
+void Form1ChangeRunHost::removalEnded()
+{
+    if (!m_removing)
+        return;
+    m_removing = false;
+    m_progressBar->setVisible(false);
+    m_busy.end();
+}
+
 void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
 {
     if (changed)

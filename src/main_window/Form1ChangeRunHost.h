@@ -37,6 +37,10 @@ public:
     void setPointer(Pointer pointer) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
     void targetAlreadyAsAsked(const std::string& path) override;
+    // The removal of a copy or of replaced files shows on the bar as the
+    // change does, with the windows painted and input dropped.
+    void removalProgress(int done, int total) override;
+    void removalEnded() override;
 
     // Files changed, written or already as asked, and of them those already as asked.
     int changedCount() const noexcept { return m_changed; }
@@ -61,6 +65,7 @@ private:
     QWidget* m_window;
     QProgressBar* m_progressBar;
     bool m_hourglass = false;
+    bool m_removing = false;
     BusyWindows m_busy;
     int m_changed = 0;
     int m_alreadyAsAsked = 0;

@@ -90,12 +90,12 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
     NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, report, fileCopied, threads);
 }
 
-void FileSystemService::deletefolder(const std::string& path) const
+void FileSystemService::deletefolder(const std::string& path, const std::function<void()>& entryRemoved) const
 {
     const std::string folder = existingFolder("deletefolder", path);
     if (PathParts::isRoot(folder))
         throw FileSystemError("deletefolder", folder, 0, "a root folder is never removed");
-    NativeFileSystem::removeTree(folder);
+    NativeFileSystem::removeTree(folder, entryRemoved);
 }
 
 } // namespace nerika

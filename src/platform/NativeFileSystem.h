@@ -88,8 +88,9 @@ public:
 
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back
-    // as far as needed to remove it.
-    static void removeTree(const std::string& path);
+    // as far as needed to remove it. `entryRemoved`, when given, is called
+    // after each entry that is not a folder has gone.
+    static void removeTree(const std::string& path, const std::function<void()>& entryRemoved = {});
 
     // Every later walk, on every thread, opens each folder on its way afresh
     // and learns each volume's store again: what the walks kept of the tree

@@ -152,8 +152,8 @@ public:
     std::size_t size() const noexcept { return m_keptNow; }
     // True once restoreAll() or discardAll() was called.
     bool settled = false;
-    std::vector<Problem> restoreAll();
-    std::vector<Problem> discardAll();
+    std::vector<Problem> restoreAll(const std::function<void()>& entryDone = {});
+    std::vector<Problem> discardAll(const std::function<void()>& entryDone = {});
 
 private:
     // A folder of the kept folder's tree that was looked at, as it was found.
@@ -608,13 +608,15 @@ void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
     m_holderOnDevice.clear();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll()
+std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<void()>& entryDone)
 {
     settled = true;
     std::vector<Problem> problems;
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         try {
             const int folder = openNode(kept.node, RestoreOperation, true);
             const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
@@ -659,7 +661,7 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll()
     return problems;
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll()
+std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll(const std::function<void()>& entryDone)
 {
     // What the copy did to the folders stays; only rights lifted from here on go back.
     m_lifted.clear();
@@ -668,6 +670,8 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll()
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
         if (::unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
             problems.push_back({pathOf(kept.node, kept.name), keptPathOf(kept), errorText(errno)});
@@ -720,14 +724,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::restoreAll()
+std::vector<KeptFiles::Problem> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::discardAll()
+std::vector<KeptFiles::Problem> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems)

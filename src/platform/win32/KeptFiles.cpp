@@ -59,13 +59,15 @@ public:
 
     std::size_t size() const noexcept { return m_keptNow; }
 
-    std::vector<Problem> restoreAll()
+    std::vector<Problem> restoreAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Problem> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::rename(kept.held, m_root / kept.relative, error);
             if (error) {
@@ -80,13 +82,15 @@ public:
         return problems;
     }
 
-    std::vector<Problem> discardAll()
+    std::vector<Problem> discardAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Problem> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::permissions(kept.held, fs::perms::owner_write, fs::perm_options::add, error);
             fs::remove(kept.held, error);
@@ -188,7 +192,7 @@ KeptFiles::KeptFiles(const std::string& folder)
 KeptFiles::~KeptFiles()
 {
     if (m_impl && !m_impl->settled && m_impl->size() > 0)
-        m_impl->restoreAll();
+        m_impl->restoreAll({});
 }
 
 void KeptFiles::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
@@ -206,14 +210,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::restoreAll()
+std::vector<KeptFiles::Problem> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::discardAll()
+std::vector<KeptFiles::Problem> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Problem>&)
