@@ -119,7 +119,7 @@ void BM_ChangeToggleHidden(benchmark::State& state)
     std::int64_t iteration = 0;
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            const bool ok = ChangeFileAttributes(path, set ? Hidden : 0, set ? 0 : Hidden, true);
+            const bool ok = ChangeFileAttributes(path, {set ? Hidden : 0, set ? 0 : Hidden, true});
             benchmark::DoNotOptimize(ok);
         }
         if (!readBackSample(state, iteration++, Hidden, set ? Hidden : 0))
@@ -164,7 +164,7 @@ void BM_ChangeWriteZero(benchmark::State& state)
         seedFiles(SeededWord);
         state.ResumeTiming();
         for (const std::string& path : paths) {
-            const bool ok = ChangeFileAttributes(path, 0, 0, false);
+            const bool ok = ChangeFileAttributes(path, {0, 0, false});
             benchmark::DoNotOptimize(ok);
         }
         if (!readBackSample(state, iteration++, AttributeBits::All, 0))
@@ -195,7 +195,7 @@ void BM_ChangeNothingToClear(benchmark::State& state)
     seedFiles(SeededWord);
     for (auto _ : state) {
         for (const std::string& path : paths) {
-            const bool ok = ChangeFileAttributes(path, 0, AttributeBits::ReadOnly, true);
+            const bool ok = ChangeFileAttributes(path, {0, AttributeBits::ReadOnly, true});
             benchmark::DoNotOptimize(ok);
         }
     }

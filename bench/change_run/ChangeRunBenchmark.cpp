@@ -48,9 +48,10 @@ public:
         listed = targets.size();
         return Answer::Ok;
     }
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
+    void beginPhase(Phase, int) override {}
     void setProgressValue(int value) override { benchmark::DoNotOptimize(value); }
+    void endPhase() override {}
+    void freezeInput(bool) override {}
     void setPointer(Pointer) override {}
     std::size_t listed = 0;
 };
@@ -90,10 +91,10 @@ void BM_BareChangeLoop(benchmark::State& state)
     std::int64_t k = 0;
     for (auto _ : state) {
         const bool set = k % 2 == 0;
-        const auto on = static_cast<std::int16_t>(set ? Hidden : 0);
-        const auto off = static_cast<std::int16_t>(set ? 0 : Hidden);
+        const std::uint32_t on = set ? Hidden : 0;
+        const std::uint32_t off = set ? 0 : Hidden;
         for (const std::string& path : paths)
-            benchmark::DoNotOptimize(nerika::ChangeFileAttributes(path, on, off, true));
+            benchmark::DoNotOptimize(nerika::ChangeFileAttributes(path, {on, off, true}));
         state.PauseTiming();
         const std::size_t unchanged = unchangedFiles(k, k == 0 ? 1 : SampleStride);
         ++k;
@@ -117,7 +118,7 @@ void runChange(benchmark::State& state, bool wholeTree)
         request.chosenFiles = paths;
     std::int64_t k = 0;
     for (auto _ : state) {
-        request.masks = nerika::AttributeMasks::fromSwitches(flipSwitches(k));
+        request.change = nerika::AttributeChange::fromSwitches(flipSwitches(k));
         const nerika::ChangeRunResult result =
             nerika::ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(request);
         if (result.outcome != nerika::ChangeRunOutcome::Changed || host.listed != paths.size()) {

@@ -93,9 +93,10 @@ public:
         listed = targets.size();
         return Answer::Ok;
     }
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
+    void beginPhase(Phase, int) override {}
     void setProgressValue(int value) override { benchmark::DoNotOptimize(value); }
+    void endPhase() override {}
+    void freezeInput(bool) override {}
     void setPointer(Pointer) override {}
     void targetChanged(const std::string&, bool changed, const FailureReason&) override { failed += changed ? 0 : 1; }
     std::size_t listed = 0;
@@ -103,15 +104,14 @@ public:
 };
 
 // Iteration k sets the bit when k is even and clears it when k is odd.
-AttributeMasks flip(std::uint32_t bit, std::int64_t k)
+AttributeChange flip(std::uint32_t bit, std::int64_t k)
 {
-    const auto mask = static_cast<std::int16_t>(bit);
-    return k % 2 == 0 ? AttributeMasks{mask, 0} : AttributeMasks{0, mask};
+    return k % 2 == 0 ? AttributeChange{bit, 0} : AttributeChange{0, bit};
 }
 
-bool changeAll(const PathArray& paths, AttributeMasks masks, unsigned threads)
+bool changeAll(const PathArray& paths, const AttributeChange& change, unsigned threads)
 {
-    ChangePool pool(paths, masks.OnMask, masks.OffMask, true, threads);
+    ChangePool pool(paths, change, threads);
     bool all = true;
     for (std::size_t n = 0; n < paths.size(); ++n)
         all = pool.outcome(n).changed && all;
@@ -126,7 +126,7 @@ void checkAndReset(benchmark::State& state, const Tree& tree, std::uint32_t bit,
         return;
     const std::uint32_t expected = (iterations - 1) % 2 == 0 ? bit : 0;
     const std::size_t differing = bench::countAttributesDiffering(tree.paths, bit, expected, 1);
-    changeAll(tree.table, AttributeMasks{0, static_cast<std::int16_t>(bit)}, 0);
+    changeAll(tree.table, AttributeChange{0, bit}, 0);
     if (differing != 0) {
         const std::string message = std::to_string(differing) + " files do not carry what the last iteration left";
         state.SkipWithError(message.c_str());
@@ -158,9 +158,9 @@ void BM_ChangeInTurn(benchmark::State& state)
     const Tree& tree = treeOf(static_cast<int>(state.range(0)));
     std::int64_t k = 0;
     for (auto _ : state) {
-        const AttributeMasks masks = flip(System, k++);
+        const AttributeChange change = flip(System, k++);
         for (const std::string& path : tree.paths)
-            benchmark::DoNotOptimize(ChangeFileAttributes(path, masks.OnMask, masks.OffMask, true));
+            benchmark::DoNotOptimize(ChangeFileAttributes(path, change));
     }
     checkAndReset(state, tree, System, k);
 }
@@ -198,7 +198,7 @@ void BM_ChangeRunWholeTree(benchmark::State& state)
     request.filter = FileFilter{{}, 0, false, true};
     std::int64_t k = 0;
     for (auto _ : state) {
-        request.masks = flip(System, k++);
+        request.change = flip(System, k++);
         const ChangeRunResult result = ChangeRun(host, tables.TargetFiles, tables.FolderList, tables.collector).run(request);
         if (result.outcome != ChangeRunOutcome::Changed || host.listed != tree.paths.size() || host.failed != 0) {
             state.SkipWithError("the run did not list and change every file");

@@ -60,10 +60,10 @@ void BM_BareChangeLoop(benchmark::State& state)
     std::int64_t k = 0;
     for (auto _ : state) {
         const bool set = k++ % 2 == 0;
-        const auto on = static_cast<std::int16_t>(set ? Hidden : 0);
-        const auto off = static_cast<std::int16_t>(set ? 0 : Hidden);
+        const std::uint32_t on = set ? Hidden : 0;
+        const std::uint32_t off = set ? 0 : Hidden;
         for (const std::string& path : paths)
-            benchmark::DoNotOptimize(ChangeFileAttributes(path, on, off, true));
+            benchmark::DoNotOptimize(ChangeFileAttributes(path, {on, off, true}));
     }
     checkAll(state, k);
 }
@@ -73,8 +73,7 @@ void BM_BarePoolLoop(benchmark::State& state)
     std::int64_t k = 0;
     for (auto _ : state) {
         const bool set = k++ % 2 == 0;
-        ChangePool pool(table, static_cast<std::int16_t>(set ? Hidden : 0), static_cast<std::int16_t>(set ? 0 : Hidden),
-                        true, 0);
+        ChangePool pool(table, {set ? Hidden : 0u, set ? 0u : Hidden, true}, 0);
         for (std::size_t n = 0; n < paths.size(); ++n)
             benchmark::DoNotOptimize(pool.outcome(n).changed);
     }

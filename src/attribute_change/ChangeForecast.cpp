@@ -1,26 +1,23 @@
 #include "attribute_change/ChangeForecast.h"
 
-#include "attribute_change/AttributeChangeRule.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 
 namespace nerika {
 
-ChangeForecast ChangeForecast::of(const std::string& path, std::int16_t OnMask, std::int16_t OffMask,
-                                  bool KeepOriginal)
+ChangeForecast ChangeForecast::of(const std::string& path, const AttributeChange& change)
 {
     // A preview never waits for a run that holds the file.
     FileAttributeHandle file(path, FileAttributeHandle::LockWait::DoNotWait);
-    return of(file, OnMask, OffMask, KeepOriginal);
+    return of(file, change);
 }
 
-ChangeForecast ChangeForecast::of(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask,
-                                  bool KeepOriginal)
+ChangeForecast ChangeForecast::of(FileAttributeHandle& file, const AttributeChange& change)
 {
     ChangeForecast forecast;
     const std::uint32_t word = file.read();
     forecast.before = word & AttributeBits::All;
-    forecast.after = AttributeChangeRule::attributesAfter(forecast.before, OnMask, OffMask, KeepOriginal);
+    forecast.after = change.after(forecast.before);
     if (const char* why = file.refusal((word & ~AttributeBits::All) | forecast.after))
         forecast.refusal = FailureReason{file.path(), "cannot change the attributes of", why};
     return forecast;

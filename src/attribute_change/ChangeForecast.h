@@ -4,13 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "attribute_change/AttributeChange.h"
 #include "platform/FailureReason.h"
 
 namespace nerika {
 
 class FileAttributeHandle;
 
-// What a change with the given masks and keep flag would do to one file, told
+// What `change` would do to one file, told
 // without writing anything: the preview of a run (a dry run) says from it what
 // the run will do, refusals included.
 struct ChangeForecast {
@@ -28,9 +29,9 @@ struct ChangeForecast {
     // The forecast for the file at `path`, read as the change reads it (the
     // file is opened, not locked: nothing is written). A file that cannot be
     // opened or read throws FileSystemError, as the change would fail on it.
-    static ChangeForecast of(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
+    static ChangeForecast of(const std::string& path, const AttributeChange& change);
     // The same for a file already open.
-    static ChangeForecast of(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal);
+    static ChangeForecast of(FileAttributeHandle& file, const AttributeChange& change);
 };
 
 } // namespace nerika

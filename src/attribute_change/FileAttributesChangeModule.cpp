@@ -1,15 +1,14 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 
-#include <array>
 #include <exception>
 #include <optional>
 
-#include "attribute_change/AttributeChangeRule.h"
+#include "attribute_change/AttributeTable.h"
 #include "attribute_change/AttributeTarget.h"
+#include "attribute_change/PendingAttributeChange.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 
 namespace nerika {
 
@@ -17,28 +16,27 @@ namespace {
 
 // The change itself; a failed read or write throws out of it, leaving the
 // writes before it in place.
-void applyChange(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+void applyChange(AttributeTarget& target, const AttributeChange& change)
 {
-    if (OnMask == 0 && !KeepOriginal) {
+    if (change.clearsEverything()) {
         target.writeAttributes(0);
         return;
     }
     // By bit value, not in the panel's row order. Every write changes one bit
     // of a word read just before it, so the bits written earlier and any bits
     // outside the four are carried as they are.
-    constexpr std::array<std::uint32_t, 4> order{AttributeBits::ReadOnly, AttributeBits::Hidden,
-                                                 AttributeBits::System, AttributeBits::Archive};
-    for (const std::uint32_t bit : order) {
-        switch (AttributeChangeRule::forBit(bit, OnMask, OffMask, KeepOriginal)) {
-        case AttributeChangeRule::BitChange::Set:
+    for (const AttributeTable::Attribute& attribute : AttributeTable::ByBit) {
+        const std::uint32_t bit = attribute.bit;
+        switch (change.forBit(bit)) {
+        case AttributeChange::BitChange::Set:
             if ((target.readAttributes() & bit) == 0)
                 target.writeAttributes(target.readAttributes() | bit);
             break;
-        case AttributeChangeRule::BitChange::Clear:
+        case AttributeChange::BitChange::Clear:
             if ((target.readAttributes() & bit) != 0)
                 target.writeAttributes(target.readAttributes() & ~bit);
             break;
-        case AttributeChangeRule::BitChange::Leave:
+        case AttributeChange::BitChange::Leave:
             break;
         }
     }
@@ -46,41 +44,12 @@ void applyChange(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffM
 
 } // namespace
 
-FileAttributeHandle::ReadOnly readOnlyOf(std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
-{
-    return AttributeChangeRule::forBit(AttributeBits::ReadOnly, OnMask, OffMask, KeepOriginal)
-            == AttributeChangeRule::BitChange::Leave
-        ? FileAttributeHandle::ReadOnly::Left
-        : FileAttributeHandle::ReadOnly::Asked;
-}
-
-bool ChangeAttributesOf(AttributeTarget& target, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+bool ChangeAttributesOf(AttributeTarget& target, const AttributeChange& change)
 {
     try {
-        applyChange(target, OnMask, OffMask, KeepOriginal);
+        applyChange(target, change);
         return true;
     } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool ChangeAttributesOf(FileAttributeHandle& file, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                        FailureReason& failure)
-{
-    try {
-        // The file's store takes the whole change in one write, and refuses
-        // one it cannot keep whole before anything of it is written: no
-        // file is left with part of a change (its read-only changed, say,
-        // and its hidden bit refused).
-        const std::uint32_t word = file.read();
-        file.write((word & ~AttributeBits::All)
-                       | AttributeChangeRule::attributesAfter(word & AttributeBits::All, OnMask, OffMask, KeepOriginal),
-                   readOnlyOf(OnMask, OffMask, KeepOriginal));
-        return true;
-    } catch (const std::exception& error) {
-        failure = FailureReason::of(error);
-        if (failure.path.empty())
-            failure.path = file.path();
         return false;
     }
 }
@@ -94,16 +63,16 @@ namespace {
 // is written on the strength of that read.
 thread_local bool lastWasAsAsked = false;
 
-bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+bool readFindsAsAsked(const std::string& path, const AttributeChange& change)
 {
     // Clearing everything without keeping writes the whole word in any case.
-    if (!lastWasAsAsked || (OnMask == 0 && !KeepOriginal))
+    if (!lastWasAsAsked || change.clearsEverything())
         return false;
     try {
         bool inStep = true;
-        const std::uint32_t now = NativeFileSystem::readAttributes(path, &inStep) & AttributeBits::All;
-        if (AttributeChangeRule::attributesAfter(now, OnMask, OffMask, KeepOriginal) == now
-            && (inStep || readOnlyOf(OnMask, OffMask, KeepOriginal) == FileAttributeHandle::ReadOnly::Left))
+        const std::uint32_t now = FileSystemService().attributesof(path, &inStep) & AttributeBits::All;
+        if (change.after(now) == now
+            && (inStep || !change.asksReadOnly()))
             return true;
     } catch (const std::exception&) {
         // What the read cannot tell, the change itself finds out, with its reason.
@@ -114,42 +83,38 @@ bool readFindsAsAsked(const std::string& path, std::int16_t OnMask, std::int16_t
 
 } // namespace
 
-bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
                           FailureReason& failure, bool& written)
 {
     written = false;
-    if (readFindsAsAsked(path, OnMask, OffMask, KeepOriginal))
+    if (readFindsAsAsked(path, change))
         return true;
-    std::optional<FileAttributeHandle> file;
-    std::uint32_t word = 0;
+    std::optional<PendingAttributeChange> file;
     try {
         // One open file for the whole change: it is found and checked once,
         // and other runs changing it wait until this change is done.
-        file.emplace(path);
-        word = file->read();
+        file.emplace(path, change);
     } catch (const std::exception& error) {
         failure = FailureReason::ofFile(error, path);
         return false;
     }
-    const bool changed = ChangeAttributesOf(*file, OnMask, OffMask, KeepOriginal, failure);
-    // The handle knows what it wrote: reading it costs nothing.
-    const std::uint32_t wordAfter = file->read();
-    written = changed && wordAfter != word;
-    lastWasAsAsked = changed && (wordAfter & AttributeBits::All) == (word & AttributeBits::All);
+    const bool changed = file->apply(failure);
+    written = changed && file->written();
+    lastWasAsAsked = changed && file->fourBitsKept();
     return changed;
 }
 
-bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
+bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
                           FailureReason& failure)
 {
     bool written = false;
-    return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, failure, written);
+    return ChangeFileAttributes(path, change, failure, written);
 }
 
-bool ChangeFileAttributes(const std::string& path, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal)
+bool ChangeFileAttributes(const std::string& path, const AttributeChange& change)
 {
     FailureReason unused;
-    return ChangeFileAttributes(path, OnMask, OffMask, KeepOriginal, unused);
+    return ChangeFileAttributes(path, change, unused);
 }
 
 } // namespace nerika

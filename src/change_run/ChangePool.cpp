@@ -8,173 +8,99 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
 
-namespace {
-
-// Batches in flight per worker: enough that no worker waits for the caller
-// to take outcomes, few enough that an abandoned run has changed little
-// beyond what it reported.
-constexpr std::size_t BatchesPerWorker = 4;
-
-} // namespace
-
-ChangePool::ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal,
-                       unsigned threads, ChangeRecorder* recorder)
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsigned threads,
+                       ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_onMask(OnMask)
-    , m_offMask(OffMask)
-    , m_keepOriginal(KeepOriginal)
+    , m_change(asked)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
-    const std::size_t batches = batchCount();
+    const std::size_t batches = (m_targets.size() + BatchSize - 1) / BatchSize;
     const unsigned workers = batches <= 2 || wanted <= 1
-        ? 0u
+        ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(wanted, batches));
-    m_slots.resize(std::max<std::size_t>(1, workers * BatchesPerWorker));
+    if (workers == 1)
+        // Each file is changed when its outcome is asked for.
+        m_batchSize = 1;
+    m_batchCount = (m_targets.size() + m_batchSize - 1) / m_batchSize;
     // With a recorder every worker holds a group of files open at once.
-    if (m_recorder && workers > 0)
-        NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
-    startWorkers(workers);
+    if (m_recorder && workers > 1)
+        FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
+    m_executor = std::make_unique<Executor>(workers, [this](Batch& batch, std::vector<Outcome>& outcomes,
+                                                            std::vector<Batch>&) {
+        this->change(batch, outcomes);
+        return true;
+    });
+    // Enough batches handed in that no worker waits for the next, few enough
+    // that they cost nothing to hold.
+    m_batchesAhead = workers == 1 ? 1 : 8 * static_cast<std::size_t>(workers);
+    addBatchesBeyond(0);
 }
 
 ChangePool::~ChangePool()
 {
     stop();
-    for (std::thread& worker : m_workers)
-        worker.join();
+    m_executor.reset();
 }
 
 void ChangePool::stop() noexcept
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping.store(true, std::memory_order_relaxed);
-    }
-    m_workWaiting.notify_all();
+    m_stopping.store(true, std::memory_order_relaxed);
+    m_executor->stop();
 }
 
-std::size_t ChangePool::batchCount() const noexcept
+void ChangePool::addBatchesBeyond(std::size_t taken)
 {
-    return (m_targets.size() + BatchSize - 1) / BatchSize;
-}
-
-void ChangePool::startWorkers(unsigned threads)
-{
-    m_workers.reserve(threads);
-    try {
-        for (unsigned i = 0; i < threads; ++i)
-            m_workers.emplace_back(&ChangePool::work, this);
-    } catch (const std::system_error&) {
-        // Fewer threads than asked for (or none, and the caller's thread
-        // changes every file): slower, never different.
+    while (m_batchesAdded < m_batchCount && m_batchesAdded < taken + m_batchesAhead) {
+        const std::size_t first = m_batchesAdded * m_batchSize;
+        m_executor->add(Batch{first, std::min(m_batchSize, m_targets.size() - first)});
+        ++m_batchesAdded;
     }
 }
 
 const ChangePool::Outcome& ChangePool::outcome(std::size_t n)
 {
-    if (m_workers.empty()) {
-        // Without workers, each file is changed when its outcome is asked
-        // for, as a loop in one thread changes it.
-        m_single = {};
-        if (m_stopping.load(std::memory_order_relaxed))
-            return m_single;
-        if (m_recorder)
-            changeRecorded(n, std::span<Outcome>(&m_single, 1));
-        else
-            m_single.changed = ChangeFileAttributes(m_targets.string(n), m_onMask, m_offMask, m_keepOriginal,
-                                                    m_single.failure, m_single.written);
-        if (m_single.error)
-            std::rethrow_exception(m_single.error);
-        return m_single;
-    }
-    const std::size_t batch = n / BatchSize;
-    Slot& slot = m_slots[batch % m_slots.size()];
-    std::unique_lock lock(m_mutex);
-    if (batch != m_takingBatch) {
-        // The batches before this one are taken: their slots are free.
-        m_takingBatch = batch;
-        m_workWaiting.notify_all();
-    }
-    for (;;) {
-        if (slot.batch == batch && slot.done)
-            break;
-        if (m_nextBatch == batch) {
-            // Nobody has begun it: the caller's thread changes it itself.
-            ++m_nextBatch;
-            slot.batch = batch;
-            slot.done = false;
-            lock.unlock();
-            change(batch, slot);
-            lock.lock();
-            slot.done = true;
-            break;
+    if (!m_taking || n >= m_takingFirst + m_taking->size()) {
+        const std::size_t batch = n / m_batchSize;
+        addBatchesBeyond(batch + 1);
+        m_taking = m_executor->next();
+        m_takingFirst = batch * m_batchSize;
+        if (!m_taking) {
+            // Stopped before it was begun.
+            m_notBegun = {};
+            return m_notBegun;
         }
-        m_batchDone.wait(lock);
     }
-    lock.unlock();
-    const Outcome& result = slot.outcomes[n % BatchSize];
+    const Outcome& result = (*m_taking)[n - m_takingFirst];
     if (result.error)
         std::rethrow_exception(result.error);
     return result;
 }
 
-void ChangePool::work()
+void ChangePool::change(const Batch& batch, std::vector<Outcome>& outcomes)
 {
-    const std::size_t batches = batchCount();
-    for (;;) {
-        std::size_t batch = 0;
-        Slot* slot = nullptr;
-        {
-            std::unique_lock lock(m_mutex);
-            m_workWaiting.wait(lock, [&] {
-                return m_stopping.load(std::memory_order_relaxed) || m_nextBatch >= batches
-                    || m_nextBatch < m_takingBatch + m_slots.size();
-            });
-            if (m_stopping.load(std::memory_order_relaxed) || m_nextBatch >= batches)
-                return;
-            batch = m_nextBatch++;
-            slot = &m_slots[batch % m_slots.size()];
-            slot->batch = batch;
-            slot->done = false;
-        }
-        change(batch, *slot);
-        {
-            const std::lock_guard lock(m_mutex);
-            slot->done = true;
-        }
-        m_batchDone.notify_all();
-    }
-}
-
-void ChangePool::change(std::size_t batch, Slot& slot)
-{
-    const std::size_t first = batch * BatchSize;
-    const std::size_t count = std::min(BatchSize, m_targets.size() - first);
-    slot.outcomes.resize(count);
+    const std::size_t first = batch.first;
+    const std::size_t count = batch.count;
+    outcomes.resize(count);
     if (m_recorder) {
         for (std::size_t group = 0; group < count; group += RecordGroup) {
             const std::size_t size = std::min(RecordGroup, count - group);
-            changeRecorded(first + group, std::span<Outcome>(slot.outcomes).subspan(group, size));
+            changeRecorded(first + group, std::span<Outcome>(outcomes).subspan(group, size));
         }
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        Outcome& outcome = slot.outcomes[i];
-        outcome.written = false;
-        outcome.failure = {};
-        outcome.error = nullptr;
+        Outcome& outcome = outcomes[i];
         // A pool that is going begins no further file.
-        if (m_stopping.load(std::memory_order_relaxed)) {
-            outcome.changed = false;
+        if (m_stopping.load(std::memory_order_relaxed))
             continue;
-        }
         try {
-            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_onMask, m_offMask, m_keepOriginal,
+            outcome.changed = ChangeFileAttributes(m_targets.string(first + i), m_change,
                                                    outcome.failure, outcome.written);
         } catch (...) {
             // Whatever the change let through reaches the caller's thread,
@@ -187,7 +113,7 @@ void ChangePool::change(std::size_t batch, Slot& slot)
 
 std::exception_ptr ChangePool::recordFailure()
 {
-    const std::lock_guard lock(m_mutex);
+    const std::lock_guard lock(m_failureMutex);
     return m_recordFailure;
 }
 
@@ -210,7 +136,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
                 m_recorder->record(entries);
             } catch (...) {
                 {
-                    const std::lock_guard lock(m_mutex);
+                    const std::lock_guard lock(m_failureMutex);
                     if (!m_recordFailure)
                         m_recordFailure = std::current_exception();
                 }
@@ -229,7 +155,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             } else {
                 try {
                     outcomes[i].changed = pending[i]->apply(outcomes[i].failure);
-                    outcomes[i].written = outcomes[i].changed && pending[i]->changesAnything();
+                    outcomes[i].written = outcomes[i].changed && pending[i]->written();
                 } catch (...) {
                     outcomes[i].changed = false;
                     outcomes[i].error = std::current_exception();
@@ -252,7 +178,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             continue;
         const std::string path = m_targets.string(first + i);
         try {
-            pending[i].emplace(path, m_onMask, m_offMask, m_keepOriginal, held == 0);
+            pending[i].emplace(path, m_change, held == 0);
             if (!pending[i]->ready()) {
                 changeHeld(i);
                 if (failed) {

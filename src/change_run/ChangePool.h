@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -9,11 +8,12 @@
 #include <mutex>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "file_selection/PathArrayView.h"
 #include "platform/FailureReason.h"
+#include "platform/OrderedExecutor.h"
 
 namespace nerika {
 
@@ -38,8 +38,9 @@ class ChangeRecorder;
 // the outcome of the first of them throws the recorder's error.
 //
 // One thread (the caller's) takes the outcomes. When no worker could be
-// started, or the list is short, the caller's thread changes each file when
-// its outcome is asked for, one at a time, as a plain loop would.
+// started, or the list is short, the caller's thread changes the files when
+// their outcomes are asked for; with one thread one at a time, as a plain
+// loop would.
 class ChangePool {
 public:
     struct Outcome {
@@ -61,7 +62,7 @@ public:
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
     // batches is changed in the caller's thread.
-    ChangePool(PathArrayView targets, std::int16_t OnMask, std::int16_t OffMask, bool KeepOriginal, unsigned threads,
+    ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
                ChangeRecorder* recorder = nullptr);
     ~ChangePool();
     ChangePool(const ChangePool&) = delete;
@@ -77,48 +78,44 @@ public:
     void stop() noexcept;
 
 private:
-    struct Slot {
-        // The batch whose outcomes the slot holds, and whether they are all in.
-        std::size_t batch = 0;
-        bool done = false;
-        std::vector<Outcome> outcomes;
+    // Targets [first, first + count).
+    struct Batch {
+        std::size_t first = 0;
+        std::size_t count = 0;
     };
+    using Executor = OrderedExecutor<Batch, std::vector<Outcome>>;
 
-    void startWorkers(unsigned threads);
-    void work();
-    // Changes the files of `batch` into its slot.
-    void change(std::size_t batch, Slot& slot);
+    // Hands the executor the batches up to a bounded distance past `taken`.
+    void addBatchesBeyond(std::size_t taken);
+    // Changes the files of `batch` into `outcomes`.
+    void change(const Batch& batch, std::vector<Outcome>& outcomes);
     // Changes `outcomes.size()` files from target `first` on, noting each
     // one's state with the recorder first.
     void changeRecorded(std::size_t first, std::span<Outcome> outcomes);
     // The recorder's failure, once there is one.
     std::exception_ptr recordFailure();
-    std::size_t batchCount() const noexcept;
 
     const PathArrayView m_targets;
-    const std::int16_t m_onMask;
-    const std::int16_t m_offMask;
-    const bool m_keepOriginal;
+    const AttributeChange m_change;
     ChangeRecorder* const m_recorder;
+    // Files a batch: BatchSize on workers, one in the caller's thread alone.
+    std::size_t m_batchSize = BatchSize;
+    std::size_t m_batchCount = 0;
+    std::size_t m_batchesAdded = 0;
+    std::size_t m_batchesAhead = 0;
 
-    // The outcome of the one file in hand when there are no workers.
-    Outcome m_single;
-    // Ring of slots: batch b lives in slot b % size while it is in flight.
-    std::vector<Slot> m_slots;
+    // The outcomes of the batch being taken, and its first target.
+    const std::vector<Outcome>* m_taking = nullptr;
+    std::size_t m_takingFirst = 0;
+    // The outcome of a file that was not begun.
+    Outcome m_notBegun;
 
-    std::mutex m_mutex;
-    std::condition_variable m_workWaiting;
-    std::condition_variable m_batchDone;
-    // The next batch that nobody has taken yet.
-    std::size_t m_nextBatch = 0;
-    // The batch whose outcomes the caller is taking; batches from it on to
-    // one below it plus the ring's size may be in flight.
-    std::size_t m_takingBatch = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<bool> m_recordFailed{false};
-    // Set (under m_mutex) before m_recordFailed.
+    std::mutex m_failureMutex;
+    // Set (under m_failureMutex) before m_recordFailed.
     std::exception_ptr m_recordFailure;
-    std::vector<std::thread> m_workers;
+    std::unique_ptr<Executor> m_executor;
 };
 
 } // namespace nerika

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "attribute_change/AttributeMasks.h"
+#include "attribute_change/AttributeChange.h"
 
 namespace nerika {
 
@@ -34,10 +34,8 @@ struct ChangeRunRequest {
     std::optional<FileFilter> filter;
     // Full paths, in the order the user sees them.
     std::vector<std::string> chosenFiles;
-    // Set and clear masks for every target, and whether the attributes that
-    // neither names stay as each file has them.
-    AttributeMasks masks;
-    bool keepOriginal = true;
+    // What the run does to every target's attributes.
+    AttributeChange change;
     // Copy mode: the folder that receives a copy of `folder`, whose copies of
     // the targets are changed instead. An empty text is a copy mode whose
     // destination was never chosen.

@@ -13,15 +13,13 @@
 #include <unistd.h>
 #endif
 
-#include "attribute_change/AttributeChangeRule.h"
 #include "attribute_change/AttributeLetters.h"
 #include "attribute_change/ChangeForecast.h"
 #include "cli/CliTexts.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "platform/NativeFileSystem.h"
 
 namespace nerika::cli {
 
@@ -45,9 +43,6 @@ CliDryRun::CliDryRun(CliCommands::Console console)
 
 int CliDryRun::run(const CliOptions& options, const PathArray& targets)
 {
-    // The masks as the change run builds them from the switches.
-    const auto OnMask = static_cast<std::int16_t>(options.setBits);
-    const auto OffMask = static_cast<std::int16_t>(options.clearBits);
     const CliTexts& text = runTexts();
     std::size_t changing = 0;
     std::size_t unchanged = 0;
@@ -61,14 +56,13 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         std::optional<CopyReport::Special> withoutSystem;
         try {
             // Read as the change reads it; the store says what it cannot keep.
-            forecast = ChangeForecast::of(path, OnMask, OffMask, options.keepOriginal);
+            forecast = ChangeForecast::of(path, options.change);
             // Copy mode: a copy made without its system attribute is changed from there.
             if (options.copyMode && !options.copyDestination.empty())
-                withoutSystem = NativeFileSystem::copiedWithoutSystem(path, options.copyDestination);
+                withoutSystem = FileSystemService().copiedwithoutsystem(path, options.copyDestination);
             if (withoutSystem) {
                 forecast.before &= ~AttributeBits::System;
-                forecast.after = AttributeChangeRule::attributesAfter(forecast.before, OnMask, OffMask,
-                                                                      options.keepOriginal);
+                forecast.after = options.change.after(forecast.before);
             }
             refusal = forecast.refusal;
             if (!refusal && forecast.changesAnything())

@@ -172,7 +172,9 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
     addHabits(*undo);
     undo->add_flag("--json", options.json, text.jsonOption);
-    undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
+    undo->add_option("FILE", options.undoJournal, text.journalOperand);
+    undo->add_flag("--last", options.undoLast, text.undoLastOption);
+    undo->add_flag("--list", options.undoList, text.undoListOption);
     change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 
     app.footer(text.footer);
@@ -217,6 +219,11 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
         err << fill(text.operandRequired, {"PATH"}) << '\n' << text.runWithHelp << '\n';
         return {std::nullopt, ExitUsage};
     }
+    if (options.command == CliOptions::Command::Undo
+        && (undo->count("FILE") > 0 ? 1 : 0) + (options.undoLast ? 1 : 0) + (options.undoList ? 1 : 0) != 1) {
+        err << text.undoTakesOne << '\n' << text.runWithHelp << '\n';
+        return {std::nullopt, ExitUsage};
+    }
     if (options.command == CliOptions::Command::List || options.command == CliOptions::Command::Change) {
         if (options.paths.size() == 1 && options.filesFrom.empty())
             options.folder = PathParts::normalizeFolder(options.paths.front());
@@ -225,17 +232,17 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
             return {std::nullopt, ExitUsage};
     }
     if (options.command == CliOptions::Command::Change) {
-        if (!lettersToBits("--set", setText, options.setBits, err) ||
-            !lettersToBits("--clear", clearText, options.clearBits, err))
+        if (!lettersToBits("--set", setText, options.change.set, err) ||
+            !lettersToBits("--clear", clearText, options.change.clear, err))
             return {std::nullopt, ExitUsage};
         if (change->count("--journal") > 0 && options.journal.empty()) {
             err << text.journalNameEmpty << '\n' << text.runWithHelp << '\n';
             return {std::nullopt, ExitUsage};
         }
-        options.keepOriginal = !noKeep;
+        options.change.keep = !noKeep;
         // Nothing to set and nothing to clear asks for nothing, unless
         // --no-keep asks to clear everything.
-        if (options.setBits == 0 && options.clearBits == 0 && options.keepOriginal) {
+        if (options.change.asksNothing()) {
             err << text.nothingToChange << '\n' << text.runWithHelp << '\n';
             return {std::nullopt, ExitUsage};
         }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
+
 namespace nerika::cli {
 
 // Exit codes of nerika-cli.
@@ -34,9 +36,7 @@ struct CliOptions {
     bool wholeTree = false;
 
     // change: the switch panel and the confirmation.
-    std::uint32_t setBits = 0;
-    std::uint32_t clearBits = 0;
-    bool keepOriginal = true;
+    AttributeChange change;
     bool assumeYes = false;
     // change --copy-to: copy FOLDER's tree into copyDestination first and
     // change the copies (the window's copy mode, with Text1's text).
@@ -68,8 +68,11 @@ struct CliOptions {
     // --no-progress: no progress line, even on a terminal.
     bool progress = true;
 
-    // undo: the journal to undo.
+    // undo: the journal to undo; --last: the newest run kept that is not
+    // undone; --list: the runs kept.
     std::string undoJournal;
+    bool undoLast = false;
+    bool undoList = false;
 };
 
 // Either the options to run with, or the exit code to end with at once (after

@@ -1,32 +1,28 @@
 #include "cli/CliUndo.h"
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
+#include <ctime>
+#include <optional>
 #include <system_error>
 #include <exception>
 #include <string_view>
-#include <functional>
 #include <utility>
 #include <ostream>
-#include <thread>
 #include <vector>
 
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
+#include "change_run/JournalUndo.h"
+#include "change_run/RunJournals.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "cli/TerminalText.h"
-#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
-#include "platform/WorkerThreads.h"
 
 namespace nerika::cli {
 
 namespace {
-
-constexpr std::uint32_t OwnerWrite = 0200;
 
 std::string reasonOf(const std::exception& error)
 {
@@ -35,54 +31,7 @@ std::string reasonOf(const std::exception& error)
     return error.what();
 }
 
-enum class Verdict { AsBefore, AsTheRunLeftIt, ChangedSince, Replaced };
-
-// The state of the file now against what the run found and what it left.
-// The run leaves exactly the state that writing its four bits over the state
-// it read gives (the store's record byte for byte, the permission); a run
-// killed in the middle of a file leaves that record with the permission as
-// it was (or with the owner's write bit lifted for the record's write). Any
-// other difference, in any bit, was made by someone else.
-Verdict judge(FileAttributeHandle& file, const FileState& now, const ChangeJournal::Entry& entry)
-{
-    const bool knowsFile = entry.before.device != 0 || entry.before.inode != 0;
-    if (knowsFile && (now.device != entry.before.device || now.inode != entry.before.inode))
-        return Verdict::Replaced;
-    FileState before = entry.before;
-    before.device = now.device;
-    before.inode = now.inode;
-    if (now == before)
-        return Verdict::AsBefore;
-    const std::uint32_t changedByTheRun = before.attributes ^ entry.after;
-    if (((now.attributes ^ before.attributes) & ~changedByTheRun) != 0)
-        return Verdict::ChangedSince;
-    // What the run left is worked out for the bits the file reads as now,
-    // and (when they differ) for the bits the run was to leave.
-    const std::uint32_t candidates[2] = {entry.after, now.attributes};
-    for (int i = 0; i < (now.attributes == entry.after ? 1 : 2); ++i) {
-        const std::uint32_t bits = candidates[i];
-        if (((bits ^ before.attributes) & ~changedByTheRun) != 0)
-            continue;
-        // The run asked for read-only or left it (the journal does not say
-        // which): either way of writing it may have left the file.
-        for (const auto readOnly : {FileAttributeHandle::ReadOnly::Asked, FileAttributeHandle::ReadOnly::Left}) {
-            const FileState left = file.stateAfter(before, bits, entry.creationMask, readOnly);
-            const bool recordAsLeft = now.records == left.records || now.records == before.records;
-            const bool permissionAsLeft = now.permissions == left.permissions
-                || now.permissions == before.permissions || now.permissions == (before.permissions | OwnerWrite);
-            if (recordAsLeft && permissionAsLeft
-                && (now.records != before.records || now.permissions != before.permissions))
-                return Verdict::AsTheRunLeftIt;
-        }
-    }
-    return Verdict::ChangedSince;
-}
-
-struct Outcome {
-    Verdict verdict = Verdict::AsBefore;
-    bool failed = false;
-    std::string reason;
-};
+using Verdict = JournalUndo::Verdict;
 
 } // namespace
 
@@ -92,7 +41,72 @@ CliUndo::CliUndo(CliCommands::Console console)
 {
 }
 
+int CliUndo::runLast()
+{
+    const RunJournals journals;
+    const std::optional<RunJournals::Run> last = journals.newestNotUndone();
+    if (!last) {
+        m_console.err << runTexts().noRunToUndo << '\n';
+        m_console.err.flush();
+        return ExitFailure;
+    }
+    bool read = false;
+    const int exitCode = run(last->path, &read);
+    if (read) {
+        try {
+            journals.markUndone(*last);
+        } catch (const FileSystemError& error) {
+            m_console.err << TerminalText::shown(error.path(), m_console.errorIsTerminal) << ": " << error.operation()
+                          << ": " << error.reason() << '\n';
+            m_console.err.flush();
+            return ExitFailure;
+        }
+    }
+    return exitCode;
+}
+
+int CliUndo::list()
+{
+    const std::vector<RunJournals::Run> runs = RunJournals().list();
+    if (runs.empty()) {
+        m_console.err << runTexts().noRunsKept << '\n';
+        m_console.err.flush();
+        return ExitSuccess;
+    }
+    const bool terminal = m_console.outputIsTerminal;
+    for (const RunJournals::Run& kept : runs) {
+        char when[32] = "?";
+        std::tm local{};
+#ifdef _WIN32
+        const bool known = ::localtime_s(&local, &kept.started) == 0;
+#else
+        const bool known = ::localtime_r(&kept.started, &local) != nullptr;
+#endif
+        if (known)
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        std::string change;
+        if (!kept.set.empty())
+            change += "+" + kept.set;
+        if (!kept.clear.empty())
+            change += (change.empty() ? "-" : " -") + kept.clear;
+        if (!kept.keep)
+            change += (change.empty() ? "" : " ") + std::string(runTexts().runNoKeep);
+        m_console.out << when << "  " << change << "  " << fill(runTexts().runFiles, {std::to_string(kept.files)}) << "  "
+                      << TerminalText::shown(kept.start, terminal);
+        if (kept.undone)
+            m_console.out << "  " << runTexts().runUndone;
+        m_console.out << '\n';
+    }
+    m_console.out.flush();
+    return m_console.out ? ExitSuccess : ExitFailure;
+}
+
 int CliUndo::run(const std::string& journalPath)
+{
+    return run(journalPath, nullptr);
+}
+
+int CliUndo::run(const std::string& journalPath, bool* journalRead)
 {
     const bool terminal = m_console.errorIsTerminal;
     ChangeJournal::Contents contents;
@@ -105,60 +119,14 @@ int CliUndo::run(const std::string& journalPath)
         m_console.err.flush();
         return ExitFailure;
     }
-    std::vector<ChangeJournal::Entry>& entries = contents.entries;
-
-    // Newest first. When no file appears twice the entries do not depend on
-    // one another and are undone on worker threads; the report keeps the
-    // journal's order (newest first) either way.
-    const std::size_t count = entries.size();
-    std::vector<Outcome> outcomes(count);
-    const auto undoOne = [&](std::size_t k) {
-        const ChangeJournal::Entry& entry = entries[count - 1 - k];
-        Outcome& outcome = outcomes[k];
-        try {
-            // Opened as a change opens it (one folder at a time by
-            // descriptors, never through a link, held against other runs),
-            // so that nothing comes between the verdict on what it holds and
-            // putting it back.
-            FileAttributeHandle file(entry.path);
-            outcome.verdict = judge(file, file.state(), entry);
-            if (outcome.verdict == Verdict::AsTheRunLeftIt)
-                file.restore(entry.before);
-        } catch (const std::exception& error) {
-            outcome.failed = true;
-            outcome.reason = reasonOf(error);
-        }
-    };
-
-    // Whether a file appears twice: by hash first, by name where two agree.
-    bool distinct = true;
-    {
-        std::vector<std::pair<std::size_t, std::size_t>> hashes(count);
-        for (std::size_t i = 0; i < count; ++i)
-            hashes[i] = {std::hash<std::string_view>()(entries[i].path), i};
-        std::sort(hashes.begin(), hashes.end());
-        for (std::size_t i = 1; i < count && distinct; ++i) {
-            for (std::size_t j = i; j-- > 0 && hashes[j].first == hashes[i].first;) {
-                if (entries[hashes[j].second].path == entries[hashes[i].second].path) {
-                    distinct = false;
-                    break;
-                }
-            }
-        }
-    }
-    const unsigned threads = !distinct || count < 1024 ? 1u : WorkerThreads::ofMachine();
-    // The line is drawn by this thread alone, which takes stretches too.
+    if (journalRead)
+        *journalRead = true;
+    // Newest first; the report keeps that order.
+    const JournalUndo undo(std::move(contents.entries));
+    const std::size_t count = undo.size();
+    // The line is drawn by this thread alone.
     m_progress.begin(runTexts().undoingPhase, count);
-    std::atomic<std::size_t> done{0};
-    const std::thread::id drawing = std::this_thread::get_id();
-    WorkerThreads::forEachStretch(count, 256, threads, [&](std::size_t first, std::size_t end) {
-        for (std::size_t k = first; k < end; ++k) {
-            undoOne(k);
-            const std::size_t sofar = done.fetch_add(1, std::memory_order_relaxed) + 1;
-            if (std::this_thread::get_id() == drawing)
-                m_progress.update(sofar);
-        }
-    });
+    const std::vector<JournalUndo::Outcome> outcomes = undo.restore([&](std::size_t sofar) { m_progress.update(sofar); });
     m_progress.end();
 
     std::size_t restored = 0;
@@ -181,8 +149,8 @@ int CliUndo::run(const std::string& journalPath)
         m_console.out << line << "}\n";
     };
     for (std::size_t k = 0; k < count; ++k) {
-        const ChangeJournal::Entry& entry = entries[count - 1 - k];
-        const Outcome& outcome = outcomes[k];
+        const ChangeJournal::Entry& entry = undo.entry(k);
+        const JournalUndo::Outcome& outcome = outcomes[k];
         switch (outcome.failed ? Verdict::ChangedSince : outcome.verdict) {
         case Verdict::AsBefore:
             result(entry.path, "already_back", {});

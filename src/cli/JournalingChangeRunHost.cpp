@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <exception>
 #include <ostream>
+#include <utility>
 
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
+#include "change_run/KeptRunJournal.h"
 #include "cli/CliTexts.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "platform/FileSystemError.h"
 
@@ -26,14 +28,24 @@ std::string reasonOf(const std::exception& error)
 } // namespace
 
 JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal,
-                                                 std::string start, std::uint32_t setBits, std::uint32_t clearBits,
-                                                 bool keepOriginal)
+                                                 std::string start, const AttributeChange& change)
+    : JournalingChangeRunHost(console, assumeYes, &journal, nullptr, std::move(start), change)
+{
+}
+
+JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, KeptRunJournal& kept,
+                                                 std::string start, const AttributeChange& change)
+    : JournalingChangeRunHost(console, assumeYes, nullptr, &kept, std::move(start), change)
+{
+}
+
+JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal* journal,
+                                                 KeptRunJournal* kept, std::string start, const AttributeChange& change)
     : CliChangeRunHost(console, assumeYes)
     , m_journal(journal)
+    , m_kept(kept)
     , m_start(absoluteNativePath(start))
-    , m_setBits(setBits)
-    , m_clearBits(clearBits)
-    , m_keepOriginal(keepOriginal)
+    , m_change(change)
 {
 #ifdef NERIKA_TEST_HOOKS
     // Test builds only: a run that dies after this many changed files, as a
@@ -48,10 +60,14 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
 {
     if (CliChangeRunHost::confirmTargets(targets, countCaption) == Answer::Cancel)
         return Answer::Cancel;
+    if (m_kept) {
+        m_kept->begin(m_start, m_change);
+        return Answer::Ok;
+    }
     try {
-        m_journal.beginRun(m_start, m_setBits, m_clearBits, m_keepOriginal);
+        m_journal->beginRun(m_start, m_change);
         // The journal and its folder entry are on disk before any change.
-        m_journal.sync();
+        m_journal->sync();
         return Answer::Ok;
     } catch (const std::exception& error) {
         showJournalFailure(error);

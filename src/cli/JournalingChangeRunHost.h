@@ -5,11 +5,15 @@
 #include <exception>
 #include <string>
 
+#include "attribute_change/AttributeChange.h"
 #include "cli/CliChangeRunHost.h"
 
-namespace nerika::cli {
-
+namespace nerika {
 class ChangeJournal;
+class KeptRunJournal;
+}
+
+namespace nerika::cli {
 
 // The terminal host of `change --journal`: once the targets are confirmed,
 // and before the first of them is changed, the run's header goes into the
@@ -21,20 +25,25 @@ public:
     // `start` is the folder the targets lie in (FOLDER, or in copy mode the
     // destination): below it no link is followed when the states are read.
     JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal, std::string start,
-                            std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
+                            const AttributeChange& change);
+    // A run kept in the state folder: its journal begins at the confirmation
+    // too, and a journal that cannot be written leaves the run without one.
+    JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, KeptRunJournal& kept, std::string start,
+                            const AttributeChange& change);
 
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
 
 private:
+    JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal* journal, KeptRunJournal* kept,
+                            std::string start, const AttributeChange& change);
     // Shows that the journal could not be written, and why.
     void showJournalFailure(const std::exception& error);
 
-    ChangeJournal& m_journal;
+    ChangeJournal* m_journal = nullptr;
+    KeptRunJournal* m_kept = nullptr;
     std::string m_start;
-    std::uint32_t m_setBits;
-    std::uint32_t m_clearBits;
-    bool m_keepOriginal;
+    AttributeChange m_change;
     long m_killAfter = 0;
     long m_seen = 0;
 };

@@ -1,6 +1,6 @@
 #include "cli/TerminalText.h"
 
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
 namespace nerika::cli::TerminalText {
 

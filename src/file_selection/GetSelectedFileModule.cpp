@@ -12,7 +12,6 @@
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "platform/NativeFileSystem.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -61,9 +60,9 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
     Failure = {};
     // Each collection meets the tree as it is now: nothing that earlier walks
     // kept of it is trusted.
-    NativeFileSystem::walkAfresh();
+    FileSystemService::forgetCaches();
     // Nor does the window keep a folder of it open once the list is made.
-    const NativeFileSystem::FolderRelease release;
+    const FileSystemService::CachedFolderRelease release;
     try {
         const FileSystemService fileSystem;
         FileCount = 0;

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/Utf8Text.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -17,67 +19,6 @@
 namespace nerika::TextCase {
 
 namespace {
-
-constexpr char32_t NoCodePoint = 0xFFFFFFFF;
-
-// Decodes one well-formed UTF-8 sequence at text[pos] (shortest form, no
-// surrogates, at most U+10FFFF). Returns NoCodePoint and leaves `length` at 1
-// when the bytes there do not form one.
-char32_t decode(std::string_view text, std::size_t pos, std::size_t& length)
-{
-    length = 1;
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[pos + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t need = 0;
-    char32_t cp = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        need = 1;
-        cp = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        need = 2;
-        cp = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        need = 3;
-        cp = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return NoCodePoint;
-    }
-    if (text.size() - pos <= need)
-        return NoCodePoint;
-    for (std::size_t i = 1; i <= need; ++i) {
-        const unsigned char next = byte(i);
-        if ((next & 0xC0u) != 0x80u)
-            return NoCodePoint;
-        cp = (cp << 6) | (next & 0x3Fu);
-    }
-    if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return NoCodePoint;
-    length = need + 1;
-    return cp;
-}
-
-void encode(char32_t cp, std::string& out)
-{
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 #ifdef _WIN32
 
@@ -145,12 +86,14 @@ std::string toUpper(std::string_view text)
             ++pos;
             continue;
         }
-        std::size_t length = 1;
-        const char32_t cp = decode(text, pos, length);
-        if (cp == NoCodePoint)
+        const std::string_view rest = text.substr(pos);
+        const std::size_t length = Utf8Text::sequenceLength(rest);
+        if (length == 0) {
             out.push_back(text[pos]);
-        else
-            encode(upperCodePoint(cp), out);
+            ++pos;
+            continue;
+        }
+        Utf8Text::append(out, upperCodePoint(Utf8Text::decode(rest, length)));
         pos += length;
     }
     return out;

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "attribute_change/AttributeMasks.h"
+#include "attribute_change/AttributeTable.h"
 #include "main_window/AttributeSwitchPanel.h"
 #include "toolkit/CaptionFont.h"
 #include "main_window/CodeSelection.h"
@@ -49,9 +49,6 @@ constexpr int ClientWidthTwips = 5835;
 constexpr int ClientHeightTwips = 5400;
 constexpr int LeftTwips = 1500;
 constexpr int TopTwips = 1935;
-
-// The attribute filter boxes Check6(0) to Check6(3) stand for these bits.
-constexpr std::array<std::int16_t, 4> FilterBits{1, 2, 32, 4};
 
 QGroupBox* makeFrame(QWidget* parent, const QString& name, const QString& caption, const QFont& font)
 {
@@ -301,7 +298,7 @@ void Form1::Form_Load()
     ExtensionFilter.clear();
     ExactMatch = false;
     IncludeSubfolders = false;
-    KeepOriginal = true;
+    m_change.keep = true;
     RefreshFileList();
 }
 
@@ -335,7 +332,7 @@ void Form1::Check6_Click(int)
     std::int16_t mask = 0;
     for (std::size_t i = 0; i < ui.Check6.size(); ++i) {
         if (ui.Check6[i]->isChecked())
-            mask = static_cast<std::int16_t>(mask + FilterBits[i]);
+            mask = static_cast<std::int16_t>(mask + AttributeTable::PanelRowBits[i]);
     }
     FilterMask = mask;
     RefreshFileList();
@@ -402,9 +399,9 @@ void Form1::Check2_Click()
 void Form1::Check7_Click()
 {
     if (ui.Check7->isChecked()) {
-        KeepOriginal = true;
+        m_change.keep = true;
     } else {
-        KeepOriginal = false;
+        m_change.keep = false;
         ui.Frame1->setOrClearEveryRow();
     }
     RefreshFileList();

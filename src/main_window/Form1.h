@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "main_window/FileListModel.h"
@@ -43,9 +44,7 @@ public:
     const PathArray& targetFiles() const noexcept { return TargetFiles; }
     const PathArray& folderList() const noexcept { return FolderList; }
     std::int16_t filterMask() const noexcept { return FilterMask; }
-    std::int16_t onMask() const noexcept { return OnMask; }
-    std::int16_t offMask() const noexcept { return OffMask; }
-    bool keepOriginal() const noexcept { return KeepOriginal; }
+    const AttributeChange& attributeChange() const noexcept { return m_change; }
     const std::string& extensionFilter() const noexcept { return ExtensionFilter; }
     bool exactMatch() const noexcept { return ExactMatch; }
     bool includeSubfolders() const noexcept { return IncludeSubfolders; }
@@ -116,7 +115,8 @@ private:
     void connectHandlers();
     void connectFilterHandlers();
     void setCopyModeColour(const QColor& colour);
-    // OnMask and OffMask from the switches; the change run's first step.
+    // The bits to set and clear (OnMask and OffMask) from the switches; the
+    // change run's first step.
     void ComputeAttributeMasks();
     void showMessage(const QString& text, const QString& informativeText = QString());
     bool isDropSurface(const QPoint& position) const;
@@ -133,9 +133,8 @@ private:
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     std::int16_t FilterMask = 0;
-    std::int16_t OnMask = 0;
-    std::int16_t OffMask = 0;
-    bool KeepOriginal = true;
+    // OnMask, OffMask and KeepOriginal: what the next run does to every target.
+    AttributeChange m_change;
     std::string ExtensionFilter;
     bool ExactMatch = false;
     bool IncludeSubfolders = false;

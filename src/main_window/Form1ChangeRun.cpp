@@ -32,8 +32,7 @@ void Form1::Command1_Click()
         request.filter = FileFilter{ExtensionFilter, FilterMask, ExactMatch, IncludeSubfolders};
     else
         request.chosenFiles = selectedFilePaths();
-    request.masks = {OnMask, OffMask};
-    request.keepOriginal = KeepOriginal;
+    request.change = m_change;
     if (ui.Check2->isChecked()) {
         // Text1 is the destination; its text stands for the chooser's bytes as
         // long as nothing else has written it.
@@ -67,12 +66,10 @@ bool Form1::changeRunInProgress() noexcept
     return runsInProgress.load(std::memory_order_relaxed) > 0;
 }
 
-// OnMask and OffMask from the attribute switches as they stand.
+// The bits to set and to clear from the attribute switches as they stand.
 void Form1::ComputeAttributeMasks()
 {
-    const AttributeMasks masks = AttributeMasks::fromSwitches(ui.Frame1->switchValues());
-    OffMask = masks.OffMask;
-    OnMask = masks.OnMask;
+    m_change = AttributeChange::fromSwitches(ui.Frame1->switchValues(), m_change.keep);
 }
 
 } // namespace nerika

@@ -48,47 +48,32 @@ ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(PathArrayView targets,
     return dialog->confirm() ? Answer::Ok : Answer::Cancel;
 }
 
-void Form1ChangeRunHost::setProgressVisible(bool visible)
+void Form1ChangeRunHost::beginPhase(Phase, int total)
 {
-    m_progressBar->setVisible(visible);
+    m_progressBar->setRange(0, total);
+    m_progressBar->setVisible(true);
+}
+
+void Form1ChangeRunHost::endPhase()
+{
+    m_progressBar->setVisible(false);
+}
+
+void Form1ChangeRunHost::freezeInput(bool frozen)
+{
+    if (frozen == m_busy.isBusy())
+        return;
     // The confirmation is gone from the screen before the first file changes.
-    if (visible)
+    if (frozen)
         m_busy.begin();
     else
         m_busy.end();
-}
-
-void Form1ChangeRunHost::setProgressMaximum(int maximum)
-{
-    m_progressBar->setRange(0, maximum);
 }
 
 void Form1ChangeRunHost::setProgressValue(int value)
 {
     m_progressBar->setValue(value);
     m_busy.tick();
-}
-
-void Form1ChangeRunHost::removalProgress(int done, int total)
-{
-    if (!m_removing) {
-        m_removing = true;
-        m_progressBar->setRange(0, total);
-        m_progressBar->setValue(0);
-        m_progressBar->setVisible(true);
-        m_busy.begin();
-    }
-    m_progressBar->setValue(done);
-    m_busy.tick();
-}
-
-void Form1ChangeRunHost::removalEnded()
-{
-    if (!m_removing)
-        return;
-    m_removing = false;
-    m_progressBar->setVisible(false);
-    m_busy.end();
 }
 
 void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)

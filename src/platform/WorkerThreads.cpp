@@ -1,5 +1,7 @@
 #include "platform/WorkerThreads.h"
 
+#include "platform/OrderedExecutor.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -53,26 +55,22 @@ unsigned asked(unsigned threads) noexcept
 void forEachStretch(std::size_t count, std::size_t stretch, unsigned threads,
                     const std::function<void(std::size_t first, std::size_t end)>& work)
 {
-    const std::size_t stretches = stretch == 0 ? 0 : (count + stretch - 1) / stretch;
-    std::atomic<std::size_t> next{0};
-    const auto take = [&] {
-        for (;;) {
-            const std::size_t at = next.fetch_add(1);
-            if (at >= stretches)
-                return;
-            work(at * stretch, std::min(count, (at + 1) * stretch));
-        }
+    if (stretch == 0)
+        return;
+    struct Stretch {
+        std::size_t first = 0;
+        std::size_t end = 0;
     };
-    std::vector<std::thread> helpers;
-    try {
-        for (std::size_t t = 1; t < std::min<std::size_t>(threads, stretches); ++t)
-            helpers.emplace_back(take);
-    } catch (const std::system_error&) {
-        // Fewer threads: the same work, done more slowly.
+    struct Nothing {};
+    OrderedExecutor<Stretch, Nothing> executor(threads == 0 ? 1u : threads,
+                                               [&work](Stretch& task, Nothing&, std::vector<Stretch>&) {
+                                                   work(task.first, task.end);
+                                                   return true;
+                                               });
+    for (std::size_t first = 0; first < count; first += stretch)
+        executor.add(Stretch{first, std::min(count, first + stretch)});
+    while (executor.next()) {
     }
-    take();
-    for (std::thread& helper : helpers)
-        helper.join();
 }
 
 } // namespace nerika::WorkerThreads

@@ -57,8 +57,8 @@ public:
 struct WriteCase {
     const char* name;
     std::uint32_t initial;
-    std::int16_t on;
-    std::int16_t off;
+    std::uint32_t on;
+    std::uint32_t off;
     bool keep;
     std::vector<std::uint32_t> writes;
 };
@@ -72,7 +72,7 @@ TEST_P(ChangeWriteOrderTest, WritesOneBitAtATimeInBitOrder)
     const WriteCase& c = GetParam();
     RecordingTarget target(c.initial);
 
-    EXPECT_TRUE(ChangeAttributesOf(target, c.on, c.off, c.keep));
+    EXPECT_TRUE(ChangeAttributesOf(target, {c.on, c.off, c.keep}));
     EXPECT_THAT(target.writes, ElementsAreArray(c.writes));
     const std::uint32_t expectedFinal = c.writes.empty() ? c.initial : c.writes.back();
     EXPECT_EQ(target.value, expectedFinal);
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ChangeAttributesOfTest, NothingToDoReadsNothing)
 {
     RecordingTarget target(39);
-    EXPECT_TRUE(ChangeAttributesOf(target, 0, 0, true));
+    EXPECT_TRUE(ChangeAttributesOf(target, {0, 0, true}));
     EXPECT_EQ(target.reads, 0);
     EXPECT_THAT(target.writes, IsEmpty());
 }
@@ -122,7 +122,7 @@ TEST(ChangeAttributesOfTest, EachBitSeesTheFileAsItIsNow)
         if (t.writes.size() == 1)
             t.value |= 32;
     };
-    EXPECT_TRUE(ChangeAttributesOf(target, 1, 0, false));
+    EXPECT_TRUE(ChangeAttributesOf(target, {1, 0, false}));
     // The second write is the archive bit leaving 33 again.
     EXPECT_THAT(target.writes, ElementsAreArray({1u, 1u}));
     EXPECT_EQ(target.value, 1u);
@@ -148,15 +148,15 @@ TEST(ChangeAttributesOfTest, WriteCarriesBitsThatAppearedSinceTheTest)
             writes.push_back(attributes);
         }
     } target;
-    EXPECT_TRUE(ChangeAttributesOf(target, 2, 0, true));
+    EXPECT_TRUE(ChangeAttributesOf(target, {2, 0, true}));
     EXPECT_THAT(target.writes, ElementsAreArray({0x102u}));
 }
 
 struct FailureCase {
     const char* name;
     std::uint32_t initial;
-    std::int16_t on;
-    std::int16_t off;
+    std::uint32_t on;
+    std::uint32_t off;
     bool keep;
     std::optional<int> failingRead;
     std::optional<int> failingWrite;
@@ -174,7 +174,7 @@ TEST_P(ChangeFailureTest, StopsAtTheFailureAndKeepsEarlierWrites)
     target.failingRead = c.failingRead;
     target.failingWrite = c.failingWrite;
 
-    EXPECT_FALSE(ChangeAttributesOf(target, c.on, c.off, c.keep));
+    EXPECT_FALSE(ChangeAttributesOf(target, {c.on, c.off, c.keep}));
     EXPECT_THAT(target.writes, ElementsAreArray(c.writesKept));
     const std::uint32_t expectedFinal = c.writesKept.empty() ? c.initial : c.writesKept.back();
     EXPECT_EQ(target.value, expectedFinal);

@@ -29,10 +29,10 @@ TEST(ChangeFileAttributesTest, MissingFileFailsAndNothingAppears)
     const std::string missing = tree.path("gone.txt");
     for (const bool keep : {true, false}) {
         FailureReason reason;
-        EXPECT_FALSE(ChangeFileAttributes(missing, 0, 0, keep, reason));
+        EXPECT_FALSE(ChangeFileAttributes(missing, {0, 0, keep}, reason));
         EXPECT_EQ(reason.path, missing);
         EXPECT_FALSE(reason.systemError.empty());
-        EXPECT_FALSE(ChangeFileAttributes(missing, 2, 1, keep));
+        EXPECT_FALSE(ChangeFileAttributes(missing, {2, 1, keep}));
     }
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
@@ -41,7 +41,7 @@ TEST(ChangeFileAttributesTest, FolderIsNotAFile)
 {
     TempTree tree;
     const std::string folder = tree.addFolder("sub");
-    EXPECT_FALSE(ChangeFileAttributes(folder, 2, 0, true));
+    EXPECT_FALSE(ChangeFileAttributes(folder, {2, 0, true}));
 }
 
 TEST(ChangeFileAttributesTest, ChangesARealFile)
@@ -51,19 +51,19 @@ TEST(ChangeFileAttributesTest, ChangesARealFile)
     setAttributesOf(file, AttributeBits::Hidden | AttributeBits::Archive);
 
     // Read-only set, everything else cleared: 34 becomes 1.
-    EXPECT_TRUE(ChangeFileAttributes(file, 1, 0, false));
+    EXPECT_TRUE(ChangeFileAttributes(file, {1, 0, false}));
     EXPECT_EQ(attributesOf(file), AttributeBits::ReadOnly);
 
     // Hidden set and read-only cleared, the rest kept.
-    EXPECT_TRUE(ChangeFileAttributes(file, 2, 1, true));
+    EXPECT_TRUE(ChangeFileAttributes(file, {2, 1, true}));
     EXPECT_EQ(attributesOf(file), AttributeBits::Hidden);
 
     // Nothing ticked and keep: the file stays as it is.
-    EXPECT_TRUE(ChangeFileAttributes(file, 0, 0, true));
+    EXPECT_TRUE(ChangeFileAttributes(file, {0, 0, true}));
     EXPECT_EQ(attributesOf(file), AttributeBits::Hidden);
 
     // Nothing ticked without keep: every attribute goes.
-    EXPECT_TRUE(ChangeFileAttributes(file, 0, 0, false));
+    EXPECT_TRUE(ChangeFileAttributes(file, {0, 0, false}));
     EXPECT_EQ(attributesOf(file), 0u);
 }
 
@@ -75,11 +75,11 @@ TEST(ChangeFileAttributesTest, OwnReadOnlyFileCanBeMadeHiddenAsOrdinaryUser)
     const std::string file = tree.addFile("locked.txt", "content");
     setAttributesOf(file, AttributeBits::ReadOnly);
 
-    EXPECT_TRUE(ChangeFileAttributes(file, AttributeBits::Hidden, 0, true));
+    EXPECT_TRUE(ChangeFileAttributes(file, {AttributeBits::Hidden, 0, true}));
     EXPECT_EQ(attributesOf(file), AttributeBits::ReadOnly | AttributeBits::Hidden);
 
     // And back: read-only cleared, hidden kept.
-    EXPECT_TRUE(ChangeFileAttributes(file, 0, AttributeBits::ReadOnly, true));
+    EXPECT_TRUE(ChangeFileAttributes(file, {0, AttributeBits::ReadOnly, true}));
     EXPECT_EQ(attributesOf(file), AttributeBits::Hidden);
 }
 
@@ -93,7 +93,7 @@ TEST(ChangeFileAttributesTest, SymbolicLinkIsNotChanged)
     const std::string link = tree.path("link.txt");
     std::filesystem::create_symlink(file, link);
 
-    EXPECT_FALSE(ChangeFileAttributes(link, AttributeBits::Hidden, 0, true));
+    EXPECT_FALSE(ChangeFileAttributes(link, {AttributeBits::Hidden, 0, true}));
     EXPECT_EQ(attributesOf(file), 0u);
 #endif
 }

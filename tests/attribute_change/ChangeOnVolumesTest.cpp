@@ -15,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "attribute_change/AttributeChangeRule.h"
+#include "attribute_change/AttributeChange.h"
 #include "attribute_change/ChangeForecast.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
@@ -48,8 +48,8 @@ mode_t modeOf(const std::string& path)
 // An asked change: the masks and the keep flag of a run.
 struct Asked {
     const char* name;
-    std::int16_t on;
-    std::int16_t off;
+    std::uint32_t on;
+    std::uint32_t off;
     bool keep = true;
 };
 
@@ -125,15 +125,15 @@ TEST_P(NoRecordVolumes, ReadOnlyAloneIsKeptAndAnyOtherChangeLeavesTheFileAsItWas
                           .exitCode,
                       0);
             const std::uint32_t before = start == 0444 ? Bits::ReadOnly : 0;
-            const std::uint32_t after = AttributeChangeRule::attributesAfter(before, asked.on, asked.off, asked.keep);
+            const std::uint32_t after = AttributeChange{asked.on, asked.off, asked.keep}.after(before);
             const bool keepable = (after & ~Bits::ReadOnly) == 0;
 
-            const ChangeForecast forecast = ChangeForecast::of(path, asked.on, asked.off, asked.keep);
+            const ChangeForecast forecast = ChangeForecast::of(path, {asked.on, asked.off, asked.keep});
             EXPECT_EQ(forecast.before, before);
             EXPECT_EQ(forecast.refusal.has_value(), !keepable);
 
             FailureReason failure;
-            const bool changed = ChangeFileAttributes(path, asked.on, asked.off, asked.keep, failure);
+            const bool changed = ChangeFileAttributes(path, {asked.on, asked.off, asked.keep}, failure);
             EXPECT_EQ(changed, keepable) << failure.text();
             // The permission, which is all this volume keeps, is the judge.
             const mode_t expected = keepable ? ((after & Bits::ReadOnly) ? 0444 : 0644) : start;
@@ -206,7 +206,7 @@ TEST_P(ChmodIgnoringVolume, ABitThatDidNotStickFailsAndIsPutBack)
     ASSERT_EQ(runCommand({"sh", "-c", "printf data > \"$1\" && chmod 644 \"$1\"", "-", path}).exitCode, 0);
 
     FailureReason failure;
-    const bool changed = ChangeFileAttributes(path, c.asked.on, c.asked.off, c.asked.keep, failure);
+    const bool changed = ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure);
     EXPECT_EQ(changed, c.failure == nullptr) << failure.text();
     if (c.failure)
         EXPECT_EQ(failure.systemError, c.failure);
@@ -242,11 +242,11 @@ TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
     const std::string path = mount.mountPoint + "/f.bin";
     ASSERT_EQ(runCommand({"sh", "-c", "printf abc > \"$1\"", "-", path}).exitCode, 0);
     FailureReason failure;
-    ASSERT_TRUE(ChangeFileAttributes(path, Bits::Hidden, 0, true, failure)) << failure.text();
+    ASSERT_TRUE(ChangeFileAttributes(path, {Bits::Hidden, 0, true}, failure)) << failure.text();
     struct stat first {};
     ::stat(path.c_str(), &first);
     // What a run leaves: no folder held open, so that the volume can go.
-    NativeFileSystem::releaseFolders();
+    NativeFileSystem::closeCachedFolders();
     const test::CommandResult unmounted = runCommand({"umount", mount.mountPoint});
     ASSERT_EQ(unmounted.exitCode, 0) << unmounted.output;
     mount.mounted = false;
@@ -263,11 +263,11 @@ TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
     ::usleep(60000);
 
     EXPECT_EQ(FileSystemService().getfile(path).Attributes(), Bits::ReadOnly | Bits::Archive);
-    ASSERT_TRUE(ChangeFileAttributes(path, Bits::System, Bits::ReadOnly, true, failure)) << failure.text();
+    ASSERT_TRUE(ChangeFileAttributes(path, {Bits::System, Bits::ReadOnly, true}, failure)) << failure.text();
     const test::CommandResult word = runCommand({"getfattr", "--absolute-names", "--only-values", "-n", "system.ntfs_attrib_be", path});
     EXPECT_EQ(word.output, std::string("\0\0\0\x24", 4));
     EXPECT_NE(runCommand({"getfattr", "-n", "user.DOSATTRIB", path}).exitCode, 0);
-    NativeFileSystem::releaseFolders();
+    NativeFileSystem::closeCachedFolders();
 }
 
 // ---------------------------------------------------------------------------
@@ -335,7 +335,7 @@ TEST_P(Ntfs3gSpecialFiles, SystemIsRefusedWhereItWouldMakeTheFileSomethingElse)
         const std::string twin = volume.addFile(std::string("twin-") + c.name + ".bin", c.content);
         volume.setNtfsWord(path, c.start | Bits::Archive);
         volume.setNtfsWord(twin, c.start | Bits::Archive);
-        const ChangeForecast forecast = ChangeForecast::of(path, c.asked.on, c.asked.off, c.asked.keep);
+        const ChangeForecast forecast = ChangeForecast::of(path, {c.asked.on, c.asked.off, c.asked.keep});
         // ntfs-3g gives a new file the archive attribute.
         EXPECT_EQ(forecast.before, c.start | Bits::Archive);
         const std::uint32_t after = forecast.after;
@@ -343,7 +343,7 @@ TEST_P(Ntfs3gSpecialFiles, SystemIsRefusedWhereItWouldMakeTheFileSomethingElse)
 
         EXPECT_EQ(forecast.refusal.has_value(), c.becomesSpecial);
         FailureReason failure;
-        const bool changed = ChangeFileAttributes(path, c.asked.on, c.asked.off, c.asked.keep, failure);
+        const bool changed = ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure);
         EXPECT_EQ(changed, !c.becomesSpecial) << failure.text();
         if (c.becomesSpecial) {
             EXPECT_NE(failure.systemError.find("ntfs-3g would show this"), std::string::npos) << failure.text();
@@ -449,12 +449,12 @@ TEST(ReadOnlyOnASambaShare, EveryPeerReadsWhatTheChangeReported)
             ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", c.record.data(), c.record.size(), 0), 0);
         ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
 
-        const ChangeForecast forecast = ChangeForecast::of(path, c.asked.on, c.asked.off, c.asked.keep);
+        const ChangeForecast forecast = ChangeForecast::of(path, {c.asked.on, c.asked.off, c.asked.keep});
         EXPECT_EQ(forecast.before, c.before);
         FailureReason failure;
-        EXPECT_TRUE(ChangeFileAttributes(path, c.asked.on, c.asked.off, c.asked.keep, failure)) << failure.text();
+        EXPECT_TRUE(ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure)) << failure.text();
         EXPECT_EQ(modeOf(path) & 07777, c.modeAfter);
-        EXPECT_EQ(ChangeForecast::of(path, 0, 0, true).before, c.after);
+        EXPECT_EQ(ChangeForecast::of(path, {0, 0, true}).before, c.after);
     }
     const std::vector<std::int64_t> seen = server.attributesSeenByClient(names);
     for (std::size_t i = 0; i < std::size(PeerCases); ++i) {
@@ -514,10 +514,10 @@ TEST_P(ReadOnlyWithAcls, ClearingReadOnlyGivesTheNamedWritersTheirWriteBack)
     };
 
     FailureReason failure;
-    ASSERT_TRUE(ChangeFileAttributes(path, Bits::ReadOnly, 0, true, failure)) << failure.text();
+    ASSERT_TRUE(ChangeFileAttributes(path, {Bits::ReadOnly, 0, true}, failure)) << failure.text();
     EXPECT_EQ(modeOf(path) & 0222, 0u);
     EXPECT_FALSE(nobodyWrites());
-    ASSERT_TRUE(ChangeFileAttributes(path, 0, Bits::ReadOnly, true, failure)) << failure.text();
+    ASSERT_TRUE(ChangeFileAttributes(path, {0, Bits::ReadOnly, true}, failure)) << failure.text();
     EXPECT_EQ(modeOf(path) & 07777, c.modeAfter);
     EXPECT_EQ(nobodyWrites(), c.namedUserWritesAgain);
     const test::CommandResult acl = runCommand({"getfacl", "--omit-header", path});

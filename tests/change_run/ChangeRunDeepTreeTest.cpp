@@ -129,7 +129,7 @@ TEST(ChangeRunDeepTree, ListsChangesCopiesAndRemovesFiveThousandLevelsUnderAThou
         // on a small stack.
         RunBench bench;
         ChangeRunRequest request = wholeTreeOptions(tree.path("src"), "txt");
-        request.masks = {0, static_cast<std::int16_t>(AttributeBits::Hidden)};
+        request.change = {0, AttributeBits::Hidden};
         request.copyDestination = tree.path("dest");
         const ChangeRunResult result = bench.run(request);
         EXPECT_EQ(result.outcome, ChangeRunOutcome::Changed) << result.reason.text();

@@ -16,7 +16,7 @@
 #include <sys/xattr.h>
 
 #include "ChangeRunTestSupport.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "support/ExactTree.h"
 #include "support/TempTree.h"
 

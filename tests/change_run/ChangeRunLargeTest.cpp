@@ -7,7 +7,7 @@
 
 #include "ChangeRunTestSupport.h"
 #include "support/TempTree.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "platform/AttributeBits.h"
 #include "platform/NativePath.h"
 
@@ -66,7 +66,7 @@ TEST_F(ChangeRunLargeTest, SelectedEntriesPastTheSixteenBitRangeChangeExactlyTho
 {
     RunBench bench;
     ChangeRunRequest options = setHiddenOptions(s_tree->path("many"));
-    options.masks = {static_cast<std::int16_t>(AttributeBits::System), 0};
+    options.change = {AttributeBits::System, 0};
     // Every entry but the first 100 and every thousandth.
     std::vector<bool> selected(s_files.size());
     for (std::size_t i = 0; i < s_files.size(); ++i) {
@@ -95,7 +95,7 @@ TEST_F(ChangeRunLargeTest, CopyModeMovesEveryTargetOntoTheCopy)
     TempTree destination;
     RunBench bench;
     ChangeRunRequest options = wholeTreeOptions(s_tree->path("many"), "txt");
-    options.masks = {static_cast<std::int16_t>(AttributeBits::ReadOnly), 0};
+    options.change = {AttributeBits::ReadOnly, 0};
     options.copyDestination = destination.root();
     const TreeSnapshot originals = snapshotTree(s_tree->path("many"));
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ChangeRunTestSupport.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"

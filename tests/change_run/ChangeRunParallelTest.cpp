@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "ChangeRunTestSupport.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "change_run/ChangeRecorder.h"
 #include "platform/FileSystemError.h"
 #include "platform/AttributeBits.h"
@@ -143,8 +143,8 @@ struct RunRecord {
 
 struct ParallelCase {
     const char* name;
-    std::int16_t OnMask;
-    std::int16_t OffMask;
+    std::uint32_t OnMask;
+    std::uint32_t OffMask;
     bool keepOriginal;
     // The targets come from a collection of the whole tree, not from the list.
     bool collected = false;
@@ -162,8 +162,7 @@ RunRecord runOver(const FailingTree& tree, const ParallelCase& c, unsigned threa
     ChangeRunRequest request;
     request.recorder = recorder;
     request.folder = tree.root();
-    request.masks = {c.OnMask, c.OffMask};
-    request.keepOriginal = c.keepOriginal;
+    request.change = {c.OnMask, c.OffMask, c.keepOriginal};
     request.changeThreads = threads;
     if (c.collected)
         request.filter = FileFilter{"", 0, false, true};

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "ChangeRunTestSupport.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "support/CaseName.h"
 #include "support/TempTree.h"
 

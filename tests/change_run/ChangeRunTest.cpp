@@ -8,7 +8,7 @@
 
 #include "ChangeRunTestSupport.h"
 #include "support/TempTree.h"
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 
@@ -150,8 +150,7 @@ TEST_P(ChangeRunMaskTest, HandsTheMasksAndTheKeepFlagToEveryTarget)
     for (const std::string& target : targets)
         fileSystem.getfile(target).setAttributes(c.before);
     ChangeRunRequest options = setHiddenOptions(f.path("src"));
-    options.masks = {static_cast<std::int16_t>(c.setBits), static_cast<std::int16_t>(c.clearBits)};
-    options.keepOriginal = c.keepOriginal;
+    options.change = {c.setBits, c.clearBits, c.keepOriginal};
     options.chosenFiles = targets;
     const std::string bystander = f.path("src/b.txt");
     fileSystem.getfile(bystander).setAttributes(c.before);

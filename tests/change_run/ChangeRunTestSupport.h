@@ -41,7 +41,7 @@ inline ChangeRunRequest setHiddenOptions(const std::string& folder)
 {
     ChangeRunRequest request;
     request.folder = folder;
-    request.masks = {static_cast<std::int16_t>(AttributeBits::Hidden), 0};
+    request.change = {AttributeBits::Hidden, 0};
     return request;
 }
 

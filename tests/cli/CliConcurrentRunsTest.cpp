@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/ManyFiles.h"

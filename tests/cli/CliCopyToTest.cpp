@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../change_run/TreeSnapshot.h"
-#include "CliProcess.h"
+#include "support/TreeSnapshot.h"
+#include "support/ProgramRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/ExactTree.h"

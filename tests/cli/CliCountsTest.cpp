@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"

@@ -16,7 +16,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,8 +15,8 @@
 #include <sys/xattr.h>
 
 #include "../platform/SambaRecordSamples.h"
-#include "CliProcess.h"
-#include "cli/JsonValue.h"
+#include "support/ProgramRun.h"
+#include "platform/JsonValue.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemService.h"
@@ -32,9 +33,10 @@ FileState stateOf(const std::string& path)
     return FileAttributeHandle(path).state();
 }
 
-using cli::JsonValue;
+using nerika::JsonValue;
 using test::CliInput;
 using test::CliResult;
+using test::linesOf;
 using test::TempTree;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -48,15 +50,6 @@ constexpr std::uint32_t A = AttributeBits::Archive;
 CliResult cli(const std::vector<std::string>& arguments, CliInput input = CliInput::Pipe)
 {
     return test::runProgram(NERIKA_CLI_PATH, arguments, input);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 void setRecord(const std::string& path, const std::string& value)
@@ -156,7 +149,7 @@ TEST_P(CliDryRunTest, AgreesWithTheRunFileByFile)
             letters[3] = 'A';
         return letters;
     };
-    const std::vector<std::string> out = lines(preview.out);
+    const std::vector<std::string> out = linesOf(preview.out);
     ASSERT_FALSE(out.empty());
     std::map<std::string, std::string> previewed;
     std::size_t changing = 0;
@@ -252,7 +245,7 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 
     const CliResult undo = cli({"undo", journal});
     EXPECT_EQ(undo.exitCode, 0) << undo.err;
-    EXPECT_THAT(lines(undo.out), ElementsAre("元に戻したファイル数：" + std::to_string(changed),
+    EXPECT_THAT(linesOf(undo.out), ElementsAre("元に戻したファイル数：" + std::to_string(changed),
                                              "すでに元どおりのファイル数：" + std::to_string(journaled - changed),
                                              "戻さなかったファイル数：0"));
     EXPECT_EQ(states(), before);
@@ -440,7 +433,7 @@ TEST_F(CliJournalTest, JsonOutputRoundTripsNamesThatAreNotUtf8)
     const CliResult listed = cli({"list", "--json", folder});
     std::vector<std::string> shownArguments{"show", "--json"};
     std::vector<std::string> read;
-    for (const std::string& line : lines(listed.out)) {
+    for (const std::string& line : linesOf(listed.out)) {
         EXPECT_THAT(line, Not(testing::ContainsRegex("[\x01-\x1f]"))) << line;
         const std::optional<JsonValue> value = JsonValue::parse(line);
         ASSERT_TRUE(value && value->member("path")) << line;
@@ -452,7 +445,7 @@ TEST_F(CliJournalTest, JsonOutputRoundTripsNamesThatAreNotUtf8)
     const CliResult shown = cli(shownArguments);
     ASSERT_EQ(shown.exitCode, 0) << shown.err;
     std::vector<std::string> shownPaths;
-    for (const std::string& line : lines(shown.out)) {
+    for (const std::string& line : linesOf(shown.out)) {
         const std::optional<JsonValue> value = JsonValue::parse(line);
         ASSERT_TRUE(value && value->member("attributes")) << line;
         shownPaths.push_back(value->member("path")->text());
@@ -561,6 +554,90 @@ TEST(CliVersion, FirstLineIsTheProgramsNameAndVersion)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("nerika-cli ") + NERIKA_VERSION + "\n");
 }
+
+// Runs kept in a state folder of the test's own, as XDG_STATE_HOME names it
+// for the programs started meanwhile.
+class CliKeptRunsTest : public CliJournalTest {
+public:
+    void SetUp() override
+    {
+        CliJournalTest::SetUp();
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            m_before = before;
+        state = tree.path("state");
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_before)
+            ::setenv("XDG_STATE_HOME", m_before->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+
+    std::string state;
+
+private:
+    std::optional<std::string> m_before;
+};
+
+// Each confirmed run is kept without --journal; undo --last takes back the
+// newest run not yet undone, then the one before, and then says there is none.
+TEST_F(CliKeptRunsTest, UndoLastTakesTheRunsBackNewestFirst)
+{
+    test::ScopedLocale english(test::EnglishLocale);
+    const std::map<std::string, FileState> before = states();
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "H", folder}).exitCode, 0);
+    const std::map<std::string, FileState> afterFirst = states();
+    ASSERT_EQ(cli({"change", "--yes", "--set", "R", "--clear", "A", folder + "/plain.txt"}).exitCode, 0);
+    // Not confirmed: nothing is kept of it.
+    ASSERT_EQ(cli({"change", "--set", "S", folder}).exitCode, 1);
+
+    struct stat status {};
+    ASSERT_EQ(::stat((state + "/nerika").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    std::size_t journals = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(state + "/nerika")) {
+        ++journals;
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << entry.path();
+    }
+    EXPECT_EQ(journals, 2u);
+
+    const CliResult listed = cli({"undo", "--list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::vector<std::string> runs = linesOf(listed.out);
+    ASSERT_EQ(runs.size(), 2u) << listed.out;
+    EXPECT_THAT(runs[0], testing::MatchesRegex(".*  \\+H  [0-9]+ files  " + folder));
+    EXPECT_THAT(runs[1], HasSubstr("  +R -A  1 files  " + folder));
+    EXPECT_THAT(listed.out, Not(HasSubstr("(undone)")));
+
+    const CliResult second = cli({"undo", "--last"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_THAT(second.out, HasSubstr("Files put back: 1\n"));
+    EXPECT_EQ(states(), afterFirst);
+    EXPECT_THAT(linesOf(cli({"undo", "--list"}).out), ElementsAre(Not(HasSubstr("(undone)")), HasSubstr("(undone)")));
+
+    const CliResult first = cli({"undo", "--last"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(states(), before);
+
+    const CliResult none = cli({"undo", "--last"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "There is no run to undo.\n");
+}
+
+TEST_F(CliKeptRunsTest, UndoTakesOneOfAJournalLastAndList)
+{
+    test::ScopedLocale english(test::EnglishLocale);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"undo"}, {"undo", "--last", "--list"}, {"undo", "--last", tree.path("j.jsonl")}}) {
+        const CliResult result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_THAT(result.err, HasSubstr("undo: give one of FILE, --last and --list\n"));
+    }
+}
+
 
 } // namespace
 } // namespace nerika

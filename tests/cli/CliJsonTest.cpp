@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
-#include "cli/JsonValue.h"
+#include "platform/JsonValue.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"
@@ -19,7 +19,7 @@
 namespace nerika::test {
 namespace {
 
-using cli::JsonValue;
+using nerika::JsonValue;
 
 struct JsonCase {
     const char* name;

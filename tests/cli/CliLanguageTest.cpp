@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
 #include "cli/CliLanguage.h"
 #include "platform/AttributeBits.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
@@ -19,22 +19,11 @@ namespace nerika {
 namespace {
 
 using test::CliResult;
+using test::linesOf;
 using test::TempTree;
 using testing::ElementsAre;
 
 constexpr int Count = 200000;
-
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        lines.push_back(text.substr(at, end - at));
-        at = end + 1;
-    }
-    return lines;
-}
 
 TEST(CliLargeFolder, TwoHundredThousandFilesAreAllListedAndChanged)
 {

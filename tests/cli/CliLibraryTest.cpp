@@ -70,9 +70,9 @@ TEST(CliParserTest, ChangeTurnsLettersIntoBitsAndCopyModeImpliesTheTree)
     const Parsed p = parse({"change", "--set", "rh", "--clear", "A", "--no-keep", "--copy-to", "d", "--yes", "f"});
     ASSERT_TRUE(p.options) << p.err;
     EXPECT_EQ(p.options->command, CliOptions::Command::Change);
-    EXPECT_EQ(p.options->setBits, R | H);
-    EXPECT_EQ(p.options->clearBits, A);
-    EXPECT_FALSE(p.options->keepOriginal);
+    EXPECT_EQ(p.options->change.set, R | H);
+    EXPECT_EQ(p.options->change.clear, A);
+    EXPECT_FALSE(p.options->change.keep);
     EXPECT_TRUE(p.options->copyMode);
     EXPECT_EQ(p.options->copyDestination, "d");
     EXPECT_TRUE(p.options->wholeTree);
@@ -80,9 +80,9 @@ TEST(CliParserTest, ChangeTurnsLettersIntoBitsAndCopyModeImpliesTheTree)
 
     const Parsed plain = parse({"change", "--set", "H", "f"});
     ASSERT_TRUE(plain.options) << plain.err;
-    EXPECT_EQ(plain.options->setBits, H);
-    EXPECT_EQ(plain.options->clearBits, 0u);
-    EXPECT_TRUE(plain.options->keepOriginal);
+    EXPECT_EQ(plain.options->change.set, H);
+    EXPECT_EQ(plain.options->change.clear, 0u);
+    EXPECT_TRUE(plain.options->change.keep);
     EXPECT_FALSE(plain.options->copyMode);
     EXPECT_FALSE(plain.options->wholeTree);
     EXPECT_FALSE(plain.options->assumeYes);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 
 namespace nerika::test {
 

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "support/CaseName.h"
 #include "support/NtfsVolume.h"
 #include "support/TempTree.h"
@@ -22,16 +22,8 @@ namespace nerika {
 namespace {
 
 using test::NtfsVolume;
+using test::linesOf;
 using testing::ElementsAreArray;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
-}
 
 struct NtfsListCase {
     const char* name;
@@ -63,7 +55,7 @@ TEST_P(CliOnNtfs, ListsAndFiltersTheVolumesOwnAttributes)
     std::vector<std::string> expected;
     for (const std::string& name : GetParam().listed)
         expected.push_back(volume.path(name));
-    EXPECT_THAT(lines(result.out), ElementsAreArray(expected));
+    EXPECT_THAT(linesOf(result.out), ElementsAreArray(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, CliOnNtfs,
@@ -146,7 +138,7 @@ TEST_P(CliCopyOntoNtfs, CopiesWithoutTheSystemAttributeWhatItWouldTurnIntoSometh
     EXPECT_THAT(result.out, testing::HasSubstr("\n" + GetParam().count + "2\n")) << result.out;
     // The originals named (the confirmation list names the copies).
     std::vector<std::string> named;
-    for (const std::string& line : lines(result.err))
+    for (const std::string& line : linesOf(result.err))
         if (line.starts_with(tree.path("folder")))
             named.push_back(line);
     EXPECT_THAT(named, ElementsAreArray({empty + ": " + GetParam().emptyLine, oneByte + ": " + GetParam().oneByteLine}));
@@ -179,7 +171,7 @@ TEST_F(NtfsCopyTest, DryRunSaysWhichCopiesWouldLoseTheSystemAttribute)
                                              tree.path("folder")});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_EQ(lines(result.err),
+    EXPECT_EQ(linesOf(result.err),
               std::vector<std::string>{empty + ": copied without the system attribute (with it, ntfs-3g would show "
                                                "this empty file as a FIFO)"});
     EXPECT_THAT(result.out, testing::HasSubstr("-H--  " + empty + "\n")) << result.out;

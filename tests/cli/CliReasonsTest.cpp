@@ -14,10 +14,10 @@
 #include <tuple>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
 #include "cli/CliTexts.h"
-#include "../change_run/TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 

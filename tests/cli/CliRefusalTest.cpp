@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "CliRunner.h"
-#include "../change_run/TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "cli/CliTexts.h"
 #include "support/TempTree.h"
 

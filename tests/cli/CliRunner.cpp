@@ -57,15 +57,6 @@ CliResult runCli(CliWay way, const std::vector<std::string>& arguments, CliOutpu
     return result;
 }
 
-std::vector<std::string> linesOf(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 std::string withRoot(std::string text, const std::string& root)
 {
     for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + root.size()))

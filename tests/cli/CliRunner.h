@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 
 namespace nerika::test {
 
@@ -36,9 +36,6 @@ public:
 private:
     std::filesystem::path m_previous;
 };
-
-// The lines of a text, without their line ends.
-std::vector<std::string> linesOf(const std::string& text);
 
 // `text` with every "@" replaced by `root` (the tests' tables write paths
 // below a scratch tree that way).

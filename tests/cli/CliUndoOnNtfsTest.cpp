@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "support/NtfsVolume.h"
 #include "support/TempTree.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "CliLocale.h"
-#include "CliProcess.h"
+#include "support/ProgramRun.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "support/TempTree.h"
@@ -22,6 +22,7 @@ namespace {
 
 using test::CliInput;
 using test::CliResult;
+using test::linesOf;
 using test::TempTree;
 using testing::ElementsAre;
 using testing::ElementsAreArray;
@@ -42,15 +43,6 @@ CliResult cli(const std::vector<std::string>& arguments, CliInput input = CliInp
               const std::string& typed = {})
 {
     return test::runProgram(NERIKA_CLI_PATH, arguments, input, typed);
-}
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        result.push_back(line);
-    return result;
 }
 
 std::uint32_t attributesOf(const std::string& path)
@@ -111,7 +103,7 @@ TEST_P(NerikaCliListTest, PrintsTheCollectedPathsInOrder)
 
     const CliResult result = cli(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(lines(result.out), ElementsAreArray(paths(c.listed)));
+    EXPECT_THAT(linesOf(result.out), ElementsAreArray(paths(c.listed)));
     EXPECT_EQ(result.err, "");
 }
 
@@ -135,7 +127,7 @@ TEST_F(NerikaCliTest, ListOfAFolderGivenWithTrailingSeparators)
 {
     const CliResult result = cli({"list", folder + "//", "--ext", "dat"});
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_THAT(lines(result.out), ElementsAre(at("c.dat")));
+    EXPECT_THAT(linesOf(result.out), ElementsAre(at("c.dat")));
 }
 
 TEST_F(NerikaCliTest, ListOfAMissingFolderFails)
@@ -150,7 +142,7 @@ TEST_F(NerikaCliTest, ShowPrintsTheFourLettersAndThePath)
 {
     const CliResult result = cli({"show", at("a.TXT"), at("c.dat"), at("sub/d.txt"), at("n\xff.txt")});
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    EXPECT_THAT(lines(result.out), ElementsAre("-HSA  " + at("a.TXT"), "----  " + at("c.dat"),
+    EXPECT_THAT(linesOf(result.out), ElementsAre("-HSA  " + at("a.TXT"), "----  " + at("c.dat"),
                                                "R---  " + at("sub/d.txt"), "----  " + at("n\xff.txt")));
 }
 
@@ -159,8 +151,8 @@ TEST_F(NerikaCliTest, ShowGoesOnPastAMissingFileAndFails)
     const std::string missing = at("gone.txt");
     const CliResult result = cli({"show", missing, at("b.txt"), at("sub")});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_THAT(lines(result.out), ElementsAre("-H--  " + at("b.txt")));
-    const std::vector<std::string> errors = lines(result.err);
+    EXPECT_THAT(linesOf(result.out), ElementsAre("-H--  " + at("b.txt")));
+    const std::vector<std::string> errors = linesOf(result.err);
     ASSERT_EQ(errors.size(), 2u) << result.err;
     EXPECT_THAT(errors[0], testing::StartsWith(missing + ": "));
     EXPECT_GT(errors[0].size(), missing.size() + 2);
@@ -282,12 +274,12 @@ TEST_F(NerikaCliTest, ChangeShowsTargetsCountAndResult)
     const CliResult result = cli({"change", "--yes", "--ext", "txt", "--set", "A", folder});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     // The confirmation goes where the question would be asked; the result to standard output.
-    const std::vector<std::string> err = lines(result.err);
+    const std::vector<std::string> err = linesOf(result.err);
     ASSERT_GE(err.size(), 4u);
     EXPECT_THAT(std::vector<std::string>(err.begin(), err.begin() + 4),
                 ElementsAre(at("a.TXT"), at("b.txt"), at("n\xff.txt"), "ファイル数：3"));
     // a.TXT has the archive attribute already: it is not written.
-    EXPECT_THAT(lines(result.out), ElementsAre("変更したファイル数：2", "変更不要のファイル数：1", "失敗したファイル数：0"));
+    EXPECT_THAT(linesOf(result.out), ElementsAre("変更したファイル数：2", "変更不要のファイル数：1", "失敗したファイル数：0"));
     // No terminal: no progress drawn.
     EXPECT_THAT(result.err, Not(HasSubstr("変更中")));
     EXPECT_EQ(attributesOf(at("n\xff.txt")), A);
@@ -319,7 +311,7 @@ TEST_F(NerikaCliTest, ChangeReportsEachFailedFileAndGoesOn)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_THAT(result.out, HasSubstr("変更したファイル数：3\n変更不要のファイル数：0\n失敗したファイル数：1\n"));
     // After the confirmation list: the failed file with its reason.
-    const std::vector<std::string> errors = lines(result.err);
+    const std::vector<std::string> errors = linesOf(result.err);
     ASSERT_FALSE(errors.empty());
     EXPECT_THAT(errors.back(), testing::StartsWith(broken + ": "));
     EXPECT_GT(errors.back().size(), broken.size() + 2);

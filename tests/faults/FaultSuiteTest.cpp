@@ -37,7 +37,7 @@
 
 #include "../change_run/ChangeRunTestSupport.h"
 #include "../cli/CliLocale.h"
-#include "../cli/CliProcess.h"
+#include "support/ProgramRun.h"
 #include "TerminalSession.h"
 #include "platform/FileSystemService.h"
 #include "platform/Interruption.h"
@@ -244,7 +244,7 @@ Report runInProcess(const ChangeRunRequest& request, const std::function<void()>
 ChangeRunRequest treeRequest(const Scratch& s, const std::string& folder, const std::string& extension)
 {
     ChangeRunRequest request = wholeTreeOptions(s.path(folder), extension);
-    request.masks = {static_cast<std::int16_t>(AttributeBits::Hidden | AttributeBits::ReadOnly), 0};
+    request.change = {AttributeBits::Hidden | AttributeBits::ReadOnly, 0};
     return request;
 }
 

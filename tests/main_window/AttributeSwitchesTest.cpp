@@ -83,7 +83,7 @@ TEST_P(SwitchRows, AClickLeavesTheRowAsTheTableSaysAndTouchesNoOtherRow)
         }
     }
     EXPECT_EQ(refreshCount(), 0);
-    EXPECT_EQ(form->keepOriginal(), c.keepTicked);
+    EXPECT_EQ(form->attributeChange().keep, c.keepTicked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -118,7 +118,7 @@ TEST_F(Switches, UntickingTheKeepBoxMakesEveryRowSetOrClearAndTickingItChangesNo
     startRecording();
 
     QTest::mouseClick(ui().Check7, Qt::LeftButton);
-    EXPECT_FALSE(form->keepOriginal());
+    EXPECT_FALSE(form->attributeChange().keep);
     EXPECT_EQ(rowState(0), Row::Set);
     EXPECT_EQ(rowState(1), Row::Clear);
     EXPECT_EQ(rowState(2), Row::Clear);
@@ -126,7 +126,7 @@ TEST_F(Switches, UntickingTheKeepBoxMakesEveryRowSetOrClearAndTickingItChangesNo
     EXPECT_EQ(refreshCount(), 1);
 
     QTest::mouseClick(ui().Check7, Qt::LeftButton);
-    EXPECT_TRUE(form->keepOriginal());
+    EXPECT_TRUE(form->attributeChange().keep);
     EXPECT_EQ(rowState(0), Row::Set);
     EXPECT_EQ(rowState(1), Row::Clear);
     EXPECT_EQ(rowState(2), Row::Clear);
@@ -157,8 +157,8 @@ TEST_F(Switches, AnIndexOutsideThePanelChangesNothing)
 struct MaskCase {
     const char* name;
     std::vector<int> ticked; // switch indices, ticked in this order with the keep box ticked
-    int OnMask;
-    int OffMask;
+    std::uint32_t OnMask;
+    std::uint32_t OffMask;
 };
 
 void PrintTo(const MaskCase& c, std::ostream* out) { *out << c.name; }
@@ -180,8 +180,8 @@ TEST_P(AttributeMasksFromSwitches, AreTheSumsOfTheRowsBits)
     for (int index : GetParam().ticked)
         ui().Check1[static_cast<std::size_t>(index)]->click();
     pressChangeButton(ui());
-    EXPECT_EQ(form->onMask(), GetParam().OnMask);
-    EXPECT_EQ(form->offMask(), GetParam().OffMask);
+    EXPECT_EQ(form->attributeChange().set, GetParam().OnMask);
+    EXPECT_EQ(form->attributeChange().clear, GetParam().OffMask);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -197,11 +197,11 @@ TEST_F(Switches, MasksAreComputedAfreshFromTheSwitchesAsTheyStand)
 {
     ui().Check1[0]->click();
     pressChangeButton(ui());
-    ASSERT_EQ(form->onMask(), 1);
+    ASSERT_EQ(form->attributeChange().set, 1u);
     ui().Check1[4]->click(); // unticks the set switch of the row
     pressChangeButton(ui());
-    EXPECT_EQ(form->onMask(), 0);
-    EXPECT_EQ(form->offMask(), 1);
+    EXPECT_EQ(form->attributeChange().set, 0u);
+    EXPECT_EQ(form->attributeChange().clear, 1u);
 }
 
 } // namespace

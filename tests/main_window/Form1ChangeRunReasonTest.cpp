@@ -16,7 +16,7 @@
 #include <ostream>
 #include <string>
 
-#include "../change_run/TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "main_window/Form1.h"
 #include "main_window/Form1Fixture.h"
 #include "platform/AttributeBits.h"

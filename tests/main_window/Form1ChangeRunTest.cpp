@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "../change_run/TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 #include "dialogs/Dialog.h"
 #include "dialogs/RunReport.h"
 #include "main_window/FileListModel.h"

@@ -177,9 +177,9 @@ TEST_F(Start, OptionsStartFromTheirDefaults)
     EXPECT_EQ(form->extensionFilter(), "");
     EXPECT_FALSE(form->exactMatch());
     EXPECT_FALSE(form->includeSubfolders());
-    EXPECT_TRUE(form->keepOriginal());
-    EXPECT_EQ(form->onMask(), 0);
-    EXPECT_EQ(form->offMask(), 0);
+    EXPECT_TRUE(form->attributeChange().keep);
+    EXPECT_EQ(form->attributeChange().set, 0u);
+    EXPECT_EQ(form->attributeChange().clear, 0u);
     for (QCheckBox* box : c.Check6)
         EXPECT_FALSE(box->isChecked());
     for (QCheckBox* box : c.Check1)

@@ -1,47 +1,23 @@
 // Reading and writing a file's attribute word in its volume's store (see
 // AttributeStore.h): the user.DOSATTRIB record and, for read-only, the write
 // permission on most volumes; the volume's own word on NTFS, FAT and SMB
-// mounts.
+// mounts. The open file that changes it is FileAttributeHandle.cpp.
 
-#include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
-
-#include <sys/file.h>
 
 #include "platform/AttributeBits.h"
-#include "platform/DosAttributeRecord.h"
-#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
-#include "platform/posix/AttributeStore.h"
-#include "platform/posix/PosixFileSystem.h"
+#include "platform/posix/AttributeRecordIo.h"
 
 namespace nerika {
 
 using namespace posix;
 
-namespace {
-
-constexpr const char* ReadOperation = "cannot read the attributes of";
-constexpr const char* ChangeOperation = "cannot change the attributes of";
-
-enum class RecordState { Present, Absent, Unsupported };
-
-struct RecordRead {
-    RecordState state = RecordState::Absent;
-    std::optional<DosAttributeRecord> record;
-};
-
-// What a read of the record came to. A record that is there but cannot be
-// understood is an error, so that it is never replaced.
-RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
-                           const std::string& path)
+RecordRead posix::interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
+                                  const std::string& path)
 {
     if (length < 0) {
         if (error == ENODATA)
@@ -55,6 +31,8 @@ RecordRead interpretRecord(ssize_t length, int error, const std::string& stored,
         failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
     return {RecordState::Present, std::move(record)};
 }
+
+namespace {
 
 // The process's file mode creation mask. Linux shows it in /proc without
 // changing it; elsewhere it is set and put back at once.
@@ -82,8 +60,8 @@ mode_t readCreationMask()
     // back the mask at once could leave 022 in place of the user's mask.
     static std::mutex maskLock;
     const std::lock_guard lock(maskLock);
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
+    const mode_t mask = systemCalls().umask(022);
+    systemCalls().umask(mask);
     return mask;
 }
 
@@ -113,8 +91,7 @@ bool aclNamesAWriter(const StoreFile& file)
 {
     constexpr const char* AclName = "system.posix_acl_access";
     char buffer[4 + 8 * 64];
-    const ssize_t length = file.procPath ? systemCalls().getxattr(file.procPath, AclName, buffer, sizeof buffer)
-                                         : systemCalls().fgetxattr(file.fd, AclName, buffer, sizeof buffer);
+    const ssize_t length = getNamed(file, AclName, buffer, sizeof buffer);
     if (length < 4)
         return false;
     const auto u16 = [&](ssize_t at) {
@@ -150,20 +127,15 @@ mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
     return original | (write & ~mask) | S_IWUSR;
 }
 
-std::uint32_t wordOf(const RecordRead& read, mode_t mode)
+} // namespace
+
+std::uint32_t posix::wordOf(const RecordRead& read, mode_t mode)
 {
     return dosRecordWord(read.record, mode);
 }
 
-// What write() stores over a file whose record reads as `read` and whose
-// mode is `mode`: the record (when it changes) and the mode after.
-struct PlannedWrite {
-    DosRecordChange change;
-    mode_t wanted = 0;
-};
-
-PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
-                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
+PlannedWrite posix::planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
+                              FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
 {
     PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
                                           readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
@@ -175,17 +147,7 @@ PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attrib
     return plan;
 }
 
-// A regular file opened below its folder: for reading where its rights allow
-// it, else as a mere O_PATH reference whose record is reached through
-// /proc/self/fd (the kernel gives no f*xattr on such a descriptor).
-struct OpenedFile {
-    Descriptor fd;
-    bool pathOnly = false;
-    std::string procPath;
-    struct stat status {};
-};
-
-OpenedFile openRegularFile(const Place& place, const char* operation, const std::string& path)
+OpenedFile posix::openRegularFile(const Place& place, const char* operation, const std::string& path)
 {
     OpenedFile opened;
     // O_NONBLOCK: should the entry have turned into a FIFO, opening it must
@@ -211,510 +173,27 @@ OpenedFile openRegularFile(const Place& place, const char* operation, const std:
     return opened;
 }
 
-ssize_t readRecordOf(const OpenedFile& file, std::string& stored)
+ssize_t posix::readRecordOf(const OpenedFile& file, std::string& stored)
 {
-    return readGrowingValue(
-        [&](void* buffer, std::size_t size) {
-            return file.pathOnly ? systemCalls().getxattr(file.procPath.c_str(), RecordName, buffer, size)
-                                 : systemCalls().fgetxattr(file.fd.get(), RecordName, buffer, size);
-        },
-        stored);
+    return readNamed(storeFileOf(file), RecordName, stored);
 }
 
-// getxattrat is asked until the kernel says it has none.
-std::atomic<bool> kernelHasGetxattrat{true};
-
-StoreFile storeFileOf(const OpenedFile& file)
+StoreFile posix::storeFileOf(const OpenedFile& file)
 {
     return {file.fd.get(), file.pathOnly ? file.procPath.c_str() : nullptr, file.status.st_dev};
 }
-
-} // namespace
 
 void posix::forgetCreationMask() noexcept
 {
     knownCreationMask.store(-1, std::memory_order_relaxed);
 }
 
-// ---------------------------------------------------------------------------
-
-struct FileAttributeHandle::State {
-    OpenedFile file;
-    StoreKind kind = StoreKind::DosRecord;
-    // The volume's own word, for the stores that have one, and its bytes as
-    // stored (Ntfs and SmbMount).
-    std::uint32_t volumeWord = 0;
-    unsigned char volumeBytes[4] = {};
-    bool known = false;
-    RecordRead record;
-    std::string stored;
-    mode_t mode = 0;
-
-    int setRecord(const std::string& bytes)
-    {
-        const int result = file.pathOnly
-            ? systemCalls().setxattr(file.procPath.c_str(), RecordName, bytes.data(), bytes.size(), 0)
-            : systemCalls().fsetxattr(file.fd.get(), RecordName, bytes.data(), bytes.size(), 0);
-        return result;
-    }
-    int setNamed(const char* name, const std::string& bytes)
-    {
-        return file.pathOnly ? systemCalls().setxattr(file.procPath.c_str(), name, bytes.data(), bytes.size(), 0)
-                             : systemCalls().fsetxattr(file.fd.get(), name, bytes.data(), bytes.size(), 0);
-    }
-    int removeRecord()
-    {
-        return file.pathOnly ? systemCalls().removexattr(file.procPath.c_str(), RecordName)
-                             : systemCalls().fremovexattr(file.fd.get(), RecordName);
-    }
-    // Why the word `after` would make this regular file of an ntfs-3g
-    // volume something else (see interixRefusal), or nothing.
-    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
-    {
-        if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
-            return nullptr;
-        const long long size = file.status.st_size;
-        char head[InterixHeadSize] = {};
-        std::size_t headLength = 0;
-        if (size >= static_cast<long long>(InterixHeadSize)) {
-            if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
-                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
-            const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
-            if (length < 0)
-                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
-            headLength = static_cast<std::size_t>(length);
-        }
-        return posix::interixRefusal(after, size, std::string_view(head, headLength));
-    }
-    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
-    {
-        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
-    }
-    int changeMode(mode_t wanted)
-    {
-        return file.pathOnly ? systemCalls().fchmodat(AT_FDCWD, file.procPath.c_str(), wanted, 0)
-                             : systemCalls().fchmod(file.fd.get(), wanted);
-    }
-};
-
-FileAttributeHandle::FileAttributeHandle(const std::string& path)
-    : FileAttributeHandle(path, LockWait::Wait)
-{
-}
-
-FileAttributeHandle::FileAttributeHandle(const std::string& path, LockWait wait)
-    : m_path(path)
-    , m_state(std::make_unique<State>())
-{
-    const Place place = placeOf(Purpose::Change, path, ChangeOperation);
-    if (place.name.empty())
-        failBecause(ChangeOperation, path, "is a folder");
-    m_state->file = openRegularFile(place, ChangeOperation, path);
-    m_state->mode = m_state->file.status.st_mode & 07777;
-    m_state->kind = storeKindOf(storeFileOf(m_state->file));
-    takeLock(wait);
-}
-
-void FileAttributeHandle::lock()
-{
-    if (!m_locked)
-        takeLock(LockWait::Wait);
-}
-
-void FileAttributeHandle::takeLock(LockWait wait)
-{
-    m_locked = true;
-    if (m_state->file.pathOnly)
-        return;
-    // Other runs that change this file wait here until this handle is
-    // closed. Where the file system has no locks, the change goes on. A lock
-    // that is held (by another run, or by any program) is asked for again
-    // for LockWaitSeconds, never waited for without end: then the file is
-    // in use, and the run goes on without it.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(LockWaitSeconds);
-    auto pause = std::chrono::milliseconds(1);
-    while (systemCalls().flock(m_state->file.fd.get(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR)
-            continue;
-        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL)
-            break;
-        if (errno != EWOULDBLOCK)
-            fail(ChangeOperation, m_path, errno);
-        if (wait == LockWait::DoNotWait) {
-            m_locked = false;
-            break;
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            const std::string reason = "is in use: another program holds a lock on it (asked for "
-                + std::to_string(LockWaitSeconds) + " seconds)";
-            failBecause(ChangeOperation, m_path, reason.c_str());
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(100));
-    }
-}
-
-FileAttributeHandle::~FileAttributeHandle() = default;
-
-std::uint32_t FileAttributeHandle::read()
-{
-    State& s = *m_state;
-    if (s.kind != StoreKind::DosRecord) {
-        if (!s.known)
-            s.volumeWord = readVolumeWord(s.kind, storeFileOf(s.file), ChangeOperation, m_path, &s.volumeBytes);
-        s.known = true;
-        return s.volumeWord;
-    }
-    if (!s.known) {
-        const ssize_t length = readRecordOf(s.file, s.stored);
-        s.record = interpretRecord(length, errno, s.stored, ChangeOperation, m_path);
-        s.known = true;
-    }
-    return wordOf(s.record, s.mode);
-}
-
-FileState FileAttributeHandle::state()
-{
-    FileState state;
-    state.attributes = read() & AttributeBits::All;
-    const State& s = *m_state;
-    state.permissions = s.mode;
-    state.device = static_cast<std::uint64_t>(s.file.status.st_dev);
-    state.inode = static_cast<std::uint64_t>(s.file.status.st_ino);
-    if (s.kind == StoreKind::DosRecord) {
-        if (s.record.state == RecordState::Present)
-            state.records.push_back({RecordName, s.stored});
-    } else if (const char* name = volumeWordName(s.kind)) {
-        state.records.push_back(
-            {name, std::string(reinterpret_cast<const char*>(s.volumeBytes), sizeof s.volumeBytes)});
-    }
-    return state;
-}
-
-void FileAttributeHandle::restore(const FileState& state)
-{
-    constexpr const char* RestoreOperation = "cannot restore the state of";
-    read();
-    State& s = *m_state;
-    const auto savedRecord = [&](const char* name) -> const FileState::Record* {
-        for (const FileState::Record& record : state.records)
-            if (record.name == name)
-                return &record;
-        return nullptr;
-    };
-    // From here on the handle no longer knows what the file holds.
-    s.known = false;
-    switch (s.kind) {
-    case StoreKind::Fat:
-        if ((s.volumeWord & AttributeBits::All) != state.attributes)
-            writeVolumeWord(s.kind, storeFileOf(s.file), withFourBits(s.volumeWord, state.attributes),
-                            RestoreOperation, m_path);
-        return;
-    case StoreKind::Ntfs:
-    case StoreKind::SmbMount: {
-        const char* name = volumeWordName(s.kind);
-        const FileState::Record* saved = savedRecord(name);
-        if (!saved || saved->bytes.size() != sizeof s.volumeBytes)
-            failBecause(RestoreOperation, m_path, "the journal holds no attribute word for this volume");
-        if (std::memcmp(saved->bytes.data(), s.volumeBytes, sizeof s.volumeBytes) != 0
-            && s.setNamed(name, saved->bytes) != 0)
-            fail(RestoreOperation, m_path, errno);
-        break;
-    }
-    case StoreKind::DosRecord: {
-        const FileState::Record* saved = savedRecord(RecordName);
-        const bool present = s.record.state == RecordState::Present;
-        const bool rewrite = saved && (!present || s.stored != saved->bytes);
-        const bool remove = !saved && present;
-        if (rewrite || remove) {
-            const auto apply = [&] { return rewrite ? s.setRecord(saved->bytes) : s.removeRecord(); };
-            if (apply() != 0) {
-                const int error = errno;
-                // Without write permission an ordinary user may not write
-                // user.* records: the permission is lifted for the moment,
-                // and set as recorded below.
-                if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
-                    fail(RestoreOperation, m_path, error);
-                if (s.changeMode(s.mode | S_IWUSR) != 0)
-                    fail(RestoreOperation, m_path, error);
-                s.mode |= S_IWUSR;
-                if (apply() != 0) {
-                    const int again = errno;
-                    s.changeMode(s.mode & ~S_IWUSR);
-                    fail(RestoreOperation, m_path, again);
-                }
-            }
-        }
-        break;
-    }
-    }
-    if (s.mode != state.permissions) {
-        if (s.changeMode(static_cast<mode_t>(state.permissions)) != 0)
-            fail(RestoreOperation, m_path, errno);
-        s.mode = static_cast<mode_t>(state.permissions);
-    }
-}
-
-FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t attributes, std::uint32_t mask,
-                                          ReadOnly readOnly)
-{
-    read();
-    const State& s = *m_state;
-    FileState after = from;
-    const auto savedRecord = [&](const char* name) -> FileState::Record* {
-        for (FileState::Record& record : after.records)
-            if (record.name == name)
-                return &record;
-        return nullptr;
-    };
-    switch (s.kind) {
-    case StoreKind::Fat:
-        // The driver keeps the write bits in step with read-only itself.
-        after.attributes = attributes & AttributeBits::All;
-        after.permissions = (from.permissions & ~0222u) | (s.mode & 0222u);
-        return after;
-    case StoreKind::Ntfs:
-    case StoreKind::SmbMount: {
-        FileState::Record* saved = savedRecord(volumeWordName(s.kind));
-        if (!saved || saved->bytes.size() != 4)
-            return after;
-        unsigned char bytes[4];
-        std::memcpy(bytes, saved->bytes.data(), sizeof bytes);
-        const std::uint32_t word = volumeWordOf(s.kind, bytes);
-        const std::uint32_t written = withFourBits(word, attributes);
-        after.attributes = written & AttributeBits::All;
-        if (written == word)
-            return after;
-        if (s.kind == StoreKind::SmbMount) {
-            for (int i = 0; i < 4; ++i)
-                bytes[i] = static_cast<unsigned char>(written >> (8 * i));
-        } else {
-            const std::uint32_t stored = written == 0 ? NtfsNormal : written;
-            std::memcpy(bytes, &stored, sizeof bytes);
-        }
-        saved->bytes.assign(reinterpret_cast<const char*>(bytes), sizeof bytes);
-        return after;
-    }
-    case StoreKind::DosRecord:
-        break;
-    }
-    RecordRead read;
-    read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
-    if (const FileState::Record* saved = savedRecord(RecordName)) {
-        read.record = DosAttributeRecord::parse(saved->bytes);
-        if (!read.record)
-            return after;
-        read.state = RecordState::Present;
-    }
-    const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
-                                        readOnly, storeFileOf(s.file));
-    if (plan.change.refusal)
-        return after;
-    std::optional<DosAttributeRecord> record = read.record;
-    if (plan.change.record) {
-        record = plan.change.record;
-        const std::string bytes = plan.change.record->serialize();
-        if (FileState::Record* saved = savedRecord(RecordName))
-            saved->bytes = bytes;
-        else
-            after.records.push_back({RecordName, bytes});
-    }
-    after.permissions = plan.wanted;
-    after.attributes = dosRecordWord(record, plan.wanted) & AttributeBits::All;
-    return after;
-}
-
-std::uint32_t FileAttributeHandle::creationMask()
-{
-    return posix::creationMask();
-}
-
-const char* FileAttributeHandle::refusal(std::uint32_t attributes)
-{
-    const std::uint32_t before = read();
-    State& s = *m_state;
-    switch (s.kind) {
-    case StoreKind::Ntfs:
-        return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
-    case StoreKind::DosRecord:
-        return s.plan(attributes, ReadOnly::Asked).change.refusal;
-    case StoreKind::Fat:
-    case StoreKind::SmbMount:
-        break;
-    }
-    return nullptr;
-}
-
-bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
-{
-    read();
-    const State& s = *m_state;
-    if (s.kind != StoreKind::DosRecord)
-        return withFourBits(s.volumeWord, attributes) != s.volumeWord;
-    const PlannedWrite plan = s.plan(attributes, readOnly);
-    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
-}
-
 namespace {
 
-// Whether a write is read back from the volume. Only bench/compare-change.sh
-// turns it off (NERIKA_BENCH_NO_READ_BACK), to measure what it costs.
-bool readsBack() noexcept
-{
-    static const bool on = std::getenv("NERIKA_BENCH_NO_READ_BACK") == nullptr;
-    return on;
-}
-
-// The reason for the first of the four bits that the volume holds otherwise
-// than it was written.
-const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
-{
-    const std::uint32_t lost = (written ^ kept) & AttributeBits::All;
-    if (lost & AttributeBits::ReadOnly)
-        return "this volume did not keep the read-only attribute";
-    if (lost & AttributeBits::Hidden)
-        return "this volume did not keep the hidden attribute";
-    if (lost & AttributeBits::System)
-        return "this volume did not keep the system attribute";
-    if (lost & AttributeBits::Archive)
-        return "this volume did not keep the archive attribute";
-    return "this volume did not keep the attribute record as it was written";
-}
-
-// The failure of a step after another took (`error` the system's, or 0 with
-// the program's own `what`), saying whether what was written to the file was
-// put back.
-[[noreturn]] void failPuttingBack(const std::string& path, int error, const char* what, bool putBack)
-{
-    std::string reason = error != 0 ? std::strerror(error) : what;
-    reason += putBack ? "; what was written to the file was put back"
-                      : "; what was written to the file could not be put back";
-    throw FileSystemError(ChangeOperation, path, error, std::move(reason));
-}
+// getxattrat is asked until the kernel says it has none.
+std::atomic<bool> kernelHasGetxattrat{true};
 
 } // namespace
-
-void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
-{
-    const std::uint32_t before = read();
-    State& s = *m_state;
-    if (s.kind != StoreKind::DosRecord) {
-        // One write of the whole word, every other bit as read; read-only
-        // is the word's bit (the volume or the server keeps the permission).
-        const std::uint32_t word = withFourBits(s.volumeWord, attributes);
-        if (word == s.volumeWord)
-            return;
-        if (s.kind == StoreKind::Ntfs)
-            if (const char* why = s.interixRefusal(before, word))
-                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
-        const StoreFile file = storeFileOf(s.file);
-        writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
-        if (readsBack()) {
-            // What the volume holds now, on the same descriptor.
-            struct stat now;
-            if (systemCalls().fstat(s.file.fd.get(), &now) != 0)
-                fail(ChangeOperation, m_path, errno);
-            const std::uint32_t kept = readVolumeWord(s.kind, file, ChangeOperation, m_path);
-            if (!S_ISREG(now.st_mode) || ((kept ^ word) & AttributeBits::All) != 0) {
-                s.known = false;
-                bool putBack = true;
-                try {
-                    writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
-                } catch (const FileSystemError&) {
-                    putBack = false;
-                }
-                failPuttingBack(m_path, 0,
-                                S_ISREG(now.st_mode) ? notKeptReason(word, kept)
-                                                     : "this volume shows the file as something else than a file",
-                                putBack);
-            }
-        }
-        s.volumeWord = word;
-        return;
-    }
-    const RecordRead& read = s.record;
-
-    PlannedWrite plan = s.plan(attributes, readOnly);
-    DosRecordChange& change = plan.change;
-    // A bit that the volume cannot keep: nothing of the change is made.
-    if (change.refusal)
-        throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
-    const bool writeRecord = change.record.has_value();
-
-    const mode_t original = s.mode;
-    const mode_t wanted = plan.wanted;
-    mode_t current = original;
-    const std::string bytes = writeRecord ? change.record->serialize() : std::string();
-    if (!writeRecord && wanted == original)
-        return;
-
-    // Puts back what was written so far: the record as it was (or none),
-    // then the permission. True when both went back.
-    bool recordWritten = false;
-    const auto putBack = [&] {
-        bool done = true;
-        if (recordWritten)
-            done = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
-        if (current != original)
-            done = s.changeMode(original) == 0 && done;
-        return done;
-    };
-
-    if (writeRecord && s.setRecord(bytes) != 0) {
-        int error = errno;
-        // The kernel lets no one but a privileged user write user.*
-        // attributes of a file without write permission: lift it for the
-        // moment of the write.
-        if ((error != EACCES && error != EPERM) || (original & S_IWUSR) != 0)
-            fail(ChangeOperation, m_path, error);
-        if (s.changeMode(original | S_IWUSR) != 0)
-            fail(ChangeOperation, m_path, error);
-        current = original | S_IWUSR;
-        if (s.setRecord(bytes) != 0) {
-            error = errno;
-            failPuttingBack(m_path, error, nullptr, putBack());
-        }
-    }
-    recordWritten = writeRecord;
-    if (wanted != current) {
-        if (s.changeMode(wanted) != 0) {
-            // Not the owner, for one: put the record back as it was, so that
-            // the file does not read differently from what its permissions say.
-            const int error = errno;
-            if (!recordWritten && current == original)
-                fail(ChangeOperation, m_path, error);
-            failPuttingBack(m_path, error, nullptr, putBack());
-        }
-        current = wanted;
-    }
-    if (readsBack()) {
-        // What the volume kept, read on the same descriptor: one fstat where
-        // the permission was written, one read of the record where it was.
-        struct stat now;
-        now.st_mode = wanted;
-        if (wanted != original && systemCalls().fstat(s.file.fd.get(), &now) != 0)
-            fail(ChangeOperation, m_path, errno);
-        const char* lost = nullptr;
-        if ((now.st_mode & 0222) != (wanted & 0222)) {
-            lost = "this volume did not keep the read-only attribute";
-        } else if (writeRecord) {
-            std::string kept;
-            if (readRecordOf(s.file, kept) < 0 || kept != bytes) {
-                const std::optional<DosAttributeRecord> keptRecord = DosAttributeRecord::parse(kept);
-                lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
-            }
-        }
-        if (lost) {
-            s.known = false;
-            failPuttingBack(m_path, 0, lost, putBack());
-        }
-    }
-    s.mode = wanted;
-    if (writeRecord) {
-        s.stored = bytes;
-        s.record = {RecordState::Present, std::move(change.record)};
-    }
-}
 
 // ---------------------------------------------------------------------------
 

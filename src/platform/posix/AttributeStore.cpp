@@ -107,19 +107,40 @@ void forgetStoreKinds() noexcept
     forgetGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
+ssize_t getNamed(const StoreFile& file, const char* name, void* value, std::size_t size)
+{
+    return file.procPath ? systemCalls().getxattr(file.procPath, name, value, size)
+                         : systemCalls().fgetxattr(file.fd, name, value, size);
+}
+
+int setNamed(const StoreFile& file, const char* name, const void* value, std::size_t size)
+{
+    return file.procPath ? systemCalls().setxattr(file.procPath, name, value, size, 0)
+                         : systemCalls().fsetxattr(file.fd, name, value, size, 0);
+}
+
+int removeNamed(const StoreFile& file, const char* name)
+{
+    return file.procPath ? systemCalls().removexattr(file.procPath, name) : systemCalls().fremovexattr(file.fd, name);
+}
+
+ssize_t readNamed(const StoreFile& file, const char* name, std::string& value)
+{
+    return readGrowingValue([&](void* buffer, std::size_t size) { return getNamed(file, name, buffer, size); },
+                            value);
+}
+
 namespace {
 
 // The 4-byte word `name` of the file, or -1 with errno set.
 ssize_t getWord(const StoreFile& file, const char* name, unsigned char (&bytes)[4])
 {
-    return file.procPath ? systemCalls().getxattr(file.procPath, name, bytes, sizeof bytes)
-                         : systemCalls().fgetxattr(file.fd, name, bytes, sizeof bytes);
+    return getNamed(file, name, bytes, sizeof bytes);
 }
 
 int setWord(const StoreFile& file, const char* name, const unsigned char (&bytes)[4])
 {
-    return file.procPath ? systemCalls().setxattr(file.procPath, name, bytes, sizeof bytes, 0)
-                         : systemCalls().fsetxattr(file.fd, name, bytes, sizeof bytes, 0);
+    return setNamed(file, name, bytes, sizeof bytes);
 }
 
 std::uint32_t littleEndian(const unsigned char (&bytes)[4])
@@ -171,7 +192,7 @@ void followMounts() noexcept
     pollfd asked{mounts, POLLPRI, 0};
     if (systemCalls().poll(&asked, 1, 0) > 0 && (asked.revents & (POLLPRI | POLLERR)) != 0) {
         forgetStoreKinds();
-        NativeFileSystem::walkAfresh();
+        NativeFileSystem::forgetCaches();
     }
 #endif
 }
@@ -303,12 +324,7 @@ std::optional<DosAttributeRecord> recordOfFile(const StoreFile& file, bool& kept
                                                const std::string& path)
 {
     std::string stored;
-    const ssize_t length = readGrowingValue(
-        [&](void* buffer, std::size_t size) {
-            return file.procPath ? systemCalls().getxattr(file.procPath, RecordName, buffer, size)
-                                 : systemCalls().fgetxattr(file.fd, RecordName, buffer, size);
-        },
-        stored);
+    const ssize_t length = readNamed(file, RecordName, stored);
     kept = true;
     if (length < 0) {
         if (errno == ENODATA)
@@ -359,10 +375,7 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
         throw FileSystemError(operation, path, ENOTSUP, change.refusal);
     if (change.record) {
         const std::string bytes = change.record->serialize();
-        const int result = file.procPath
-            ? systemCalls().setxattr(file.procPath, RecordName, bytes.data(), bytes.size(), 0)
-            : systemCalls().fsetxattr(file.fd, RecordName, bytes.data(), bytes.size(), 0);
-        if (result != 0)
+        if (setNamed(file, RecordName, bytes.data(), bytes.size()) != 0)
             fail(operation, path, errno);
     }
     const mode_t wanted = modeAfter(change.permission, mode, mode | S_IWUSR);

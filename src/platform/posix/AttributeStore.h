@@ -66,6 +66,16 @@ struct StoreFile {
 // The store of the volume that holds the file.
 StoreKind storeKindOf(const StoreFile& file);
 
+// The extended attribute `name` of a file or folder (the attribute record
+// user.DOSATTRIB, a volume's word, an ACL), through its descriptor or its
+// /proc path: the one way the backend reads and writes them. Each returns
+// what the system call does (-1 with errno set on failure).
+ssize_t getNamed(const StoreFile& file, const char* name, void* value, std::size_t size);
+int setNamed(const StoreFile& file, const char* name, const void* value, std::size_t size);
+int removeNamed(const StoreFile& file, const char* name);
+// The whole value of `name`, however long (see readGrowingValue).
+ssize_t readNamed(const StoreFile& file, const char* name, std::string& value);
+
 // The attribute word that a volume of the Ntfs, Fat or SmbMount store keeps
 // for the file (NTFS's "normal" dropped), and storing one. Failures throw
 // FileSystemError with `operation` and `path`.

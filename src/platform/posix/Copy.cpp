@@ -121,15 +121,13 @@ std::size_t interixHeadOf(int fd, off_t size, std::uint32_t bits, char (&head)[I
 void copyRecord(int in, int out, const std::string& sourcePath, const std::string& destinationPath)
 {
     std::string value;
-    const ssize_t length = readGrowingValue(
-        [&](void* buffer, std::size_t size) { return systemCalls().fgetxattr(in, RecordName, buffer, size); },
-        value);
+    const ssize_t length = readNamed(StoreFile{in}, RecordName, value);
     if (length < 0) {
         if (errno == ENODATA || errno == ENOTSUP)
             return;
         fail(CopyOperation, sourcePath, errno);
     }
-    if (systemCalls().fsetxattr(out, RecordName, value.data(), value.size(), 0) != 0)
+    if (setNamed(StoreFile{out}, RecordName, value.data(), value.size()) != 0)
         fail(CopyOperation, destinationPath, errno);
 }
 

@@ -123,7 +123,7 @@ struct Chain {
 // of the tree is walked afresh. A collection and a change of what it found
 // are one family (a file read and then written is walked once); the change
 // run asks for fresh walks itself where it hands over from one to the other
-// (see walkAfresh).
+// (see forgetCaches).
 int familyOf(Purpose purpose)
 {
     switch (purpose) {
@@ -139,7 +139,7 @@ int familyOf(Purpose purpose)
     return 0;
 }
 
-// Counts the calls of walkAfresh: a thread whose walks are older keeps
+// Counts the calls of forgetCaches: a thread whose walks are older keeps
 // nothing of them.
 std::atomic<unsigned> walkGeneration{1};
 
@@ -230,10 +230,9 @@ Chain& chainFor(Purpose purpose)
     return walks.chains[static_cast<std::size_t>(purpose)];
 }
 
-int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Components& parts,
-           const char* operation, std::size_t repairFrom)
+int walkChain(Chain& chain, std::string_view path, std::size_t count, const Components& parts,
+              const char* operation, std::size_t repairFrom)
 {
-    Chain& chain = chainFor(purpose);
     chain.reached.clear();
     if (!parts.absolute) {
         // The working folder may change between calls: relative paths are
@@ -274,6 +273,12 @@ int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Comp
     }
     chain.sweep();
     return current;
+}
+
+int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Components& parts,
+           const char* operation, std::size_t repairFrom)
+{
+    return walkChain(chainFor(purpose), path, count, parts, operation, repairFrom);
 }
 
 } // namespace
@@ -339,6 +344,16 @@ int folderAt(Purpose purpose, std::string_view path, const char* operation, std:
     return walkFolder(purpose, path, operation, repairFrom);
 }
 
+Descriptor openFolder(std::string_view path, const char* operation)
+{
+    if (path.empty())
+        fail(operation, std::string(path), ENOENT);
+    Chain chain;
+    const Components parts = split(path);
+    walkChain(chain, path, parts.names.size(), parts, operation, NoRepair);
+    return chain.folders.empty() ? std::move(chain.base) : std::move(chain.folders.back());
+}
+
 std::size_t depthOf(std::string_view path)
 {
     return split(path).names.size();
@@ -384,12 +399,12 @@ unsigned currentWalkGeneration() noexcept
 
 namespace nerika {
 
-void NativeFileSystem::walkAfresh() noexcept
+void NativeFileSystem::forgetCaches() noexcept
 {
     posix::walkGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void NativeFileSystem::releaseFolders() noexcept
+void NativeFileSystem::closeCachedFolders() noexcept
 {
     posix::forgetFolders();
 }
@@ -399,15 +414,15 @@ void NativeFileSystem::makeRoomForOpenFiles(std::size_t count) noexcept
     // A descriptor numbered past the ones needed makes the kernel size the
     // table once; the table keeps its size when it is closed again.
     struct rlimit limit {};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+    if (posix::systemCalls().openFilesLimit(&limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return;
     // The table starts with room for 64; what a process has open besides the
     // workers' files is counted within those.
     const std::size_t wanted = std::min<std::size_t>(64 + count, static_cast<std::size_t>(limit.rlim_cur) - 1);
     for (const int open : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
-        const int probe = ::fcntl(open, F_DUPFD_CLOEXEC, static_cast<int>(wanted));
+        const int probe = posix::systemCalls().duplicate(open, static_cast<int>(wanted));
         if (probe >= 0) {
-            ::close(probe);
+            posix::systemCalls().close(probe);
             return;
         }
     }

@@ -6,7 +6,8 @@
 #include <mutex>
 
 #include <fcntl.h>
-#include <unistd.h>
+
+#include "platform/posix/SystemCalls.h"
 
 namespace nerika {
 
@@ -43,7 +44,8 @@ void Interruption::raise(int signal) noexcept
     if (wakePipe[1] >= 0) {
         const char byte = 1;
         // Nonblocking: a full pipe already says it.
-        [[maybe_unused]] const ssize_t written = ::write(wakePipe[1], &byte, 1);
+        // The real call, never one a test put in: a signal may arrive at any time.
+        [[maybe_unused]] const ssize_t written = posix::realSystemCalls().write(wakePipe[1], &byte, 1);
     }
 }
 
@@ -51,7 +53,7 @@ void Interruption::install()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (posix::systemCalls().pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
             wakePipe[0] = wakePipe[1] = -1;
         struct sigaction action {};
         action.sa_handler = noteSignal;

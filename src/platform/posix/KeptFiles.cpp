@@ -14,14 +14,12 @@
 #include <utility>
 #include <vector>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 #include "platform/FileSystemError.h"
 #include "platform/NativePath.h"
+#include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -31,7 +29,6 @@ namespace {
 constexpr const char* KeepOperation = "cannot keep aside";
 constexpr const char* RestoreOperation = "cannot put back";
 constexpr const char* RemoveOperation = "cannot remove the kept file";
-constexpr const char* RecordName = "user.DOSATTRIB";
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // Folders of a walk whose descriptors stay open; deeper ones are closed on
 // the way down and reached again through ".." on the way up.
@@ -42,29 +39,31 @@ constexpr const char* ManifestName = "manifest";
 constexpr const char* ManifestHeader = "nerika kept files 1\n";
 constexpr const char* HolderPrefix = ".nerika-kept-";
 
+using posix::Descriptor;
+using posix::fail;
+using posix::failBecause;
+using posix::openWithRoom;
+using posix::systemCalls;
+
 // Writes `text` whole and puts it on disk.
 bool appendSynced(int fd, const std::string& text)
 {
     std::string_view rest = text;
     while (!rest.empty()) {
-        const ssize_t written = ::write(fd, rest.data(), rest.size());
+        const ssize_t written = systemCalls().write(fd, rest.data(), rest.size());
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
             return false;
         rest.remove_prefix(static_cast<std::size_t>(written));
     }
-    return ::fdatasync(fd) == 0;
+    return systemCalls().fdatasync(fd) == 0;
 }
 
 std::string errorText(int error)
 {
     return std::system_category().message(error);
 }
-
-using posix::Descriptor;
-using posix::fail;
-using posix::failBecause;
 
 bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
 {
@@ -73,72 +72,30 @@ bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
 
 enum class EntryKind { Folder, FileOrLink, Other };
 
-// The entries of the open folder `fd` but "." and "..", with their kinds
-// (from d_type, or fstatat where the file system leaves it out). `pathOf`
-// names the folder, only for a failure (deep in a tree a path costs).
-template <typename PathOf>
-std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, PathOf&& pathOf)
+// The entries of the open folder `fd` (at `path`) but "." and "..", with
+// their kinds; an entry gone meanwhile is left out.
+std::vector<std::pair<std::string, EntryKind>> entriesOf(int fd, const std::string& path)
 {
-    const int streamFd = ::dup(fd);
-    if (streamFd < 0)
-        fail(KeepOperation, pathOf(), errno);
-    DIR* dir = ::fdopendir(streamFd);
-    if (!dir) {
-        const int error = errno;
-        ::close(streamFd);
-        fail(KeepOperation, pathOf(), error);
-    }
-    struct Closer {
-        DIR* dir;
-        ~Closer() { ::closedir(dir); }
-    } closer{dir};
-    ::rewinddir(dir);
+    using Kind = NativeFileSystem::Kind;
     std::vector<std::pair<std::string, EntryKind>> entries;
-    for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0)
-                fail(KeepOperation, pathOf(), errno);
-            return entries;
-        }
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+    for (posix::Entry& entry : posix::entriesOf(fd, KeepOperation, path)) {
+        if (entry.kind == Kind::Missing)
             continue;
-        unsigned char type = entry->d_type;
-        if (type == DT_UNKNOWN) {
-            struct stat st;
-            if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // gone meanwhile
-            type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : S_ISLNK(st.st_mode) ? DT_LNK : DT_FIFO;
-        }
-        const EntryKind kind = type == DT_DIR                      ? EntryKind::Folder
-                               : (type == DT_REG || type == DT_LNK) ? EntryKind::FileOrLink
-                                                                    : EntryKind::Other;
-        entries.emplace_back(name, kind);
+        entries.emplace_back(std::move(entry.name),
+                             entry.kind == Kind::Folder ? EntryKind::Folder
+                             : entry.kind == Kind::RegularFile || entry.kind == Kind::SymbolicLink
+                                 ? EntryKind::FileOrLink
+                                 : EntryKind::Other);
     }
+    return entries;
 }
 
 // The attribute record of an open folder: false when the file system has none.
 bool readRecord(int fd, std::string& value, bool& present)
 {
-    value.resize(256);
-    ssize_t length = ::fgetxattr(fd, RecordName, value.data(), value.size());
-    while (length < 0 && errno == ERANGE) {
-        const ssize_t needed = ::fgetxattr(fd, RecordName, nullptr, 0);
-        if (needed < 0)
-            break;
-        value.resize(static_cast<std::size_t>(needed) + 64);
-        length = ::fgetxattr(fd, RecordName, value.data(), value.size());
-    }
-    if (length < 0) {
-        value.clear();
-        present = false;
-        return errno == ENODATA;
-    }
-    value.resize(static_cast<std::size_t>(length));
-    present = true;
-    return true;
+    const ssize_t length = posix::readNamed(posix::StoreFile{fd}, posix::RecordName, value);
+    present = length >= 0;
+    return present || errno == ENODATA;
 }
 
 } // namespace
@@ -222,9 +179,7 @@ private:
 KeptFiles::Impl::Impl(const std::string& folder)
     : m_root(folder)
 {
-    Descriptor fd(::open(folder.c_str(), FolderFlags));
-    if (!fd.valid())
-        fail(KeepOperation, folder, errno);
+    Descriptor fd = posix::openFolder(folder, KeepOperation);
     addNode(-1, {}, fd.get());
     m_rootFd = std::move(fd);
 }
@@ -252,7 +207,7 @@ std::string KeptFiles::Impl::keptPathOf(const Kept& kept) const
 int KeptFiles::Impl::addNode(int parent, const std::string& name, int fd)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0)
+    if (systemCalls().fstat(fd, &st) != 0)
         fail(KeepOperation, parent < 0 ? m_root : pathOf(parent, name), errno);
     Node node{parent, name, st.st_dev, st.st_ino, static_cast<mode_t>(st.st_mode & 07777), {st.st_atim, st.st_mtim},
               false, false, {}};
@@ -266,14 +221,14 @@ int KeptFiles::Impl::addNode(int parent, const std::string& name, int fd)
 
 int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd, const char* operation)
 {
-    Descriptor fd(::openat(parentFd, name.c_str(), FolderFlags));
+    Descriptor fd(openWithRoom(parentFd, name.c_str(), FolderFlags));
     if (!fd.valid())
         fail(operation, pathOf(parent, name), errno == ELOOP ? ENOTDIR : errno);
     const auto found = m_children.find({parent, name});
     if (found != m_children.end()) {
         struct stat st;
         const Node& known = m_nodes[static_cast<std::size_t>(found->second)];
-        if (::fstat(fd.get(), &st) != 0 || !sameFolder(st, known.device, known.inode))
+        if (systemCalls().fstat(fd.get(), &st) != 0 || !sameFolder(st, known.device, known.inode))
             failBecause(operation, pathOf(parent, name), "is no longer the folder that was looked at");
         return found->second;
     }
@@ -283,9 +238,9 @@ int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd
 void KeptFiles::Impl::giveOwnerRights(int node, int fd)
 {
     struct stat st;
-    if (::fstat(fd, &st) != 0 || (st.st_mode & S_IRWXU) == S_IRWXU)
+    if (systemCalls().fstat(fd, &st) != 0 || (st.st_mode & S_IRWXU) == S_IRWXU)
         return;
-    if (::fchmod(fd, (st.st_mode & 07777) | S_IRWXU) == 0)
+    if (systemCalls().fchmod(fd, (st.st_mode & 07777) | S_IRWXU) == 0)
         m_lifted.emplace_back(node, static_cast<mode_t>(st.st_mode & 07777));
 }
 
@@ -308,10 +263,10 @@ int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
         while (common < from.size() && common < chain.size() && from[common] == chain[common])
             ++common;
         for (std::size_t level = from.size(); level > common && m_cursor.valid(); --level) {
-            Descriptor up(::openat(m_cursor.get(), "..", FolderFlags));
+            Descriptor up(openWithRoom(m_cursor.get(), "..", FolderFlags));
             const Node& expected = m_nodes[static_cast<std::size_t>(from[level - 2])];
             struct stat st;
-            if (up.valid() && ::fstat(up.get(), &st) == 0 && sameFolder(st, expected.device, expected.inode))
+            if (up.valid() && systemCalls().fstat(up.get(), &st) == 0 && sameFolder(st, expected.device, expected.inode))
                 m_cursor = std::move(up);
             else
                 m_cursor.reset();
@@ -320,11 +275,9 @@ int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
             start = common;
     }
     if (!m_cursor.valid()) {
-        m_cursor = Descriptor(::open(m_root.c_str(), FolderFlags));
+        m_cursor = posix::openFolder(m_root, operation);
         struct stat st;
-        if (!m_cursor.valid())
-            fail(operation, m_root, errno);
-        if (::fstat(m_cursor.get(), &st) != 0 || !sameFolder(st, m_nodes[0].device, m_nodes[0].inode)) {
+        if (systemCalls().fstat(m_cursor.get(), &st) != 0 || !sameFolder(st, m_nodes[0].device, m_nodes[0].inode)) {
             m_cursor.reset();
             failBecause(operation, m_root, "is no longer the folder that was looked at");
         }
@@ -336,14 +289,14 @@ int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
 
     for (std::size_t level = start; level < chain.size(); ++level) {
         const Node& next = m_nodes[static_cast<std::size_t>(chain[level])];
-        Descriptor down(::openat(m_cursor.get(), next.name.c_str(), FolderFlags));
+        Descriptor down(openWithRoom(m_cursor.get(), next.name.c_str(), FolderFlags));
         if (!down.valid()) {
             const int error = errno == ELOOP ? ENOTDIR : errno;
             m_cursor.reset();
             fail(operation, pathOf(chain[level]), error);
         }
         struct stat st;
-        if (::fstat(down.get(), &st) != 0 || !sameFolder(st, next.device, next.inode)) {
+        if (systemCalls().fstat(down.get(), &st) != 0 || !sameFolder(st, next.device, next.inode)) {
             m_cursor.reset();
             failBecause(operation, pathOf(chain[level]), "is no longer the folder that was looked at");
         }
@@ -360,22 +313,22 @@ int KeptFiles::Impl::makeHolder(int node, int folderFd)
     for (int attempt = 0;; ++attempt) {
         char name[40];
         std::snprintf(name, sizeof name, ".nerika-kept-%016llx", static_cast<unsigned long long>(m_random()));
-        if (::mkdirat(folderFd, name, 0700) != 0) {
+        if (systemCalls().mkdirat(folderFd, name, 0700) != 0) {
             if (errno == EEXIST && attempt < 100)
                 continue;
             fail(KeepOperation, pathOf(node, name), errno);
         }
-        Descriptor fd(::openat(folderFd, name, FolderFlags));
+        Descriptor fd(openWithRoom(folderFd, name, FolderFlags));
         if (!fd.valid())
             fail(KeepOperation, pathOf(node, name), errno);
         struct stat st;
-        if (::fstat(fd.get(), &st) != 0)
+        if (systemCalls().fstat(fd.get(), &st) != 0)
             fail(KeepOperation, pathOf(node, name), errno);
         // The manifest, and the holding folder's entry, are on disk before
         // anything is held in it.
-        Descriptor manifest(::openat(fd.get(), ManifestName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!manifest.valid() || !appendSynced(manifest.get(), ManifestHeader) || ::fsync(fd.get()) != 0
-            || ::fsync(folderFd) != 0)
+        Descriptor manifest(openWithRoom(fd.get(), ManifestName, O_WRONLY | O_CREAT | O_EXCL | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!manifest.valid() || !appendSynced(manifest.get(), ManifestHeader) || systemCalls().fsync(fd.get()) != 0
+            || systemCalls().fsync(folderFd) != 0)
             fail(KeepOperation, pathOf(node, name) + "/" + ManifestName, errno);
         m_holders.push_back({node, name, std::move(fd), std::move(manifest)});
         const int index = static_cast<int>(m_holders.size() - 1);
@@ -400,7 +353,7 @@ void KeptFiles::Impl::keep(int node, int folderFd, const std::vector<std::string
         return;
     for (const std::string& name : names) {
         struct stat st;
-        if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (systemCalls().fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             fail(KeepOperation, pathOf(node, name), errno);
         if (S_ISDIR(st.st_mode))
             failBecause(KeepOperation, pathOf(node, name), "is a folder");
@@ -427,7 +380,7 @@ void KeptFiles::Impl::keep(int node, int folderFd, const std::vector<std::string
         int into = holder;
         bool lifted = false;
         for (;;) {
-            if (::renameat(folderFd, name.c_str(), m_holders[static_cast<std::size_t>(into)].fd.get(),
+            if (systemCalls().renameat(folderFd, name.c_str(), m_holders[static_cast<std::size_t>(into)].fd.get(),
                            heldName.c_str())
                 == 0)
                 break;
@@ -495,13 +448,11 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
         std::size_t next = 0;
     };
 
-    Descriptor sourceRoot(::open(source.c_str(), FolderFlags));
-    if (!sourceRoot.valid())
-        fail(KeepOperation, source, errno);
+    Descriptor sourceRoot = posix::openFolder(source, KeepOperation);
     struct stat st;
-    if (::fstat(sourceRoot.get(), &st) != 0)
+    if (systemCalls().fstat(sourceRoot.get(), &st) != 0)
         fail(KeepOperation, source, errno);
-    Descriptor destinationRoot(::dup(openNode(0, KeepOperation, false)));
+    Descriptor destinationRoot(systemCalls().duplicate(openNode(0, KeepOperation, false), 0));
     if (!destinationRoot.valid())
         fail(KeepOperation, m_root, errno);
     const dev_t rootDevice = m_nodes[0].device;
@@ -518,11 +469,11 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
             fresh = false;
             std::unordered_map<std::string, EntryKind> present;
             const int node = frame.node;
-            for (auto& [name, kind] : entriesOf(frame.destination.get(), [&] { return pathOf(node); }))
+            for (auto& [name, kind] : entriesOf(frame.destination.get(), pathOf(node)))
                 present.emplace(std::move(name), kind);
             const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
             std::vector<std::string> replaced;
-            for (const auto& [name, kind] : entriesOf(frame.source.get(), [&] { return frame.sourcePath; })) {
+            for (const auto& [name, kind] : entriesOf(frame.source.get(), frame.sourcePath)) {
                 const auto there = present.find(name);
                 if (there == present.end())
                     continue;
@@ -544,14 +495,14 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
                 break;
             Frame& parent = stack.back();
             if (!parent.source.valid()) {
-                parent.source = Descriptor(::openat(done.source.get(), "..", FolderFlags));
-                parent.destination = Descriptor(::openat(done.destination.get(), "..", FolderFlags));
+                parent.source = Descriptor(openWithRoom(done.source.get(), "..", FolderFlags));
+                parent.destination = Descriptor(openWithRoom(done.destination.get(), "..", FolderFlags));
                 struct stat up;
                 const Node& expected = m_nodes[static_cast<std::size_t>(parent.node)];
-                if (!parent.source.valid() || ::fstat(parent.source.get(), &up) != 0
+                if (!parent.source.valid() || systemCalls().fstat(parent.source.get(), &up) != 0
                     || !sameFolder(up, parent.sourceDevice, parent.sourceInode))
                     failBecause(KeepOperation, parent.sourcePath, "was moved while it was read");
-                if (!parent.destination.valid() || ::fstat(parent.destination.get(), &up) != 0
+                if (!parent.destination.valid() || systemCalls().fstat(parent.destination.get(), &up) != 0
                     || !sameFolder(up, expected.device, expected.inode))
                     failBecause(KeepOperation, pathOf(parent.node), "was moved while it was read");
             }
@@ -559,16 +510,16 @@ void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFil
         }
         const std::string name = frame.folders[frame.next++];
         const std::string sourcePath = NativePath::join(frame.sourcePath, name);
-        Descriptor childSource(::openat(frame.source.get(), name.c_str(), FolderFlags));
+        Descriptor childSource(openWithRoom(frame.source.get(), name.c_str(), FolderFlags));
         if (!childSource.valid())
             fail(KeepOperation, sourcePath, errno == ELOOP ? ENOTDIR : errno);
         struct stat childStatus;
-        if (::fstat(childSource.get(), &childStatus) != 0)
+        if (systemCalls().fstat(childSource.get(), &childStatus) != 0)
             fail(KeepOperation, sourcePath, errno);
         // The copy does not copy the destination into itself.
         if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
             continue;
-        Descriptor childDestination(::openat(frame.destination.get(), name.c_str(), FolderFlags));
+        Descriptor childDestination(openWithRoom(frame.destination.get(), name.c_str(), FolderFlags));
         if (!childDestination.valid())
             fail(KeepOperation, pathOf(frame.node, name), errno == ELOOP ? ENOTDIR : errno);
         const int node = addNode(frame.node, name, childDestination.get());
@@ -592,12 +543,12 @@ void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
         for (const Kept& kept : m_kept)
             empty = empty && !(kept.kept && &m_holders[static_cast<std::size_t>(kept.holder)] == &holder);
         if (empty)
-            ::unlinkat(holder.fd.get(), ManifestName, 0);
+            systemCalls().unlinkat(holder.fd.get(), ManifestName, 0);
         holder.manifest.reset();
         holder.fd.reset();
         try {
             const int parent = openNode(holder.node, RemoveOperation, true);
-            if (::unlinkat(parent, holder.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST)
+            if (systemCalls().unlinkat(parent, holder.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST)
                 problems.push_back({pathOf(holder.node, holder.name), pathOf(holder.node, holder.name),
                                     errorText(errno)});
         } catch (const FileSystemError& error) {
@@ -620,7 +571,7 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<
         try {
             const int folder = openNode(kept.node, RestoreOperation, true);
             const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
-            if (::renameat(holder.fd.get(), kept.heldName.c_str(), folder, kept.name.c_str()) != 0)
+            if (systemCalls().renameat(holder.fd.get(), kept.heldName.c_str(), folder, kept.name.c_str()) != 0)
                 fail(RestoreOperation, pathOf(kept.node, kept.name), errno);
             kept.kept = false;
             --m_keptNow;
@@ -644,13 +595,15 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<
                 bool nowPresent = false;
                 readRecord(fd, now, nowPresent);
                 if (node.recordPresent && (!nowPresent || now != node.record)) {
-                    if (::fsetxattr(fd, RecordName, node.record.data(), node.record.size(), 0) != 0)
+                    if (posix::setNamed(posix::StoreFile{fd}, posix::RecordName, node.record.data(),
+                                        node.record.size())
+                        != 0)
                         fail(RestoreOperation, pathOf(index), errno);
-                } else if (!node.recordPresent && nowPresent && ::fremovexattr(fd, RecordName) != 0) {
+                } else if (!node.recordPresent && nowPresent && posix::removeNamed(posix::StoreFile{fd}, posix::RecordName) != 0) {
                     fail(RestoreOperation, pathOf(index), errno);
                 }
             }
-            if (::fchmod(fd, node.mode) != 0 || ::futimens(fd, node.times) != 0)
+            if (systemCalls().fchmod(fd, node.mode) != 0 || systemCalls().futimens(fd, node.times) != 0)
                 fail(RestoreOperation, pathOf(index), errno);
         } catch (const FileSystemError& error) {
             problems.push_back({pathOf(index), pathOf(index), error.reason()});
@@ -673,7 +626,7 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll(const std::function<
         if (entryDone)
             entryDone();
         const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
-        if (::unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
+        if (systemCalls().unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
             problems.push_back({pathOf(kept.node, kept.name), keptPathOf(kept), errorText(errno)});
             continue;
         }
@@ -684,7 +637,7 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll(const std::function<
     // Rights lifted on the way go back to what the copy left.
     for (auto it = m_lifted.rbegin(); it != m_lifted.rend(); ++it) {
         try {
-            if (::fchmod(openNode(it->first, RemoveOperation, false), it->second) != 0)
+            if (systemCalls().fchmod(openNode(it->first, RemoveOperation, false), it->second) != 0)
                 fail(RemoveOperation, pathOf(it->first), errno);
         } catch (const FileSystemError& error) {
             problems.push_back({pathOf(it->first), pathOf(it->first), error.reason()});
@@ -736,28 +689,31 @@ std::vector<KeptFiles::Problem> KeptFiles::discardAll(const std::function<void()
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems)
 {
-    Descriptor root(::open(folder.c_str(), FolderFlags));
-    if (!root.valid())
+    Descriptor root;
+    try {
+        root = posix::openFolder(folder, RestoreOperation);
+    } catch (const FileSystemError&) {
         return 0;
+    }
     std::size_t putBack = 0;
     std::vector<std::string> holders;
-    for (auto& [name, kind] : entriesOf(root.get(), [&] { return folder; }))
+    for (auto& [name, kind] : entriesOf(root.get(), folder))
         if (kind == EntryKind::Folder && name.rfind(HolderPrefix, 0) == 0)
             holders.push_back(name);
     for (const std::string& holderName : holders) {
         const std::string holderPath = NativePath::join(folder, holderName);
-        Descriptor holder(::openat(root.get(), holderName.c_str(), FolderFlags));
+        Descriptor holder(openWithRoom(root.get(), holderName.c_str(), FolderFlags));
         if (!holder.valid())
             continue;
-        Descriptor manifest(::openat(holder.get(), ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        Descriptor manifest(openWithRoom(holder.get(), ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
-        if (!manifest.valid() || ::fstat(manifest.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (!manifest.valid() || systemCalls().fstat(manifest.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
             problems.push_back({holderPath, holderPath, "holds no manifest of the files kept in it"});
             continue;
         }
         std::string text;
         char buffer[1 << 16];
-        for (ssize_t got; (got = ::read(manifest.get(), buffer, sizeof buffer)) > 0;)
+        for (ssize_t got; (got = systemCalls().read(manifest.get(), buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<std::size_t>(got));
         if (text.rfind(ManifestHeader, 0) != 0) {
             problems.push_back({holderPath, holderPath, "its manifest is not one of nerika's"});
@@ -776,11 +732,11 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
                 continue;
             const std::string heldName(line.substr(0, space));
             struct stat held;
-            if (::fstatat(holder.get(), heldName.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
+            if (systemCalls().fstatat(holder.get(), heldName.c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0)
                 continue; // never moved, or already back
             const std::string place = NativePath::join(folder, relative);
             // The place's folder, one component at a time, never through a link.
-            Descriptor at_(::dup(root.get()));
+            Descriptor at_(systemCalls().duplicate(root.get(), 0));
             std::string name = relative;
             bool reached = at_.valid();
             for (std::size_t slash; reached && (slash = name.find('/')) != std::string::npos;) {
@@ -790,11 +746,11 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
                     reached = false;
                     break;
                 }
-                at_ = Descriptor(::openat(at_.get(), part.c_str(), FolderFlags));
+                at_ = Descriptor(openWithRoom(at_.get(), part.c_str(), FolderFlags));
                 reached = at_.valid();
             }
             if (!reached || name.empty() || name == "." || name == ".."
-                || ::renameat(holder.get(), heldName.c_str(), at_.get(), name.c_str()) != 0) {
+                || systemCalls().renameat(holder.get(), heldName.c_str(), at_.get(), name.c_str()) != 0) {
                 allBack = false;
                 problems.push_back({place, NativePath::join(holderPath, heldName), errorText(reached ? errno : ENOENT)});
                 continue;
@@ -803,9 +759,9 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
         }
         if (allBack) {
             manifest.reset();
-            ::unlinkat(holder.get(), ManifestName, 0);
+            systemCalls().unlinkat(holder.get(), ManifestName, 0);
             holder.reset();
-            if (::unlinkat(root.get(), holderName.c_str(), AT_REMOVEDIR) != 0)
+            if (systemCalls().unlinkat(root.get(), holderName.c_str(), AT_REMOVEDIR) != 0)
                 problems.push_back({holderPath, holderPath, errorText(errno)});
         }
     }

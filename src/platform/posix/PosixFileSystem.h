@@ -96,6 +96,10 @@ enum class Purpose {
 inline constexpr std::size_t NoRepair = static_cast<std::size_t>(-1);
 int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom = NoRepair);
 
+// The folder at `path`, walked as folderAt walks, in a descriptor of its own
+// that no walk keeps: for a holder of a folder across many walks.
+Descriptor openFolder(std::string_view path, const char* operation);
+
 // The number of components of a path ("/a/b": 2).
 std::size_t depthOf(std::string_view path);
 
@@ -108,10 +112,10 @@ struct Place {
 Place placeOf(Purpose purpose, std::string_view path, const char* operation);
 
 // Closes every descriptor that the walks of this thread keep; the walks of
-// the other threads drop theirs at their next walk (as after walkAfresh).
+// the other threads drop theirs at their next walk (as after forgetCaches).
 void forgetFolders() noexcept;
 
-// Grows by one at every walkAfresh (and forgetFolders): what was learnt of
+// Grows by one at every forgetCaches (and forgetFolders): what was learnt of
 // the tree under an older value is not trusted any more.
 unsigned currentWalkGeneration() noexcept;
 

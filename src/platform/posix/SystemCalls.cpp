@@ -108,6 +108,16 @@ int realSyncfs(int fd)
 #endif
 }
 
+int realDuplicate(int fd, int lowest)
+{
+    return ::fcntl(fd, F_DUPFD_CLOEXEC, lowest);
+}
+
+int realOpenFilesLimit(struct rlimit* limit)
+{
+    return ::getrlimit(RLIMIT_NOFILE, limit);
+}
+
 constexpr SystemCalls Real{
     realOpenat,
     ::close,
@@ -141,6 +151,12 @@ constexpr SystemCalls Real{
     realIoctl,
     realSyncfs,
     ::poll,
+    ::fsync,
+    ::fdatasync,
+    realDuplicate,
+    ::umask,
+    realOpenFilesLimit,
+    ::pipe2,
 };
 
 SystemCalls inUse = Real;

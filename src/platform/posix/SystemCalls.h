@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #ifdef __linux__
@@ -59,6 +60,15 @@ struct SystemCalls {
     int (*syncfs)(int fd);
     // Asks /proc/self/mountinfo whether the mount table changed.
     int (*poll)(struct pollfd* fds, nfds_t count, int timeout);
+    int (*fsync)(int fd);
+    int (*fdatasync)(int fd);
+    // A copy of `fd` numbered `lowest` or above, closed on exec
+    // (fcntl F_DUPFD_CLOEXEC).
+    int (*duplicate)(int fd, int lowest);
+    mode_t (*umask)(mode_t mask);
+    // The soft and hard limits of open files (getrlimit RLIMIT_NOFILE).
+    int (*openFilesLimit)(struct rlimit* limit);
+    int (*pipe2)(int fds[2], int flags);
 };
 
 // The table in use: the real calls unless a test has swapped some.

@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRecorder.h"
 #include "platform/FileState.h"
 
-namespace nerika::cli {
+namespace nerika {
 
 // The journal of `nerika-cli change --journal FILE`: a text file, one JSON
 // object a line (see JsonText.h for how paths that are not UTF-8 are
@@ -86,13 +87,20 @@ public:
     ChangeJournal& operator=(const ChangeJournal&) = delete;
     ~ChangeJournal() override;
 
-    void beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits, bool keepOriginal);
+    // The run's header: where it works and what it does to every file.
+    void beginRun(const std::string& start, const AttributeChange& change);
     // The lines of files about to be changed (any thread). Throws
     // FileSystemError when they cannot be written; after a failure every
     // later call fails the same way, so that no line follows a cut-off one.
     void record(std::span<const ChangeRecorder::Entry> entries) override;
     // Waits until everything written is on disk. Throws FileSystemError.
     void sync();
+
+    const std::string& path() const noexcept { return m_path; }
+    // Off: no thread of the journal's own puts the lines on disk as they
+    // come; they reach it at sync() (they are in the system's hands as soon
+    // as they are written, so a run killed keeps them all the same).
+    void setFlushedAsItGoes(bool flushed) noexcept { m_flushedAsItGoes = flushed; }
 
     // The file lines written so far.
     std::size_t recorded() const noexcept { return m_recorded.load(std::memory_order_relaxed); }
@@ -124,9 +132,10 @@ private:
     bool m_flushWanted = false;
     bool m_closing = false;
     bool m_folderSynced = false;
+    bool m_flushedAsItGoes = true;
     std::condition_variable m_flushSignal;
     std::atomic<std::size_t> m_recorded{0};
     std::thread m_flusher;
 };
 
-} // namespace nerika::cli
+} // namespace nerika

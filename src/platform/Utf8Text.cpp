@@ -1,6 +1,6 @@
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
-namespace nerika::cli::Utf8Text {
+namespace nerika::Utf8Text {
 
 namespace {
 
@@ -62,4 +62,23 @@ char32_t decode(std::string_view text, std::size_t length) noexcept
     }
 }
 
-} // namespace nerika::cli::Utf8Text
+void append(std::string& out, char32_t point)
+{
+    if (point < 0x80) {
+        out.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (point >> 6)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else if (point < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (point >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (point >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
+}
+
+} // namespace nerika::Utf8Text

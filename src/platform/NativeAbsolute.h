@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace nerika::cli {
+namespace nerika {
 
 // `path` made absolute against the working folder (nothing else of it is
 // changed); the path itself when that cannot be done.
@@ -16,4 +16,4 @@ std::string absoluteNativePath(const std::string& path);
 // cannot be done.
 std::string realNativePath(const std::string& path);
 
-} // namespace nerika::cli
+} // namespace nerika

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace nerika::cli {
+namespace nerika {
 
 // Writing JSON text for the command line's --json output and its journal.
 //
@@ -29,4 +29,4 @@ inline std::string quoted(std::string_view bytes)
 }
 
 } // namespace JsonText
-} // namespace nerika::cli
+} // namespace nerika

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace nerika::cli {
+namespace nerika {
 
 // One parsed JSON value, as the journal reader needs it. Strings hold bytes:
 // \udc80 to \udcff (see JsonText.h) give back the byte they stand for, any
@@ -40,4 +40,4 @@ private:
     std::vector<std::string> m_names; // one for each item of an object
 };
 
-} // namespace nerika::cli
+} // namespace nerika

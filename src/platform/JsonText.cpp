@@ -1,8 +1,8 @@
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 
-#include "cli/Utf8Text.h"
+#include "platform/Utf8Text.h"
 
-namespace nerika::cli::JsonText {
+namespace nerika::JsonText {
 
 namespace {
 
@@ -56,4 +56,4 @@ void appendString(std::string& out, std::string_view bytes)
     out.push_back('"');
 }
 
-} // namespace nerika::cli::JsonText
+} // namespace nerika::JsonText

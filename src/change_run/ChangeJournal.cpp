@@ -1,4 +1,4 @@
-#include "cli/ChangeJournal.h"
+#include "change_run/ChangeJournal.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,15 +20,15 @@
 #endif
 
 #include "attribute_change/AttributeLetters.h"
-#include "cli/JsonText.h"
+#include "platform/JsonText.h"
 #include "platform/HexText.h"
-#include "cli/JsonValue.h"
-#include "cli/NativeAbsolute.h"
+#include "platform/JsonValue.h"
+#include "platform/NativeAbsolute.h"
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
 #include "platform/WorkerThreads.h"
 
-namespace nerika::cli {
+namespace nerika {
 
 namespace {
 
@@ -369,14 +369,13 @@ void ChangeJournal::writeLocked(std::string_view text)
     }
 }
 
-void ChangeJournal::beginRun(const std::string& start, std::uint32_t setBits, std::uint32_t clearBits,
-                             bool keepOriginal)
+void ChangeJournal::beginRun(const std::string& start, const AttributeChange& change)
 {
     const auto letters = [](std::uint32_t bits) { return lettersWithoutDashes(AttributeLetters::format(bits)); };
     std::string line = "{\"journal\": \"nerika-cli\", \"version\": " + std::to_string(Version) + ", \"start\": ";
     JsonText::appendString(line, normalAbsolute(start));
-    line += ", \"set\": \"" + letters(setBits) + "\", \"clear\": \"" + letters(clearBits) + "\", \"keep\": ";
-    line += keepOriginal ? "true" : "false";
+    line += ", \"set\": \"" + letters(change.set) + "\", \"clear\": \"" + letters(change.clear) + "\", \"keep\": ";
+    line += change.keep ? "true" : "false";
     line += ", \"umask\": \"" + octal(FileAttributeHandle::creationMask()) + "\"}\n";
     const std::lock_guard lock(m_mutex);
     writeLocked(line);
@@ -394,7 +393,7 @@ void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
         const std::lock_guard lock(m_mutex);
         writeLocked(lines);
         m_unflushed += entries.size();
-        if (m_unflushed >= FlushEvery) {
+        if (m_unflushed >= FlushEvery && m_flushedAsItGoes) {
             m_unflushed = 0;
             m_flushWanted = flush = true;
             // The thread that flushes starts with the first flush, not
@@ -628,6 +627,8 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
     std::size_t number = 0;
     std::size_t badLine = 0;
     bool badParses = false;
+    // The last line that holds anything.
+    std::size_t lastWritten = 0;
     bool headerSeen = false;
     std::string start;
     std::uint32_t creationMask = 022;
@@ -638,6 +639,8 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
                 refuseAll(badLine, "it cannot be read");
             if (!headerSeen && read.kind != LineRead::Kind::Blank && read.kind != LineRead::Kind::Header)
                 refuseAll(number, "the journal does not begin with the header of a journal of nerika-cli");
+            if (read.kind != LineRead::Kind::Blank)
+                lastWritten = number;
             switch (read.kind) {
             case LineRead::Kind::Blank:
                 break;
@@ -674,14 +677,19 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
         throw FileSystemError(TrustOperation, path, 0, "the journal holds no header of a journal of nerika-cli");
     // The last line: cut off (a run killed while it wrote, before the files
     // of that line were changed) or not a line of ours; either way it is named.
+    // A line is written whole with its line end in one go, and its files are
+    // changed only once that went through: a last line without its line end
+    // is cut off even when what was written of it reads (the end fell just
+    // before the line end). Such a line is still followed when it reads: its
+    // files read as before and are left alone.
+    constexpr const char* CutOff = "the last line is cut off (the run ended while writing it); its files were not changed";
     if (badLine != 0) {
         const bool cutOff = !badParses && !endsWithNewline;
-        result.refused.push_back({badLine, {},
-                                  cutOff ? "the last line is cut off (the run ended while writing it); its files were not changed"
-                                         : "the last line is not a line of a journal",
-                                  cutOff});
+        result.refused.push_back({badLine, {}, cutOff ? CutOff : "the last line is not a line of a journal", cutOff});
+    } else if (!endsWithNewline && lastWritten != 0 && lastWritten == lines.size()) {
+        result.refused.push_back({lastWritten, {}, CutOff, true});
     }
     return result;
 }
 
-} // namespace nerika::cli
+} // namespace nerika

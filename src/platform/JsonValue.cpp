@@ -1,8 +1,10 @@
-#include "cli/JsonValue.h"
+#include "platform/JsonValue.h"
 
 #include <charconv>
 
-namespace nerika::cli {
+#include "platform/Utf8Text.h"
+
+namespace nerika {
 
 // A recursive-descent reader over one text; the depth is bounded so that
 // no input can exhaust the stack.
@@ -139,25 +141,6 @@ private:
         return true;
     }
 
-    static void appendUtf8(std::string& out, char32_t point)
-    {
-        if (point < 0x80) {
-            out.push_back(static_cast<char>(point));
-        } else if (point < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (point >> 6)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else if (point < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (point >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (point >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((point >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
-        }
-    }
-
     bool parseString(std::string& out)
     {
         ++m_at; // the opening quote
@@ -205,11 +188,11 @@ private:
                     unsigned low = 0;
                     if (!word("\\u") || !hex4(low) || low < 0xDC00 || low > 0xDFFF)
                         return false;
-                    appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                    Utf8Text::append(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
                     return false;
                 } else {
-                    appendUtf8(out, unit);
+                    Utf8Text::append(out, unit);
                 }
                 break;
             }
@@ -237,4 +220,4 @@ const JsonValue* JsonValue::member(std::string_view name) const noexcept
     return nullptr;
 }
 
-} // namespace nerika::cli
+} // namespace nerika

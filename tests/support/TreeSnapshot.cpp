@@ -1,4 +1,4 @@
-#include "TreeSnapshot.h"
+#include "support/TreeSnapshot.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace nerika::cli {
+namespace nerika {
 
-// UTF-8 as the command line reads it.
+// UTF-8 as the front ends and the core read and write it.
 namespace Utf8Text {
 
 // The length of the well-formed UTF-8 sequence at the start of `text` (1 to
@@ -16,5 +17,8 @@ std::size_t sequenceLength(std::string_view text) noexcept;
 // The code point of a well-formed sequence of `length` bytes.
 char32_t decode(std::string_view text, std::size_t length) noexcept;
 
+// The UTF-8 of `point` (at most U+10FFFF), appended to `out`.
+void append(std::string& out, char32_t point);
+
 } // namespace Utf8Text
-} // namespace nerika::cli
+} // namespace nerika

@@ -1,9 +1,9 @@
-#include "cli/NativeAbsolute.h"
+#include "platform/NativeAbsolute.h"
 
 #include <filesystem>
 #include <system_error>
 
-namespace nerika::cli {
+namespace nerika {
 
 #ifdef _WIN32
 namespace {
@@ -55,4 +55,4 @@ std::string realNativePath(const std::string& path)
 #endif
 }
 
-} // namespace nerika::cli
+} // namespace nerika

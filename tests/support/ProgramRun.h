@@ -49,4 +49,7 @@ inline constexpr const char* EnglishLocale = "C.UTF-8";
 CliResult runProgram(const std::string& program, const std::vector<std::string>& arguments,
                      CliInput inputKind = CliInput::Pipe, const std::string& input = {});
 
+// The lines of a text, without their line ends.
+std::vector<std::string> linesOf(const std::string& text);
+
 } // namespace nerika::test
