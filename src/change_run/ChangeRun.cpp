@@ -171,6 +171,12 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
     const FileSystemService::CachedFolderRelease release;
     RunState state(request);
     try {
+        // Copy mode without a destination says so before anything is
+        // collected: a whole tree (from a root, the whole machine) would be
+        // walked for nothing.
+        if (request.copyDestination && request.copyDestination->empty())
+            return stop(std::move(state.result), ChangeRunOutcome::MissingDestination,
+                        ChangeRunMessage::Kind::MissingDestination);
         // What a failed collection found is not the list that was asked for:
         // nothing is listed, copied or changed then.
         if (!collect(state)) {
@@ -178,12 +184,8 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             return stop(std::move(state.result), ChangeRunOutcome::CollectionFailed,
                         ChangeRunMessage::Kind::CollectionFailed);
         }
-        if (request.copyDestination) {
-            if (request.copyDestination->empty())
-                return stop(std::move(state.result), ChangeRunOutcome::MissingDestination,
-                            ChangeRunMessage::Kind::MissingDestination);
+        if (request.copyDestination)
             prepareCopy(state);
-        }
         if (confirm(state))
             change(state);
         settle(state);
