@@ -30,9 +30,6 @@ constexpr Failure::Operation KeepOperation = Failure::Operation::KeepAside;
 constexpr Failure::Operation RestoreOperation = Failure::Operation::PutBack;
 constexpr Failure::Operation RemoveOperation = Failure::Operation::RemoveKept;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Folders of a walk whose descriptors stay open; deeper ones are closed on
-// the way down and reached again through ".." on the way up.
-constexpr std::size_t OpenLevels = 16;
 // In each holding folder: where each kept entry was, so that a run that
 // could not put them back (killed, or the power gone) leaves them findable.
 constexpr const char* ManifestName = "manifest";
@@ -119,8 +116,8 @@ public:
     std::size_t size() const noexcept { return m_keptNow; }
     // True once restoreAll() or discardAll() was called.
     bool settled = false;
-    std::vector<Failure> restoreAll();
-    std::vector<Failure> discardAll();
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone = {});
 
 private:
     // A folder of the kept folder's tree that was looked at, as it was found.
@@ -447,99 +444,73 @@ void KeptFiles::Impl::moveAside(const std::string& relativePath)
 
 void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
 {
-    struct Frame {
-        int node;
-        Descriptor source;
-        Descriptor destination;
-        dev_t sourceDevice;
-        ino_t sourceInode;
-        std::string sourcePath;
-        std::vector<std::string> folders;
-        std::size_t next = 0;
-    };
-
-    Descriptor sourceRoot = posix::openFolder(source, KeepOperation);
+    using posix::Purpose;
+    // Both trees are walked as the copy walks them, one folder of each side
+    // at a time, in the order the copy reaches them.
     struct stat st;
-    if (systemCalls().fstat(sourceRoot.get(), &st) != 0)
+    const int sourceRoot = posix::folderAt(Purpose::CopySource, source, KeepOperation);
+    if (systemCalls().fstat(sourceRoot, &st) != 0)
         fail(KeepOperation, source, errno);
-    Descriptor destinationRoot(systemCalls().duplicate(openNode(0, KeepOperation, false), 0));
-    if (!destinationRoot.valid())
-        fail(KeepOperation, m_root, errno);
     const dev_t rootDevice = m_nodes[0].device;
     const ino_t rootInode = m_nodes[0].inode;
     if (st.st_dev == rootDevice && st.st_ino == rootInode)
         failBecause(KeepOperation, m_root, Failure::Reason::SameFolder);
+    struct stat destinationStatus;
+    if (systemCalls().fstat(posix::folderAt(Purpose::CopyDestination, m_root, KeepOperation), &destinationStatus) != 0)
+        fail(KeepOperation, m_root, errno);
+    if (!sameFolder(destinationStatus, rootDevice, rootInode))
+        failBecause(KeepOperation, m_root, Failure::Reason::FolderChanged);
 
-    std::vector<Frame> stack;
-    stack.push_back({0, std::move(sourceRoot), std::move(destinationRoot), st.st_dev, st.st_ino, source, {}, 0});
-    bool fresh = true;
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (fresh) {
-            fresh = false;
-            std::unordered_map<std::string, EntryKind> present;
-            const int node = frame.node;
-            for (auto& [name, kind] : entriesOf(frame.destination.get(), pathOf(node)))
-                present.emplace(std::move(name), kind);
-            const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
-            std::vector<std::string> replaced;
-            for (const auto& [name, kind] : entriesOf(frame.source.get(), frame.sourcePath)) {
-                const auto there = present.find(name);
-                if (there == present.end())
-                    continue;
-                if (kind == EntryKind::Folder) {
-                    if (there->second == EntryKind::Folder)
-                        frame.folders.push_back(name);
-                } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
-                    replaced.push_back(name);
-                }
+    // A folder still to be looked at: found in both trees as `name` of the
+    // destination's `parent` (node 0 for the kept folder itself).
+    struct Pending {
+        int parent;
+        std::string name;
+        std::string sourcePath;
+    };
+    std::vector<Pending> pending{{-1, {}, source}};
+    while (!pending.empty()) {
+        Pending at = std::move(pending.back());
+        pending.pop_back();
+        const bool top = at.parent < 0;
+        int node = 0;
+        int sourceFd = sourceRoot;
+        int destinationFd = -1;
+        if (top) {
+            destinationFd = posix::folderAt(Purpose::CopyDestination, m_root, KeepOperation);
+        } else {
+            sourceFd = posix::folderAt(Purpose::CopySource, at.sourcePath, KeepOperation);
+            struct stat childStatus;
+            if (systemCalls().fstat(sourceFd, &childStatus) != 0)
+                fail(KeepOperation, at.sourcePath, errno);
+            // The copy does not copy the destination into itself.
+            if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
+                continue;
+            const std::string destinationPath = pathOf(at.parent, at.name);
+            destinationFd = posix::folderAt(Purpose::CopyDestination, destinationPath, KeepOperation);
+            node = addNode(at.parent, at.name, destinationFd);
+        }
+        std::unordered_map<std::string, EntryKind> present;
+        for (auto& [name, kind] : entriesOf(destinationFd, pathOf(node)))
+            present.emplace(std::move(name), kind);
+        const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || !top;
+        std::vector<std::string> replaced;
+        std::vector<std::string> folders;
+        for (const auto& [name, kind] : entriesOf(sourceFd, at.sourcePath)) {
+            const auto there = present.find(name);
+            if (there == present.end())
+                continue;
+            if (kind == EntryKind::Folder) {
+                if (there->second == EntryKind::Folder)
+                    folders.push_back(name);
+            } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
+                replaced.push_back(name);
             }
-            keep(frame.node, frame.destination.get(), replaced);
         }
-        if (frame.next == frame.folders.size()) {
-            // Back up to the parent, reopening it through ".." when its
-            // descriptors were closed on the way down.
-            Frame done = std::move(stack.back());
-            stack.pop_back();
-            if (stack.empty())
-                break;
-            Frame& parent = stack.back();
-            if (!parent.source.valid()) {
-                parent.source = Descriptor(openWithRoom(done.source.get(), "..", FolderFlags));
-                parent.destination = Descriptor(openWithRoom(done.destination.get(), "..", FolderFlags));
-                struct stat up;
-                const Node& expected = m_nodes[static_cast<std::size_t>(parent.node)];
-                if (!parent.source.valid() || systemCalls().fstat(parent.source.get(), &up) != 0
-                    || !sameFolder(up, parent.sourceDevice, parent.sourceInode))
-                    failBecause(KeepOperation, parent.sourcePath, Failure::Reason::MovedWhileRead);
-                if (!parent.destination.valid() || systemCalls().fstat(parent.destination.get(), &up) != 0
-                    || !sameFolder(up, expected.device, expected.inode))
-                    failBecause(KeepOperation, pathOf(parent.node), Failure::Reason::MovedWhileRead);
-            }
-            continue;
-        }
-        const std::string name = frame.folders[frame.next++];
-        const std::string sourcePath = NativePath::join(frame.sourcePath, name);
-        Descriptor childSource(openWithRoom(frame.source.get(), name.c_str(), FolderFlags));
-        if (!childSource.valid())
-            fail(KeepOperation, sourcePath, errno == ELOOP ? ENOTDIR : errno);
-        struct stat childStatus;
-        if (systemCalls().fstat(childSource.get(), &childStatus) != 0)
-            fail(KeepOperation, sourcePath, errno);
-        // The copy does not copy the destination into itself.
-        if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
-            continue;
-        Descriptor childDestination(openWithRoom(frame.destination.get(), name.c_str(), FolderFlags));
-        if (!childDestination.valid())
-            fail(KeepOperation, pathOf(frame.node, name), errno == ELOOP ? ENOTDIR : errno);
-        const int node = addNode(frame.node, name, childDestination.get());
-        if (stack.size() > OpenLevels) {
-            frame.source.reset();
-            frame.destination.reset();
-        }
-        stack.push_back({node, std::move(childSource), std::move(childDestination), childStatus.st_dev,
-                         childStatus.st_ino, sourcePath, {}, 0});
-        fresh = true;
+        keep(node, destinationFd, replaced);
+        // The first folder is looked at next, as the copy goes.
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            pending.push_back({node, *it, NativePath::join(at.sourcePath, *it)});
     }
 }
 
@@ -569,13 +540,15 @@ void KeptFiles::Impl::removeHolders(std::vector<Failure>& problems, Failure::Ope
     m_holderOnDevice.clear();
 }
 
-std::vector<Failure> KeptFiles::Impl::restoreAll()
+std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& entryDone)
 {
     settled = true;
     std::vector<Failure> problems;
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         try {
             const int folder = openNode(kept.node, RestoreOperation, true);
             const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
@@ -622,7 +595,7 @@ std::vector<Failure> KeptFiles::Impl::restoreAll()
     return problems;
 }
 
-std::vector<Failure> KeptFiles::Impl::discardAll()
+std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& entryDone)
 {
     // What the copy did to the folders stays; only rights lifted from here on go back.
     m_lifted.clear();
@@ -631,6 +604,8 @@ std::vector<Failure> KeptFiles::Impl::discardAll()
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
         if (systemCalls().unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
             problems.push_back(Failure(pathOf(kept.node, kept.name), RemoveOperation, errno, errorText(errno))
@@ -684,14 +659,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll()
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<Failure> KeptFiles::discardAll()
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Failure>& problems)
