@@ -48,9 +48,10 @@ public:
         listed = targets.size();
         return Answer::Ok;
     }
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
+    void beginPhase(Phase, int) override {}
     void setProgressValue(int value) override { benchmark::DoNotOptimize(value); }
+    void endPhase() override {}
+    void freezeInput(bool) override {}
     void setPointer(Pointer) override {}
     std::size_t listed = 0;
 };

@@ -93,9 +93,10 @@ public:
         listed = targets.size();
         return Answer::Ok;
     }
-    void setProgressVisible(bool) override {}
-    void setProgressMaximum(int) override {}
+    void beginPhase(Phase, int) override {}
     void setProgressValue(int value) override { benchmark::DoNotOptimize(value); }
+    void endPhase() override {}
+    void freezeInput(bool) override {}
     void setPointer(Pointer) override {}
     void targetChanged(const std::string&, bool changed, const FailureReason&) override { failed += changed ? 0 : 1; }
     std::size_t listed = 0;

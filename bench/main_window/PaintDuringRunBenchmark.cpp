@@ -54,8 +54,10 @@ public:
 class UnpaintedHost : public PaintingHost {
 public:
     UnpaintedHost(QWidget* window, QProgressBar* bar) : PaintingHost(window, bar), m_bar(bar) {}
-    void setProgressVisible(bool visible) override { m_bar->setVisible(visible); }
+    void beginPhase(Phase, int) override { m_bar->setVisible(true); }
     void setProgressValue(int value) override { m_bar->setValue(value); }
+    void endPhase() override { m_bar->setVisible(false); }
+    void freezeInput(bool) override {}
 
 private:
     QProgressBar* m_bar;
@@ -76,6 +78,8 @@ public:
     }
     void stop()
     {
+        if (!m_running)
+            return;
         m_longestPaintGap = std::max(m_longestPaintGap, m_clock.elapsed() - m_lastPaint);
         m_running = false;
     }
@@ -108,13 +112,15 @@ private:
 class MeteredHost : public PaintingHost {
 public:
     using PaintingHost::PaintingHost;
-    void setProgressVisible(bool visible) override
+    void beginPhase(Phase phase, int total) override
     {
-        if (visible)
-            meter.start();
-        PaintingHost::setProgressVisible(visible);
-        if (!visible)
-            meter.stop();
+        meter.start();
+        PaintingHost::beginPhase(phase, total);
+    }
+    void endPhase() override
+    {
+        PaintingHost::endPhase();
+        meter.stop();
     }
     GapMeter meter;
 };

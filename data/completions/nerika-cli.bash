@@ -51,7 +51,7 @@ _nerika_cli()
         list) options="--ext --filter --exact -r -R --tree --json -0 --null --files-from --help $common" ;;
         show) options="--json -0 --null --files-from --help $common" ;;
         change) options="--ext --filter --exact -r -R --tree --set --clear --no-keep --copy-to -y --yes -n --dry-run --json --journal -0 --null --files-from --help $common" ;;
-        undo) options="--help $common" ;;
+        undo) options="--last --list --help $common" ;;
         *)
             if [[ $cur == -* ]]; then
                 COMPREPLY=($(compgen -W "--help -h --version" -- "$cur"))

@@ -31,6 +31,8 @@ complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l copy-to -x -a 
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -s y -l yes -d 'change without asking'
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -s n -l dry-run -d 'change nothing, print what each file would become'
 complete -c nerika-cli -n "__fish_seen_subcommand_from change" -l journal -r -F -d "append each file's state to FILE"
+complete -c nerika-cli -n "__fish_seen_subcommand_from undo" -l last -d 'put back the newest run kept that has not been undone'
+complete -c nerika-cli -n "__fish_seen_subcommand_from undo" -l list -d 'list the runs kept'
 
 # What every command takes.
 complete -c nerika-cli -n "__fish_seen_subcommand_from $commands" -s q -l quiet -d 'only failures, and the summary when something failed'

@@ -5,10 +5,10 @@
 
 #include "attribute_change/AttributeTable.h"
 #include "attribute_change/AttributeTarget.h"
+#include "attribute_change/PendingAttributeChange.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemError.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 
 namespace nerika {
 
@@ -44,38 +44,12 @@ void applyChange(AttributeTarget& target, const AttributeChange& change)
 
 } // namespace
 
-FileAttributeHandle::ReadOnly readOnlyOf(const AttributeChange& change)
-{
-    return change.asksReadOnly() ? FileAttributeHandle::ReadOnly::Asked : FileAttributeHandle::ReadOnly::Left;
-}
-
 bool ChangeAttributesOf(AttributeTarget& target, const AttributeChange& change)
 {
     try {
         applyChange(target, change);
         return true;
     } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool ChangeAttributesOf(FileAttributeHandle& file, const AttributeChange& change,
-                        FailureReason& failure)
-{
-    try {
-        // The file's store takes the whole change in one write, and refuses
-        // one it cannot keep whole before anything of it is written: no
-        // file is left with part of a change (its read-only changed, say,
-        // and its hidden bit refused).
-        const std::uint32_t word = file.read();
-        file.write((word & ~AttributeBits::All)
-                       | change.after(word),
-                   readOnlyOf(change));
-        return true;
-    } catch (const std::exception& error) {
-        failure = FailureReason::of(error);
-        if (failure.path.empty())
-            failure.path = file.path();
         return false;
     }
 }
@@ -96,9 +70,9 @@ bool readFindsAsAsked(const std::string& path, const AttributeChange& change)
         return false;
     try {
         bool inStep = true;
-        const std::uint32_t now = NativeFileSystem::readAttributes(path, &inStep) & AttributeBits::All;
+        const std::uint32_t now = FileSystemService().attributesof(path, &inStep) & AttributeBits::All;
         if (change.after(now) == now
-            && (inStep || readOnlyOf(change) == FileAttributeHandle::ReadOnly::Left))
+            && (inStep || !change.asksReadOnly()))
             return true;
     } catch (const std::exception&) {
         // What the read cannot tell, the change itself finds out, with its reason.
@@ -115,22 +89,18 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
     written = false;
     if (readFindsAsAsked(path, change))
         return true;
-    std::optional<FileAttributeHandle> file;
-    std::uint32_t word = 0;
+    std::optional<PendingAttributeChange> file;
     try {
         // One open file for the whole change: it is found and checked once,
         // and other runs changing it wait until this change is done.
-        file.emplace(path);
-        word = file->read();
+        file.emplace(path, change);
     } catch (const std::exception& error) {
         failure = FailureReason::ofFile(error, path);
         return false;
     }
-    const bool changed = ChangeAttributesOf(*file, change, failure);
-    // The handle knows what it wrote: reading it costs nothing.
-    const std::uint32_t wordAfter = file->read();
-    written = changed && wordAfter != word;
-    lastWasAsAsked = changed && (wordAfter & AttributeBits::All) == (word & AttributeBits::All);
+    const bool changed = file->apply(failure);
+    written = changed && file->written();
+    lastWasAsAsked = changed && file->fourBitsKept();
     return changed;
 }
 

@@ -4,15 +4,17 @@
 
 #include "attribute_change/AttributeChange.h"
 #include "platform/FailureReason.h"
-#include "platform/FileAttributeHandle.h"
 
 namespace nerika {
 
 class AttributeTarget;
 
 // Changes the read-only, hidden, system and archive attributes of one file as
-// `change` says. Returns false on any failure; bits written
-// before the failure stay written.
+// `change` says: the entry point of the change of one file, which takes the
+// steps of PendingAttributeChange (open, read and plan, write, read back).
+// The file's store takes the change whole in one write; returns false on any
+// failure, and a step of the write that took before a later one failed is
+// put back.
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change);
 
 // The same change; on failure `failure` also receives why it failed (the
@@ -26,18 +28,6 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
 // makes of it), and after a failure.
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
                           FailureReason& failure, bool& written);
-
-// The same change of a file already open (and read, where it has been), with
-// the reason of a failure as above. A file is changed whole or not at all:
-// the change goes to its store in one write, which refuses a change that the
-// volume cannot keep whole before writing anything and puts back what it
-// wrote when a later step fails.
-bool ChangeAttributesOf(FileAttributeHandle& file, const AttributeChange& change,
-                        FailureReason& failure);
-
-// Whether `change` asks for read-only (sets or clears it) or leaves it as the
-// file has it, as the file's handle takes it.
-FileAttributeHandle::ReadOnly readOnlyOf(const AttributeChange& change);
 
 // The same rule applied to any attribute target (the seam for tests and for
 // callers that already hold the file). Returns false when a read or write throws.

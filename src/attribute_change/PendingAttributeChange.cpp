@@ -1,10 +1,20 @@
 #include "attribute_change/PendingAttributeChange.h"
 
-#include "attribute_change/FileAttributesChangeModule.h"
+#include <exception>
+
 #include "platform/AttributeBits.h"
 #include "platform/FileAttributeHandle.h"
 
 namespace nerika {
+
+namespace {
+
+FileAttributeHandle::ReadOnly readOnlyOf(const AttributeChange& change)
+{
+    return change.asksReadOnly() ? FileAttributeHandle::ReadOnly::Asked : FileAttributeHandle::ReadOnly::Left;
+}
+
+} // namespace
 
 PendingAttributeChange::PendingAttributeChange(const std::string& path, const AttributeChange& change,
                                                bool waitForOtherRuns)
@@ -15,6 +25,10 @@ PendingAttributeChange::PendingAttributeChange(const std::string& path, const At
     if (m_file->locked())
         read();
 }
+
+PendingAttributeChange::~PendingAttributeChange() = default;
+PendingAttributeChange::PendingAttributeChange(PendingAttributeChange&&) noexcept = default;
+PendingAttributeChange& PendingAttributeChange::operator=(PendingAttributeChange&&) noexcept = default;
 
 bool PendingAttributeChange::ready() const noexcept
 {
@@ -29,19 +43,43 @@ void PendingAttributeChange::waitAndRead()
 
 void PendingAttributeChange::read()
 {
-    m_before = m_file->state();
-    m_after = m_change.after(m_before.attributes);
-    m_writes = m_file->needsWrite((m_file->read() & ~AttributeBits::All) | m_after,
-                                  readOnlyOf(m_change));
+    // The plan: the four bits that the change leaves, every other bit of the
+    // word as read.
+    m_word = m_file->read();
+    m_wordAfter = m_word;
+    m_after = m_change.after(m_word);
+    m_writes = m_file->needsWrite((m_word & ~AttributeBits::All) | m_after, readOnlyOf(m_change));
 }
 
-PendingAttributeChange::~PendingAttributeChange() = default;
-PendingAttributeChange::PendingAttributeChange(PendingAttributeChange&&) noexcept = default;
-PendingAttributeChange& PendingAttributeChange::operator=(PendingAttributeChange&&) noexcept = default;
+const FileState& PendingAttributeChange::before()
+{
+    if (!m_before)
+        m_before = m_file->state();
+    return *m_before;
+}
 
 bool PendingAttributeChange::apply(FailureReason& failure)
 {
-    return ChangeAttributesOf(*m_file, m_change, failure);
+    try {
+        // No file is left with part of a change (its read-only changed, say,
+        // and its hidden bit refused).
+        m_file->write((m_word & ~AttributeBits::All) | m_after, readOnlyOf(m_change));
+        // The handle read back what it wrote: asking it costs nothing.
+        m_wordAfter = m_file->read();
+        m_written = m_writes;
+        return true;
+    } catch (const std::exception& error) {
+        failure = FailureReason::of(error);
+        if (failure.path.empty())
+            failure.path = m_file->path();
+        m_wordAfter = m_word;
+        return false;
+    }
+}
+
+bool PendingAttributeChange::fourBitsKept() const noexcept
+{
+    return (m_wordAfter & AttributeBits::All) == (m_word & AttributeBits::All);
 }
 
 } // namespace nerika

@@ -393,7 +393,7 @@ void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
         const std::lock_guard lock(m_mutex);
         writeLocked(lines);
         m_unflushed += entries.size();
-        if (m_unflushed >= FlushEvery) {
+        if (m_unflushed >= FlushEvery && m_flushedAsItGoes) {
             m_unflushed = 0;
             m_flushWanted = flush = true;
             // The thread that flushes starts with the first flush, not

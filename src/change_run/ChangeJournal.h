@@ -96,6 +96,12 @@ public:
     // Waits until everything written is on disk. Throws FileSystemError.
     void sync();
 
+    const std::string& path() const noexcept { return m_path; }
+    // Off: no thread of the journal's own puts the lines on disk as they
+    // come; they reach it at sync() (they are in the system's hands as soon
+    // as they are written, so a run killed keeps them all the same).
+    void setFlushedAsItGoes(bool flushed) noexcept { m_flushedAsItGoes = flushed; }
+
     // The file lines written so far.
     std::size_t recorded() const noexcept { return m_recorded.load(std::memory_order_relaxed); }
 
@@ -126,6 +132,7 @@ private:
     bool m_flushWanted = false;
     bool m_closing = false;
     bool m_folderSynced = false;
+    bool m_flushedAsItGoes = true;
     std::condition_variable m_flushSignal;
     std::atomic<std::size_t> m_recorded{0};
     std::thread m_flusher;

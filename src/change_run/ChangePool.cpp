@@ -8,15 +8,15 @@
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "change_run/ChangeRecorder.h"
-#include "platform/NativeFileSystem.h"
+#include "platform/FileSystemService.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
 
-ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, unsigned threads,
+ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsigned threads,
                        ChangeRecorder* recorder)
     : m_targets(targets)
-    , m_change(change)
+    , m_change(asked)
     , m_recorder(recorder)
 {
     const unsigned wanted = WorkerThreads::asked(threads);
@@ -30,7 +30,7 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& change, uns
     m_batchCount = (m_targets.size() + m_batchSize - 1) / m_batchSize;
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 1)
-        NativeFileSystem::makeRoomForOpenFiles(workers * RecordGroup);
+        FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
     // The workers change the files; the caller's thread takes the outcomes
     // (and changes a batch that nobody has begun).
     const auto run = [this](Batch& batch, std::vector<Outcome>& outcomes, std::vector<Batch>&) {
@@ -157,7 +157,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
             } else {
                 try {
                     outcomes[i].changed = pending[i]->apply(outcomes[i].failure);
-                    outcomes[i].written = outcomes[i].changed && pending[i]->changesAnything();
+                    outcomes[i].written = outcomes[i].changed && pending[i]->written();
                 } catch (...) {
                     outcomes[i].changed = false;
                     outcomes[i].error = std::current_exception();

@@ -132,7 +132,7 @@ int filesToCopy(const std::string& folder, bool foldersOnly)
         std::vector<std::string> files;
         std::vector<std::string> folders;
         try {
-            NativeFileSystem::listFolder(current, &files, &folders);
+            FileSystemService().listfolder(current, &files, &folders);
         } catch (const std::exception&) {
             continue;
         }
@@ -149,166 +149,240 @@ int filesToCopy(const std::string& folder, bool foldersOnly)
 
 ChangeRun::~ChangeRun() = default;
 
-ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
-{
-    // However the run ends, it leaves no folder of the tree open behind it.
-    const NativeFileSystem::FolderRelease release;
-    const FileSystemService fileSystem;
+struct ChangeRun::RunState {
+    explicit RunState(const ChangeRunRequest& asked)
+        : request(asked)
+    {
+    }
+
+    const ChangeRunRequest& request;
+    const FileSystemService fileSystem{};
     ChangeRunResult result;
+    // True from the start of the run; false when the destination folder
+    // already existed.
     bool DestinationCreated = true;
     // Whether this run made the destination, and no file has been changed yet.
     bool madeDestinationUnchanged = false;
+};
 
+ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
+{
+    // However the run ends, it leaves no folder of the tree open behind it.
+    const FileSystemService::CachedFolderRelease release;
+    RunState state(request);
     try {
-        m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
-        // The tree may have changed since the last run.
-        NativeFileSystem::walkAfresh();
-
         // What a failed collection found is not the list that was asked for:
         // nothing is listed, copied or changed then.
-        if (!buildTargets(request)) {
-            result.reason = m_collector.Failure;
-            return stop(std::move(result), ChangeRunOutcome::CollectionFailed,
+        if (!collect(state)) {
+            state.result.reason = m_collector.Failure;
+            return stop(std::move(state.result), ChangeRunOutcome::CollectionFailed,
                         ChangeRunMessage::Kind::CollectionFailed);
         }
-
         if (request.copyDestination) {
             if (request.copyDestination->empty())
-                return stop(std::move(result), ChangeRunOutcome::MissingDestination,
+                return stop(std::move(state.result), ChangeRunOutcome::MissingDestination,
                             ChangeRunMessage::Kind::MissingDestination);
-            const std::string folderName = GetFolderName(request.folder);
-            if (folderName.empty() || folderName == "." || folderName == "..")
-                throw RunFailure({request.folder, "cannot name the copy after", "the folder has no name of its own"});
-            // The separator goes in whatever the destination text ends with.
-            result.DestinationFolder = *request.copyDestination + NativePath::Separator + folderName;
-            refuseCopyIntoItself(request.folder, result.DestinationFolder);
-            requireTargetsInside(request.folder);
-
-            const bool root = NativePath::endsWithSeparator(request.folder);
-            stopWhenInterrupted(request, result);
-            if (!fileSystem.folderexists(result.DestinationFolder)) {
-                fileSystem.createfolder(result.DestinationFolder);
-                madeDestinationUnchanged = true;
-            } else {
-                DestinationCreated = false;
-                putBackWhatAnInterruptedRunKept(result);
-                // What the copy would replace there is moved aside until the
-                // run's end says whether it goes or comes back.
-                m_kept = std::make_unique<KeptFiles>(result.DestinationFolder);
-                m_kept->keepWhatACopyReplaces(request.folder, root ? NativeFileSystem::CopyScope::FoldersOnly
-                                                                   : NativeFileSystem::CopyScope::WholeContent);
-                result.keptAside = m_kept->size();
-            }
-
-            // The bar shows the copy too: files copied of files to copy.
-            const int toCopy = filesToCopy(request.folder, root);
-            int copied = 0;
-            m_host.setProgressVisible(true);
-            m_host.setProgressMaximum(toCopy);
-            m_host.setProgressValue(0);
-            const auto fileCopied = [this, &copied, toCopy, &request, &result] {
-                m_host.setProgressValue(std::min(++copied, toCopy));
-                // A signal ends the copy here (the files in hand are finished).
-                stopWhenInterrupted(request, result);
-            };
-            CopyReport copyReport;
-            fileSystem.copyfolder(root ? request.folder + "*" : request.folder, result.DestinationFolder, &copyReport,
-                                  fileCopied, request.changeThreads);
-            result.leftOutOfCopy = std::move(copyReport.leftOut);
-            result.copiedWithoutSystem = std::move(copyReport.withoutSystem);
-            // What is reported copied is on the disk before the question,
-            // and so before anything that the copy replaced is removed: a
-            // write that the volume could not keep fails the run here, and
-            // the kept files go back.
-            NativeFileSystem::syncVolume(result.DestinationFolder);
-            m_host.setProgressVisible(false);
-            stopWhenInterrupted(request, result);
-
-            moveTargetsOntoCopy(request.folder, result.DestinationFolder);
+            prepareCopy(state);
         }
-
-        m_host.setPointer(ChangeRunHost::Pointer::Arrow);
-
-        result.count = countTargets();
-        if (result.count == 0) {
-            m_host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
-            result.outcome = ChangeRunOutcome::NoTarget;
-        } else {
-            const PathArrayView listed(m_targetFiles, static_cast<std::size_t>(result.count));
-            // The count as the number-to-text conversion writes it: a blank where a sign would stand.
-            std::string countCaption(1, ' ');
-            countCaption += std::to_string(result.count);
-            const ChangeRunHost::Answer answer = m_host.confirmTargets(listed, countCaption);
-            // A signal at the question ends the run, whatever the answer.
-            stopWhenInterrupted(request, result);
-            if (answer == ChangeRunHost::Answer::Ok) {
-                // Whatever was swapped in the tree while the list waited for
-                // the answer is met by fresh walks, and refused where it is a
-                // link or no folder.
-                NativeFileSystem::walkAfresh();
-                m_host.setProgressVisible(true);
-                m_host.setProgressMaximum(result.count);
-                m_host.setProgressValue(0);
-                // The files are changed on worker threads; every host call
-                // stays on this thread, file after file in the list's order.
-                madeDestinationUnchanged = false;
-                ChangePool pool(listed, request.change, request.changeThreads, request.recorder);
-                bool stopping = false;
-                for (int n = 0; n < result.count; ++n) {
-                    if (!stopping && request.interruption
-                        && request.interruption->load(std::memory_order_acquire) != 0) {
-                        // The files in hand are finished and reported; no
-                        // further file is begun.
-                        pool.stop();
-                        stopping = true;
-                    }
-                    m_host.setProgressValue(n);
-                    const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
-                    if (stopping && !outcome.changed && outcome.failure.empty())
-                        continue;
-                    const std::string path = listed.string(static_cast<std::size_t>(n));
-                    if (outcome.changed && !outcome.written)
-                        m_host.targetAlreadyAsAsked(path);
-                    m_host.targetChanged(path, outcome.changed, outcome.failure);
-                }
-                m_host.setProgressVisible(false);
-                stopWhenInterrupted(request, result);
-                settleKeptFiles(result, false);
-                result.outcome = ChangeRunOutcome::Changed;
-                return result;
-            }
-            m_host.showMessage(ChangeRunMessage::Kind::Cancelled, {});
-            result.outcome = ChangeRunOutcome::Cancelled;
-        }
-
-        // No target, or cancelled: take back a copy that this run made, and
-        // what it replaced in a folder that was there.
-        settleKeptFiles(result, true);
-        if (request.copyDestination) {
-            if (DestinationCreated)
-                fileSystem.deletefolder(result.DestinationFolder);
-            else
-                m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
-        }
-        return result;
+        if (confirm(state))
+            change(state);
+        settle(state);
+        return std::move(state.result);
     } catch (const RunFailure& failure) {
-        result.reason = failure.reason();
+        state.result.reason = failure.reason();
     } catch (const std::exception& error) {
-        result.reason = FailureReason::of(error);
+        state.result.reason = FailureReason::of(error);
     }
-    m_host.setProgressVisible(false);
+    return settleAfterFailure(state);
+}
+
+bool ChangeRun::collect(RunState& state)
+{
+    m_host.setPointer(ChangeRunHost::Pointer::Hourglass);
+    // The tree may have changed since the last run.
+    FileSystemService::forgetCaches();
+    return buildTargets(state.request);
+}
+
+void ChangeRun::prepareCopy(RunState& state)
+{
+    const ChangeRunRequest& request = state.request;
+    ChangeRunResult& result = state.result;
+    const std::string folderName = GetFolderName(request.folder);
+    if (folderName.empty() || folderName == "." || folderName == "..")
+        throw RunFailure({request.folder, "cannot name the copy after", "the folder has no name of its own"});
+    // The separator goes in whatever the destination text ends with.
+    result.DestinationFolder = *request.copyDestination + NativePath::Separator + folderName;
+    refuseCopyIntoItself(request.folder, result.DestinationFolder);
+    requireTargetsInside(request.folder);
+
+    const bool root = NativePath::endsWithSeparator(request.folder);
+    stopWhenInterrupted(request, result);
+    if (!state.fileSystem.folderexists(result.DestinationFolder)) {
+        state.fileSystem.createfolder(result.DestinationFolder);
+        state.madeDestinationUnchanged = true;
+    } else {
+        state.DestinationCreated = false;
+        putBackWhatAnInterruptedRunKept(result);
+        // What the copy would replace there is moved aside until the
+        // run's end says whether it goes or comes back.
+        m_kept = std::make_unique<KeptFiles>(result.DestinationFolder);
+        m_kept->keepWhatACopyReplaces(request.folder, root ? NativeFileSystem::CopyScope::FoldersOnly
+                                                           : NativeFileSystem::CopyScope::WholeContent);
+        result.keptAside = m_kept->size();
+    }
+    copyFolder(state, root);
+    stopWhenInterrupted(request, result);
+    moveTargetsOntoCopy(request.folder, result.DestinationFolder);
+}
+
+void ChangeRun::copyFolder(RunState& state, bool root)
+{
+    const ChangeRunRequest& request = state.request;
+    ChangeRunResult& result = state.result;
+    // The bar shows the copy too: files copied of files to copy.
+    const int toCopy = filesToCopy(request.folder, root);
+    int copied = 0;
+    m_host.beginPhase(ChangeRunHost::Phase::Copy, toCopy);
+    m_host.freezeInput(true);
+    m_host.setProgressValue(0);
+    const auto fileCopied = [this, &copied, toCopy, &request, &result] {
+        m_host.setProgressValue(std::min(++copied, toCopy));
+        // A signal ends the copy here (the files in hand are finished).
+        stopWhenInterrupted(request, result);
+    };
+    CopyReport copyReport;
+    state.fileSystem.copyfolder(root ? request.folder + "*" : request.folder, result.DestinationFolder, &copyReport,
+                                fileCopied, request.changeThreads);
+    result.leftOutOfCopy = std::move(copyReport.leftOut);
+    result.copiedWithoutSystem = std::move(copyReport.withoutSystem);
+    // What is reported copied is on the disk before the question, and so
+    // before anything that the copy replaced is removed: a write that the
+    // volume could not keep fails the run here, and the kept files go back.
+    state.fileSystem.syncvolume(result.DestinationFolder);
+    m_host.endPhase();
+    m_host.freezeInput(false);
+}
+
+bool ChangeRun::confirm(RunState& state)
+{
+    ChangeRunResult& result = state.result;
+    m_host.setPointer(ChangeRunHost::Pointer::Arrow);
+    result.count = countTargets();
+    if (result.count == 0) {
+        m_host.showMessage(ChangeRunMessage::Kind::NoTarget, {});
+        result.outcome = ChangeRunOutcome::NoTarget;
+        return false;
+    }
+    const PathArrayView listed(m_targetFiles, static_cast<std::size_t>(result.count));
+    // The count as the number-to-text conversion writes it: a blank where a sign would stand.
+    std::string countCaption(1, ' ');
+    countCaption += std::to_string(result.count);
+    const ChangeRunHost::Answer answer = m_host.confirmTargets(listed, countCaption);
+    // A signal at the question ends the run, whatever the answer.
+    stopWhenInterrupted(state.request, result);
+    if (answer == ChangeRunHost::Answer::Ok)
+        return true;
+    m_host.showMessage(ChangeRunMessage::Kind::Cancelled, {});
+    result.outcome = ChangeRunOutcome::Cancelled;
+    return false;
+}
+
+void ChangeRun::change(RunState& state)
+{
+    const ChangeRunRequest& request = state.request;
+    ChangeRunResult& result = state.result;
+    const PathArrayView listed(m_targetFiles, static_cast<std::size_t>(result.count));
+    // Whatever was swapped in the tree while the list waited for the answer
+    // is met by fresh walks, and refused where it is a link or no folder.
+    FileSystemService::forgetCaches();
+    m_host.beginPhase(ChangeRunHost::Phase::Change, result.count);
+    // The input stays frozen until the run is settled.
+    m_host.freezeInput(true);
+    m_host.setProgressValue(0);
+    // The files are changed on worker threads; every host call stays on this
+    // thread, file after file in the list's order.
+    state.madeDestinationUnchanged = false;
+    ChangePool pool(listed, request.change, request.changeThreads, request.recorder);
+    bool stopping = false;
+    for (int n = 0; n < result.count; ++n) {
+        if (!stopping && request.interruption && request.interruption->load(std::memory_order_acquire) != 0) {
+            // The files in hand are finished and reported; no further file is begun.
+            pool.stop();
+            stopping = true;
+        }
+        m_host.setProgressValue(n);
+        const ChangePool::Outcome& outcome = pool.outcome(static_cast<std::size_t>(n));
+        if (stopping && !outcome.changed && outcome.failure.empty())
+            continue;
+        const std::string path = listed.string(static_cast<std::size_t>(n));
+        if (outcome.changed && !outcome.written)
+            m_host.targetAlreadyAsAsked(path);
+        m_host.targetChanged(path, outcome.changed, outcome.failure);
+    }
+    m_host.endPhase();
+    stopWhenInterrupted(request, result);
+    result.outcome = ChangeRunOutcome::Changed;
+}
+
+void ChangeRun::settle(RunState& state)
+{
+    ChangeRunResult& result = state.result;
+    if (result.outcome == ChangeRunOutcome::Changed) {
+        // The input is still frozen from the change.
+        settleKeptFiles(result, false);
+        m_host.freezeInput(false);
+        return;
+    }
+    // No target, or cancelled: take back a copy that this run made, and
+    // what it replaced in a folder that was there.
+    m_host.freezeInput(true);
+    try {
+        settleKeptFiles(result, true);
+        if (state.request.copyDestination && state.DestinationCreated)
+            removeCopy(state);
+    } catch (...) {
+        m_host.freezeInput(false);
+        throw;
+    }
+    m_host.freezeInput(false);
+    if (state.request.copyDestination && !state.DestinationCreated)
+        m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
+}
+
+void ChangeRun::removeCopy(RunState& state)
+{
+    m_host.beginPhase(ChangeRunHost::Phase::RemoveCopy, 0);
+    try {
+        state.fileSystem.deletefolder(state.result.DestinationFolder);
+    } catch (...) {
+        m_host.endPhase();
+        throw;
+    }
+    m_host.endPhase();
+}
+
+ChangeRunResult ChangeRun::settleAfterFailure(RunState& state)
+{
+    ChangeRunResult& result = state.result;
+    m_host.endPhase();
+    m_host.freezeInput(true);
     settleKeptFiles(result, true);
-    if (result.interruptedBy != 0 && madeDestinationUnchanged) {
+    bool copyKept = false;
+    if (result.interruptedBy != 0 && state.madeDestinationUnchanged) {
         // Interrupted before any file was changed: the copy that this run
         // made goes, as when the change is not confirmed.
         try {
-            fileSystem.deletefolder(result.DestinationFolder);
+            removeCopy(state);
         } catch (const std::exception&) {
-            m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
+            copyKept = true;
         }
-    } else if (result.interruptedBy != 0 && request.copyDestination && !DestinationCreated) {
-        m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
+    } else if (result.interruptedBy != 0 && state.request.copyDestination && !state.DestinationCreated) {
+        copyKept = true;
     }
+    m_host.freezeInput(false);
+    if (copyKept)
+        m_host.showMessage(ChangeRunMessage::Kind::CopyKept, {});
     return stop(std::move(result), ChangeRunOutcome::Failed, ChangeRunMessage::Kind::Failure);
 }
 
@@ -333,6 +407,10 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
         return;
     const std::unique_ptr<KeptFiles> kept = std::move(m_kept);
     result.keptAside = kept->size();
+    // The bar shows the removal, or the putting back, of what was kept.
+    const bool shown = kept->size() > 0;
+    if (shown)
+        m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced, 0);
     std::vector<KeptFiles::Problem> problems;
     try {
         problems = restore ? kept->restoreAll() : kept->discardAll();
@@ -340,6 +418,8 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
         // Out of memory on the way: what is still kept stays in the holding folder.
         problems.push_back({result.DestinationFolder, result.DestinationFolder, error.what()});
     }
+    if (shown)
+        m_host.endPhase();
     for (const KeptFiles::Problem& problem : problems) {
         FailureReason reason{problem.path, restore ? "cannot put back" : "cannot remove the kept file",
                              problem.reason + " (it is kept at " + problem.keptAt + ")"};

@@ -61,14 +61,44 @@ public:
     ChangeRun(const ChangeRun&) = delete;
     ChangeRun& operator=(const ChangeRun&) = delete;
 
+    // The run's steps, in this order: collect the targets, prepare the copy
+    // (copy mode), confirm, change, settle. Whatever fails on the way ends
+    // the run through its failure message.
     ChangeRunResult run(const ChangeRunRequest& request);
 
 private:
+    // What one run carries from one step to the next.
+    struct RunState;
+
+    // The targets into TargetFiles (the collector's, or the chosen files);
+    // false when the collector reported a failure.
+    bool collect(RunState& state);
+    // Copy mode: the destination made (or its replaced files kept aside), the
+    // folder copied into it and on disk, and the targets moved onto the copy.
+    void prepareCopy(RunState& state);
+    // The targets shown and asked about; true on OK. Without a target, or on
+    // Cancel, says so and notes the outcome.
+    bool confirm(RunState& state);
+    // Every listed target changed, the bar at the index of the file in hand.
+    void change(RunState& state);
+    // After the change: the files that the copy replaced go. Without it (no
+    // target, cancelled): the copy that this run made goes, or stays with a
+    // message when the destination was there before, and what it replaced
+    // comes back.
+    void settle(RunState& state);
+    // After a failure: what the copy replaced comes back, and a copy that
+    // this run made goes when a signal stopped it before any file was changed.
+    ChangeRunResult settleAfterFailure(RunState& state);
+
     // False when the collector reported a failure.
     bool buildTargets(const ChangeRunRequest& request);
     int countTargets() const;
     void requireTargetsInside(const std::string& folder) const;
     void moveTargetsOntoCopy(const std::string& folder, const std::string& DestinationFolder);
+    // Copies the folder into the destination, the bar counting the files.
+    void copyFolder(RunState& state, bool root);
+    // Removes the copy that this run made, the bar showing it.
+    void removeCopy(RunState& state);
     ChangeRunResult stop(ChangeRunResult result, ChangeRunOutcome outcome, ChangeRunMessage::Kind message);
     // Ends the keeping aside of the destination's replaced files: puts them
     // back (`restore`) or removes them, telling the host of each that stays.

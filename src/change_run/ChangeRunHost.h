@@ -28,9 +28,27 @@ public:
     // close box both answer Cancel.
     virtual Answer confirmTargets(PathArrayView targets, const std::string& countCaption) = 0;
 
-    virtual void setProgressVisible(bool visible) = 0;
-    virtual void setProgressMaximum(int maximum) = 0;
+    // What the progress bar counts while it shows. Each phase counts from 0
+    // to its total; a total of 0 says that the phase cannot tell how far it is.
+    enum class Phase {
+        Copy,           // copy mode: the files copied, of the files to copy
+        Change,         // the index of the target in hand, of the targets listed
+        RemoveCopy,     // the copy that this run made goes again (nothing was changed in it)
+        RemoveReplaced, // the files that the copy replaced in an existing destination go, after the change
+        PutBackReplaced, // those files go back to their places (the change did not come)
+    };
+
+    // Shows the bar for `phase`, at 0 of `total`.
+    virtual void beginPhase(Phase phase, int total) = 0;
+    // The bar's position in the phase that shows.
     virtual void setProgressValue(int value) = 0;
+    // Hides the bar.
+    virtual void endPhase() = 0;
+
+    // While the input is frozen the user's input has no effect (nothing is
+    // queued to act later); the run freezes it while it copies, changes and
+    // removes, and thaws it before it asks or shows a message.
+    virtual void freezeInput(bool frozen) = 0;
 
     // The application-wide mouse pointer.
     virtual void setPointer(Pointer pointer) = 0;

@@ -141,22 +141,35 @@ ChangeRunHost::Answer CliChangeRunHost::confirmTargets(PathArrayView targets, co
     return std::getline(m_console.in, answer) && isYes(answer) ? Answer::Ok : Answer::Cancel;
 }
 
-void CliChangeRunHost::setProgressVisible(bool visible)
+void CliChangeRunHost::beginPhase(Phase phase, int total)
 {
-    // Shown before the confirmation, the bar counts the copy.
-    if (visible && m_stage == Stage::Preparing)
+    const CliTexts& text = runTexts();
+    const char* line = text.changingPhase;
+    switch (phase) {
+    case Phase::Copy:
+        // A failure from here on is the copy's.
         m_stage = Stage::Copying;
-    if (visible && !m_progressVisible)
-        m_progress.begin(m_stage == Stage::Copying ? runTexts().copyingPhase : runTexts().changingPhase, 0);
-    else if (!visible)
-        m_progress.end();
-    m_progressVisible = visible;
+        line = text.copyingPhase;
+        break;
+    case Phase::Change:
+        line = text.changingPhase;
+        break;
+    case Phase::RemoveCopy:
+    case Phase::RemoveReplaced:
+        line = text.removingPhase;
+        break;
+    case Phase::PutBackReplaced:
+        line = text.puttingBackPhase;
+        break;
+    }
+    m_progress.begin(line, total > 0 ? static_cast<std::size_t>(total) : 0);
+    m_progressVisible = true;
 }
 
-void CliChangeRunHost::setProgressMaximum(int maximum)
+void CliChangeRunHost::endPhase()
 {
-    m_progressMaximum = maximum;
-    m_progress.setTotal(maximum > 0 ? static_cast<std::size_t>(maximum) : 0);
+    m_progress.end();
+    m_progressVisible = false;
 }
 
 void CliChangeRunHost::setProgressValue(int value)

@@ -35,9 +35,11 @@ public:
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
-    void setProgressVisible(bool visible) override;
-    void setProgressMaximum(int maximum) override;
+    void beginPhase(Phase phase, int total) override;
     void setProgressValue(int value) override;
+    void endPhase() override;
+    // A terminal has no input to freeze: the question is the one place it is read.
+    void freezeInput(bool) override {}
     void setPointer(Pointer pointer) override;
     void targetAlreadyAsAsked(const std::string& path) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
@@ -67,7 +69,6 @@ private:
     bool m_lastWasAsAsked = false;
     CliProgressLine m_progress;
     bool m_progressVisible = false;
-    int m_progressMaximum = 0;
     std::size_t m_changed = 0;
     std::size_t m_alreadyAsAsked = 0;
     std::vector<FailureReason> m_failures;

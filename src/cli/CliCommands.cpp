@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <system_error>
@@ -10,6 +11,7 @@
 
 #include "attribute_change/AttributeLetters.h"
 #include "change_run/ChangeJournal.h"
+#include "change_run/KeptRunJournal.h"
 #include "cli/CliChangeRunHost.h"
 #include "cli/ErrorMessage.h"
 #include "cli/CliDryRun.h"
@@ -55,7 +57,8 @@ std::string realFolder(const std::string& folder)
 // deepest folder that holds them all.
 std::string startOf(const CliOptions& options)
 {
-    if (!options.folder.empty())
+    // One PATH that is a file is no folder to start from: its folder is.
+    if (!options.folder.empty() && FileSystemService().folderexists(options.folder))
         return options.folder;
     std::string common;
     bool first = true;
@@ -146,7 +149,9 @@ int CliCommands::run(const CliOptions& typed)
         undo.setJson(options.json);
         undo.setQuiet(options.quiet);
         undo.setProgressShown(options.progress);
-        return undo.run(options.undoJournal);
+        if (options.undoList)
+            return undo.list();
+        return options.undoLast ? undo.runLast() : undo.run(options.undoJournal);
     }
     }
     return ExitUsage;
@@ -332,32 +337,33 @@ int CliCommands::change(const CliOptions& options)
     PathArray TargetFiles = makePathArray();
     PathArray FolderList = makePathArray();
     GetSelectedFileModule collector;
-    std::optional<ChangeJournal> journal;
+    std::unique_ptr<ChangeJournal> journal;
     if (!options.journal.empty()) {
         try {
-            journal.emplace(options.journal);
+            journal = std::make_unique<ChangeJournal>(options.journal);
         } catch (const FileSystemError& error) {
             m_console.err << TerminalText::shown(options.journal, m_console.errorIsTerminal) << ": "
                           << error.operation() << ": " << error.reason() << '\n';
             return ExitFailure;
         }
     }
+    // Without --journal the run is kept in the state folder for undo --last,
+    // as far as that folder can be written.
+    KeptRunJournal kept;
+    const std::string start = options.copyMode ? options.copyDestination : startOf(options);
     std::optional<JournalingChangeRunHost> journalingHost;
-    std::optional<CliChangeRunHost> plainHost;
     if (journal)
-        journalingHost.emplace(m_console, options.assumeYes, *journal,
-                               options.copyMode ? options.copyDestination : startOf(options), options.change);
+        journalingHost.emplace(m_console, options.assumeYes, *journal, start, options.change);
     else
-        plainHost.emplace(m_console, options.assumeYes);
-    CliChangeRunHost& host = journal ? static_cast<CliChangeRunHost&>(*journalingHost) : *plainHost;
+        journalingHost.emplace(m_console, options.assumeYes, kept, start, options.change);
+    CliChangeRunHost& host = *journalingHost;
     host.setCopyMode(options.copyMode);
     host.setQuiet(options.quiet);
     host.setVerbose(options.verbose);
     host.setJson(options.json);
     m_json = options.json;
     host.setProgressShown(options.progress);
-    if (journal)
-        request.recorder = &*journal;
+    request.recorder = journal ? static_cast<ChangeRecorder*>(journal.get()) : &kept;
     // From here on SIGINT, SIGTERM and SIGHUP end the run as a failure does.
     Interruption::install();
     request.interruption = &Interruption::flag();

@@ -20,7 +20,6 @@
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "platform/NativeFileSystem.h"
 
 namespace nerika::cli {
 
@@ -60,7 +59,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
             forecast = ChangeForecast::of(path, options.change);
             // Copy mode: a copy made without its system attribute is changed from there.
             if (options.copyMode && !options.copyDestination.empty())
-                withoutSystem = NativeFileSystem::copiedWithoutSystem(path, options.copyDestination);
+                withoutSystem = FileSystemService().copiedwithoutsystem(path, options.copyDestination);
             if (withoutSystem) {
                 forecast.before &= ~AttributeBits::System;
                 forecast.after = options.change.after(forecast.before);

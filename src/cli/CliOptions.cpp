@@ -172,7 +172,9 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     CLI::App* undo = app.add_subcommand("undo", text.undoDescription);
     addHabits(*undo);
     undo->add_flag("--json", options.json, text.jsonOption);
-    undo->add_option("FILE", options.undoJournal, text.journalOperand)->required();
+    undo->add_option("FILE", options.undoJournal, text.journalOperand);
+    undo->add_flag("--last", options.undoLast, text.undoLastOption);
+    undo->add_flag("--list", options.undoList, text.undoListOption);
     change->footer(std::string(text.lettersFooter) + "\n" + text.changeFooter);
 
     app.footer(text.footer);
@@ -215,6 +217,11 @@ CliParseResult parseCommandLine(int argc, const char* const* argv, std::ostream&
     if (options.command != CliOptions::Command::Undo && options.paths.empty() && options.files.empty()
         && options.filesFrom.empty()) {
         err << fill(text.operandRequired, {"PATH"}) << '\n' << text.runWithHelp << '\n';
+        return {std::nullopt, ExitUsage};
+    }
+    if (options.command == CliOptions::Command::Undo
+        && (undo->count("FILE") > 0 ? 1 : 0) + (options.undoLast ? 1 : 0) + (options.undoList ? 1 : 0) != 1) {
+        err << text.undoTakesOne << '\n' << text.runWithHelp << '\n';
         return {std::nullopt, ExitUsage};
     }
     if (options.command == CliOptions::Command::List || options.command == CliOptions::Command::Change) {

@@ -68,8 +68,11 @@ struct CliOptions {
     // --no-progress: no progress line, even on a terminal.
     bool progress = true;
 
-    // undo: the journal to undo.
+    // undo: the journal to undo; --last: the newest run kept that is not
+    // undone; --list: the runs kept.
     std::string undoJournal;
+    bool undoLast = false;
+    bool undoList = false;
 };
 
 // Either the options to run with, or the exit code to end with at once (after

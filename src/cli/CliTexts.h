@@ -32,6 +32,8 @@ struct CliTexts {
     const char* filesFromOption;
     const char* listNullOption;
     const char* journalOperand;
+    const char* undoLastOption;
+    const char* undoListOption;
     const char* jsonOption;
     const char* nullOption;
     const char* setOption;
@@ -74,6 +76,8 @@ struct CliTexts {
     const char* otherUsageError;     // CLI11's text
     const char* nothingToChange;
     const char* journalNameEmpty;
+    // undo without FILE, --last or --list, or with more than one of them.
+    const char* undoTakesOne;
     const char* copyTakesOneFolder;
     const char* runWithHelp;
 
@@ -98,6 +102,8 @@ struct CliTexts {
     const char* changingPhase;
     const char* collectingPhase;
     const char* copyingPhase;
+    const char* removingPhase;
+    const char* puttingBackPhase;
     const char* undoingPhase;
     const char* filesPerSecond;
     const char* timeLeft;
@@ -134,6 +140,13 @@ struct CliTexts {
     const char* restoredCount;
     const char* alreadyBackCount;
     const char* notRestoredCount;
+    // undo --last and --list: the runs kept in the state folder.
+    const char* noRunToUndo;
+    const char* noRunsKept;
+    // Filled with the count of files.
+    const char* runFiles;
+    const char* runUndone;
+    const char* runNoKeep;
 
     // The journal and standard output.
     const char* journalFailed;

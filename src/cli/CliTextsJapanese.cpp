@@ -22,6 +22,8 @@ const CliTexts JapaneseTexts{
     .filesFromOption = "FILE（- は標準入力）から読むパス。1 行に 1 つ",
     .listNullOption = "NUL 区切りのパス：書く各パスの後に NUL（find -print0 と同じ）、--files-from のパスの区切りも NUL",
     .journalOperand = "change --journal が書いたジャーナル",
+    .undoLastOption = "状態フォルダーに残る、まだ元に戻していない最新の実行（ウィンドウまたは nerika-cli）を元に戻します",
+    .undoListOption = "状態フォルダーに残る実行の一覧（日時・変更・ファイル数・フォルダー）を表示します",
     .jsonOption = "1 行に 1 つの JSON オブジェクト",
     .nullOption = "--files-from のパスは NUL 区切り",
     .setOption = "設定する属性",
@@ -160,6 +162,7 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .otherUsageError = "コマンドラインが正しくありません: {}",
     .nothingToChange = "変更する属性がありません：--set、--clear、--no-keep のいずれかを指定してください",
     .journalNameEmpty = "--journal: ジャーナルの名前が空です",
+    .undoTakesOne = "undo: FILE、--last、--list のどれか一つを指定してください",
     .copyTakesOneFolder = "--copy-to がコピーするのは 1 つの FOLDER です：フォルダを 1 つだけ指定し、--files-from は使わないでください",
     .runWithHelp = "詳しくは --help を付けて実行してください。",
 
@@ -183,6 +186,8 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
 
     .collectingPhase = "収集中…",
     .copyingPhase = "コピー中…",
+    .removingPhase = "削除中…",
+    .puttingBackPhase = "戻し中…",
     .undoingPhase = "元に戻し中…",
     .filesPerSecond = "ファイル/秒",
     .timeLeft = "残り",
@@ -211,6 +216,11 @@ LETTERS：R（読み取り専用）、H（隠しファイル）、S（システ�
     .restoredCount = "元に戻したファイル数：",
     .alreadyBackCount = "すでに元どおりのファイル数：",
     .notRestoredCount = "戻さなかったファイル数：",
+    .noRunToUndo = "元に戻す実行はありません。",
+    .noRunsKept = "残っている実行はありません。",
+    .runFiles = "{} 件",
+    .runUndone = "（元に戻し済み）",
+    .runNoKeep = "--no-keep",
 
     .journalFailed = "ジャーナルに書き込めませんでした。何も変更しませんでした。",
     .journalNotSaved = "ジャーナルをディスクに保存できませんでした",

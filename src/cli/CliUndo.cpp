@@ -1,6 +1,8 @@
 #include "cli/CliUndo.h"
 
 #include <cerrno>
+#include <ctime>
+#include <optional>
 #include <system_error>
 #include <exception>
 #include <string_view>
@@ -10,6 +12,7 @@
 
 #include "change_run/ChangeJournal.h"
 #include "change_run/JournalUndo.h"
+#include "change_run/RunJournals.h"
 #include "cli/CliOptions.h"
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
@@ -38,7 +41,79 @@ CliUndo::CliUndo(CliCommands::Console console)
 {
 }
 
+int CliUndo::runLast()
+{
+    const RunJournals journals;
+    const std::optional<RunJournals::Run> last = journals.newestNotUndone();
+    if (!last) {
+        m_console.err << runTexts().noRunToUndo << '\n';
+        m_console.err.flush();
+        return ExitFailure;
+    }
+    bool read = false;
+    const int exitCode = run(last->path, &read);
+    if (read) {
+        try {
+            journals.markUndone(*last);
+        } catch (const FileSystemError& error) {
+            m_console.err << TerminalText::shown(error.path(), m_console.errorIsTerminal) << ": " << error.operation()
+                          << ": " << error.reason() << '\n';
+            m_console.err.flush();
+            return ExitFailure;
+        }
+    }
+    return exitCode;
+}
+
+int CliUndo::list()
+{
+    const std::vector<RunJournals::Run> runs = RunJournals().list();
+    if (runs.empty()) {
+        m_console.err << runTexts().noRunsKept << '\n';
+        m_console.err.flush();
+        return ExitSuccess;
+    }
+    const bool terminal = m_console.outputIsTerminal;
+    for (const RunJournals::Run& kept : runs) {
+        char when[32] = "?";
+        std::tm local{};
+#ifdef _WIN32
+        const bool known = ::localtime_s(&local, &kept.started) == 0;
+#else
+        const bool known = ::localtime_r(&kept.started, &local) != nullptr;
+#endif
+        if (known)
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+        std::string change;
+        if (!kept.set.empty())
+            change += "+" + kept.set;
+        if (!kept.clear.empty()) {
+            if (!change.empty())
+                change += ' ';
+            change += '-';
+            change += kept.clear;
+        }
+        if (!kept.keep) {
+            if (!change.empty())
+                change += ' ';
+            change += runTexts().runNoKeep;
+        }
+        m_console.out << when << "  " << change << "  " << fill(runTexts().runFiles, {std::to_string(kept.files)}) << "  "
+                      << TerminalText::shown(kept.start, terminal);
+        if (kept.undone)
+            m_console.out << "  " << runTexts().runUndone;
+        m_console.out << '\n';
+    }
+    m_console.out.flush();
+    return m_console.out ? ExitSuccess : ExitFailure;
+}
+
 int CliUndo::run(const std::string& journalPath)
+{
+    return run(journalPath, nullptr);
+}
+
+int CliUndo::run(const std::string& journalPath, bool* journalRead)
 {
     const bool terminal = m_console.errorIsTerminal;
     ChangeJournal::Contents contents;
@@ -51,6 +126,8 @@ int CliUndo::run(const std::string& journalPath)
         m_console.err.flush();
         return ExitFailure;
     }
+    if (journalRead)
+        *journalRead = true;
     // Newest first; the report keeps that order.
     const JournalUndo undo(std::move(contents.entries));
     const std::size_t count = undo.size();

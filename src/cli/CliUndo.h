@@ -19,6 +19,11 @@ public:
     explicit CliUndo(CliCommands::Console console);
 
     int run(const std::string& journalPath);
+    // --last: the newest run kept in the state folder (see RunJournals) that
+    // has not been undone; it is named as undone once its journal was read.
+    int runLast();
+    // --list: the runs kept, oldest first, one a line.
+    int list();
 
     // --json: each file's outcome and the summary as JSON Lines on standard output.
     void setJson(bool json) noexcept { m_json = json; }
@@ -28,6 +33,9 @@ public:
     void setProgressShown(bool shown) noexcept { m_progress.setEnabled(shown && m_console.errorIsTerminal); }
 
 private:
+    // `journalRead` is told whether the journal could be read.
+    int run(const std::string& journalPath, bool* journalRead);
+
     CliCommands::Console m_console;
     bool m_json = false;
     bool m_quiet = false;

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <exception>
 #include <ostream>
+#include <utility>
 
 #include "change_run/ChangeJournal.h"
+#include "change_run/KeptRunJournal.h"
 #include "cli/CliTexts.h"
 #include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
@@ -27,8 +29,21 @@ std::string reasonOf(const std::exception& error)
 
 JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal,
                                                  std::string start, const AttributeChange& change)
+    : JournalingChangeRunHost(console, assumeYes, &journal, nullptr, std::move(start), change)
+{
+}
+
+JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, KeptRunJournal& kept,
+                                                 std::string start, const AttributeChange& change)
+    : JournalingChangeRunHost(console, assumeYes, nullptr, &kept, std::move(start), change)
+{
+}
+
+JournalingChangeRunHost::JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal* journal,
+                                                 KeptRunJournal* kept, std::string start, const AttributeChange& change)
     : CliChangeRunHost(console, assumeYes)
     , m_journal(journal)
+    , m_kept(kept)
     , m_start(absoluteNativePath(start))
     , m_change(change)
 {
@@ -45,10 +60,14 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
 {
     if (CliChangeRunHost::confirmTargets(targets, countCaption) == Answer::Cancel)
         return Answer::Cancel;
+    if (m_kept) {
+        m_kept->begin(m_start, m_change);
+        return Answer::Ok;
+    }
     try {
-        m_journal.beginRun(m_start, m_change);
+        m_journal->beginRun(m_start, m_change);
         // The journal and its folder entry are on disk before any change.
-        m_journal.sync();
+        m_journal->sync();
         return Answer::Ok;
     } catch (const std::exception& error) {
         showJournalFailure(error);

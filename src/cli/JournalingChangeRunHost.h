@@ -10,6 +10,7 @@
 
 namespace nerika {
 class ChangeJournal;
+class KeptRunJournal;
 }
 
 namespace nerika::cli {
@@ -25,15 +26,22 @@ public:
     // destination): below it no link is followed when the states are read.
     JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal& journal, std::string start,
                             const AttributeChange& change);
+    // A run kept in the state folder: its journal begins at the confirmation
+    // too, and a journal that cannot be written leaves the run without one.
+    JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, KeptRunJournal& kept, std::string start,
+                            const AttributeChange& change);
 
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
 
 private:
+    JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal* journal, KeptRunJournal* kept,
+                            std::string start, const AttributeChange& change);
     // Shows that the journal could not be written, and why.
     void showJournalFailure(const std::exception& error);
 
-    ChangeJournal& m_journal;
+    ChangeJournal* m_journal = nullptr;
+    KeptRunJournal* m_kept = nullptr;
     std::string m_start;
     AttributeChange m_change;
     long m_killAfter = 0;

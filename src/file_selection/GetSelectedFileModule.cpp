@@ -14,7 +14,6 @@
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
-#include "platform/NativeFileSystem.h"
 #include "platform/NativePath.h"
 #include "platform/OrderedExecutor.h"
 
@@ -193,9 +192,9 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
     Failure = {};
     // Each collection meets the tree as it is now: nothing that earlier walks
     // kept of it is trusted.
-    NativeFileSystem::walkAfresh();
+    FileSystemService::forgetCaches();
     // Nor does the window keep a folder of it open once the list is made.
-    const NativeFileSystem::FolderRelease release;
+    const FileSystemService::CachedFolderRelease release;
     FileCount = 0;
     FolderCount = 0;
     try {

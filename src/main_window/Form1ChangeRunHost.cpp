@@ -48,19 +48,26 @@ ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(PathArrayView targets,
     return dialog->confirm() ? Answer::Ok : Answer::Cancel;
 }
 
-void Form1ChangeRunHost::setProgressVisible(bool visible)
+void Form1ChangeRunHost::beginPhase(Phase, int total)
 {
-    m_progressBar->setVisible(visible);
+    m_progressBar->setRange(0, total);
+    m_progressBar->setVisible(true);
+}
+
+void Form1ChangeRunHost::endPhase()
+{
+    m_progressBar->setVisible(false);
+}
+
+void Form1ChangeRunHost::freezeInput(bool frozen)
+{
+    if (frozen == m_busy.isBusy())
+        return;
     // The confirmation is gone from the screen before the first file changes.
-    if (visible)
+    if (frozen)
         m_busy.begin();
     else
         m_busy.end();
-}
-
-void Form1ChangeRunHost::setProgressMaximum(int maximum)
-{
-    m_progressBar->setRange(0, maximum);
 }
 
 void Form1ChangeRunHost::setProgressValue(int value)

@@ -19,8 +19,9 @@ class Dialog;
 // program's message as the text, the reason as the informative text), the
 // confirmation Dialog shown modally, ProgressBar1, and the application-wide
 // pointer. Lives for one run; the pointer is the arrow again when it goes.
-// While the progress bar shows, the windows stay painted and the user's input
-// has no effect (BusyWindows); the host keeps each target's outcome, and
+// ProgressBar1 shows every phase of the run that it counts (a phase that
+// cannot tell how far it is shows as busy). While the input is frozen, the
+// windows stay painted and the user's input has no effect (BusyWindows); the host keeps each target's outcome, and
 // reportFailures() says at the end which files could not be changed.
 class Form1ChangeRunHost : public ChangeRunHost {
 public:
@@ -31,9 +32,10 @@ public:
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
-    void setProgressVisible(bool visible) override;
-    void setProgressMaximum(int maximum) override;
+    void beginPhase(Phase phase, int total) override;
     void setProgressValue(int value) override;
+    void endPhase() override;
+    void freezeInput(bool frozen) override;
     void setPointer(Pointer pointer) override;
     void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
     void targetAlreadyAsAsked(const std::string& path) override;

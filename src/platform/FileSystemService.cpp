@@ -98,4 +98,41 @@ void FileSystemService::deletefolder(const std::string& path) const
     NativeFileSystem::removeTree(folder);
 }
 
+void FileSystemService::syncvolume(const std::string& folder) const
+{
+    NativeFileSystem::syncVolume(folder);
+}
+
+std::optional<CopyReport::Special> FileSystemService::copiedwithoutsystem(const std::string& file,
+                                                                         const std::string& destination) const
+{
+    return NativeFileSystem::copiedWithoutSystem(file, destination);
+}
+
+void FileSystemService::listfolder(const std::string& folder, std::vector<std::string>* files,
+                                   std::vector<std::string>* folders) const
+{
+    NativeFileSystem::listFolder(folder, files, folders);
+}
+
+std::uint32_t FileSystemService::attributesof(const std::string& path, bool* readOnlyInStep) const
+{
+    return NativeFileSystem::readAttributes(path, readOnlyInStep);
+}
+
+void FileSystemService::forgetCaches() noexcept
+{
+    NativeFileSystem::forgetCaches();
+}
+
+FileSystemService::CachedFolderRelease::~CachedFolderRelease()
+{
+    NativeFileSystem::closeCachedFolders();
+}
+
+void FileSystemService::makeRoomForOpenFiles(std::size_t count) noexcept
+{
+    NativeFileSystem::makeRoomForOpenFiles(count);
+}
+
 } // namespace nerika

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,45 @@ public:
                     unsigned threads = 0) const;
     // Removes the folder with everything in it, never following a link out of it.
     void deletefolder(const std::string& path) const;
+
+    // Puts on disk everything written on the volume that holds `folder`, and
+    // says so only when the volume has written it all (see
+    // NativeFileSystem::syncVolume).
+    void syncvolume(const std::string& folder) const;
+    // For a preview of a copy: what the destination would show the copy of
+    // `file` in `destination` as, were it given the file's system attribute
+    // (see NativeFileSystem::copiedWithoutSystem).
+    std::optional<CopyReport::Special> copiedwithoutsystem(const std::string& file,
+                                                          const std::string& destination) const;
+
+    // The names of the regular files and of the real folders directly in
+    // `folder`, each sorted in byte order, from one listing; either may be
+    // null.
+    void listfolder(const std::string& folder, std::vector<std::string>* files,
+                    std::vector<std::string>* folders) const;
+    // The attribute word of a regular file, as File::Attributes gives it.
+    // `readOnlyInStep`, when given, receives whether the places that keep
+    // read-only (a record and the write permission) say the same of it.
+    std::uint32_t attributesof(const std::string& path, bool* readOnlyInStep = nullptr) const;
+
+    // The platform keeps caches of the tree between calls (the folders its
+    // walks reached, what each volume answered). A procedure forgets them
+    // where the tree may have changed since it last looked (a new
+    // collection, a run confirmed after its question): every later call, on
+    // every thread, meets the tree as it is now.
+    static void forgetCaches() noexcept;
+    // Closes the folders that the calls of this thread keep cached when it
+    // goes, so that a volume looked at can be unmounted once a procedure ends.
+    class CachedFolderRelease {
+    public:
+        CachedFolderRelease() = default;
+        CachedFolderRelease(const CachedFolderRelease&) = delete;
+        CachedFolderRelease& operator=(const CachedFolderRelease&) = delete;
+        ~CachedFolderRelease();
+    };
+    // Makes room for `count` more open files before threads that each hold
+    // several open at once start (see NativeFileSystem::makeRoomForOpenFiles).
+    static void makeRoomForOpenFiles(std::size_t count) noexcept;
 };
 
 } // namespace nerika

@@ -91,18 +91,21 @@ public:
     // as far as needed to remove it.
     static void removeTree(const std::string& path);
 
-    // Every later walk, on every thread, opens each folder on its way afresh
-    // and learns each volume's store again: what the walks kept of the tree
-    // is not trusted beyond this point (the tree may have changed since, as
-    // while a run waits for its confirmation). Within one stretch of work
-    // the walks keep the folders they reached, which is what makes
-    // neighbouring paths cheap.
-    static void walkAfresh() noexcept;
+    // The caches of the backend: the folder cache (the folders that the
+    // walks reached, kept open per thread, which is what makes neighbouring
+    // paths cheap within one stretch of work) and the volume cache (what
+    // each volume answered, as whether it keeps link counts). After this
+    // call every later walk, on every thread, opens each folder on its way
+    // afresh and asks each volume again: nothing kept of the tree is trusted
+    // beyond this point (the tree may have changed since, as while a run
+    // waits for its confirmation). Each volume's store is learnt again when
+    // the mount table changes.
+    static void forgetCaches() noexcept;
 
-    // Closes the folders that the walks of this thread keep open, so that a
-    // volume the program has looked at can be unmounted once a stretch of
-    // work (a collection, a change run) is over.
-    static void releaseFolders() noexcept;
+    // Closes the folders that the folder cache of this thread keeps open, so
+    // that a volume the program has looked at can be unmounted once a
+    // stretch of work (a collection, a change run) is over.
+    static void closeCachedFolders() noexcept;
 
     // Makes room in the process's table of open files for `count` more than
     // are open now (as far as the process's limit allows), before worker
@@ -110,13 +113,13 @@ public:
     // grows while several threads use it makes every one of them wait.
     static void makeRoomForOpenFiles(std::size_t count) noexcept;
 
-    // Calls releaseFolders when it goes.
-    class FolderRelease {
+    // Calls closeCachedFolders when it goes.
+    class CachedFolderRelease {
     public:
-        FolderRelease() = default;
-        FolderRelease(const FolderRelease&) = delete;
-        FolderRelease& operator=(const FolderRelease&) = delete;
-        ~FolderRelease() { releaseFolders(); }
+        CachedFolderRelease() = default;
+        CachedFolderRelease(const CachedFolderRelease&) = delete;
+        CachedFolderRelease& operator=(const CachedFolderRelease&) = delete;
+        ~CachedFolderRelease() { closeCachedFolders(); }
     };
 
 private:

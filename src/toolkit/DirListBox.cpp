@@ -9,7 +9,6 @@
 #include <exception>
 
 #include "platform/FileSystemService.h"
-#include "platform/NativeFileSystem.h"
 #include "toolkit/IndentDelegate.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
@@ -80,7 +79,7 @@ bool DirListBox::setPath(const std::string& path)
     try {
         // The folders on the way are not kept open once listed, so that the
         // volume shown can be unmounted.
-        const NativeFileSystem::FolderRelease release;
+        const FileSystemService::CachedFolderRelease release;
         const FileSystemService fileSystem;
         const Folder folder = fileSystem.getfolder(target);
         for (const Folder& subfolder : folder.subfolders())

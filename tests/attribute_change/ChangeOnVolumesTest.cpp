@@ -246,7 +246,7 @@ TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
     struct stat first {};
     ::stat(path.c_str(), &first);
     // What a run leaves: no folder held open, so that the volume can go.
-    NativeFileSystem::releaseFolders();
+    NativeFileSystem::closeCachedFolders();
     const test::CommandResult unmounted = runCommand({"umount", mount.mountPoint});
     ASSERT_EQ(unmounted.exitCode, 0) << unmounted.output;
     mount.mounted = false;
@@ -267,7 +267,7 @@ TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
     const test::CommandResult word = runCommand({"getfattr", "--absolute-names", "--only-values", "-n", "system.ntfs_attrib_be", path});
     EXPECT_EQ(word.output, std::string("\0\0\0\x24", 4));
     EXPECT_NE(runCommand({"getfattr", "-n", "user.DOSATTRIB", path}).exitCode, 0);
-    NativeFileSystem::releaseFolders();
+    NativeFileSystem::closeCachedFolders();
 }
 
 // ---------------------------------------------------------------------------

@@ -202,6 +202,67 @@ INSTANTIATE_TEST_SUITE_P(
                     {NoTargetText, CopyKeptText}}),
     [](const ::testing::TestParamInfo<CleanUpCase>& testCase) { return std::string(testCase.param.name); });
 
+using Phase = ChangeRunHost::Phase;
+
+struct PhasesCase {
+    const char* name;
+    bool copyMode;
+    // A file of the destination that the copy replaces, kept aside until the end.
+    bool replacesAFile;
+    RecordingHost::Answer answer;
+    std::vector<Phase> phases;
+    // Whether the input was already frozen as each phase began.
+    std::vector<bool> frozenAtPhase;
+
+    friend void PrintTo(const PhasesCase& c, std::ostream* out) { *out << c.name; }
+};
+
+class ChangeRunPhasesTest : public ::testing::TestWithParam<PhasesCase> {};
+
+// The host is told what the bar counts, and freezes the input apart from it:
+// frozen through the copy and from the change (or the answer) until the
+// removals are over, never while a message or the question is up.
+TEST_P(ChangeRunPhasesTest, TellsTheHostEachPhaseAndFreezesTheInputApart)
+{
+    const PhasesCase& c = GetParam();
+    CopyFixture f;
+    if (c.replacesAFile)
+        f.tree.addFile("dest/src/a.txt", "the user's own");
+    f.bench.host.answer = c.answer;
+    ChangeRunRequest options = c.copyMode ? f.copyOptions() : wholeTreeOptions(f.tree.path("src"), "txt");
+
+    const ChangeRunResult result = f.bench.run(options);
+
+    EXPECT_EQ(result.outcome, c.answer == RecordingHost::Answer::Ok ? ChangeRunOutcome::Changed
+                                                                    : ChangeRunOutcome::Cancelled);
+    EXPECT_EQ(f.bench.host.phases, c.phases);
+    EXPECT_EQ(f.bench.host.frozenAtPhase, c.frozenAtPhase);
+    EXPECT_FALSE(f.bench.host.askedWhileFrozen);
+    EXPECT_FALSE(f.bench.host.inputFrozen);
+    expectIdleAfterRun(f.bench.host, result);
+    if (c.replacesAFile) {
+        // Changed, the copy's a.txt took the place of the user's; cancelled, the user's came back.
+        EXPECT_EQ(fs::file_size(f.copyPath("a.txt")),
+                  c.answer == RecordingHost::Answer::Ok ? std::string("alpha").size()
+                                                        : std::string("the user's own").size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, ChangeRunPhasesTest,
+    ::testing::Values(
+        PhasesCase{"InPlace", false, false, RecordingHost::Answer::Ok, {Phase::Change}, {false}},
+        PhasesCase{"InPlaceCancelled", false, false, RecordingHost::Answer::Cancel, {}, {}},
+        PhasesCase{"NewDestination", true, false, RecordingHost::Answer::Ok, {Phase::Copy, Phase::Change},
+                   {false, false}},
+        PhasesCase{"NewDestinationCancelled", true, false, RecordingHost::Answer::Cancel,
+                   {Phase::Copy, Phase::RemoveCopy}, {false, true}},
+        PhasesCase{"ReplacingInAnExistingDestination", true, true, RecordingHost::Answer::Ok,
+                   {Phase::Copy, Phase::Change, Phase::RemoveReplaced}, {false, false, true}},
+        PhasesCase{"ReplacingInAnExistingDestinationCancelled", true, true, RecordingHost::Answer::Cancel,
+                   {Phase::Copy, Phase::PutBackReplaced}, {false, true}}),
+    [](const ::testing::TestParamInfo<PhasesCase>& testCase) { return std::string(testCase.param.name); });
+
 TEST(ChangeRunCopyTest, ExistingDestinationIsCopiedIntoAndKeepsWhatItHeld)
 {
     CopyFixture f;

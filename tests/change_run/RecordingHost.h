@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,14 @@ public:
     int copyMaximum = -1;
     std::vector<int> copyValues;
 
+    // Every phase begun, in order, and whether the input was frozen when it
+    // began; whether the input is frozen now, and whether a message or the
+    // confirmation ever came while it was.
+    std::vector<Phase> phases;
+    std::vector<bool> frozenAtPhase;
+    bool inputFrozen = false;
+    bool askedWhileFrozen = false;
+
     struct TargetOutcome {
         std::string path;
         bool changed = false;
@@ -54,6 +63,7 @@ public:
 
     void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override
     {
+        askedWhileFrozen = askedWhileFrozen || inputFrozen;
         messages.emplace_back(ChangeRunMessage::text(kind));
         kinds.push_back(kind);
         reasons.push_back(reason);
@@ -62,6 +72,7 @@ public:
 
     Answer confirmTargets(PathArrayView targets, const std::string& caption) override
     {
+        askedWhileFrozen = askedWhileFrozen || inputFrozen;
         ++confirmations;
         listed = targets.strings();
         countCaption = caption;
@@ -70,25 +81,36 @@ public:
         return answer;
     }
 
-    void setProgressVisible(bool visible) override
+    void beginPhase(Phase phase, int total) override
     {
-        progressVisible = visible;
-        m_copying = visible && confirmations == 0;
-        copyShown = copyShown || m_copying;
-        progressEverShown = progressEverShown || (visible && !m_copying);
+        phases.push_back(phase);
+        frozenAtPhase.push_back(inputFrozen);
+        m_phase = phase;
+        progressVisible = true;
+        if (phase == Phase::Copy) {
+            copyShown = true;
+            copyMaximum = total;
+        } else if (phase == Phase::Change) {
+            progressEverShown = true;
+            progressMaximum = total;
+        }
     }
 
-    void setProgressMaximum(int maximum) override
+    void endPhase() override
     {
-        if (m_copying)
-            copyMaximum = maximum;
-        else
-            progressMaximum = maximum;
+        progressVisible = false;
+        m_phase.reset();
     }
+
+    void freezeInput(bool frozen) override { inputFrozen = frozen; }
 
     void setProgressValue(int value) override
     {
-        if (m_copying) {
+        if (m_phase != Phase::Change && m_phase != Phase::Copy) {
+            valueSetWhileHidden = true;
+            return;
+        }
+        if (m_phase == Phase::Copy) {
             copyValues.push_back(value);
             valuePassedMaximum = valuePassedMaximum || value > copyMaximum;
             return;
@@ -110,7 +132,7 @@ public:
     }
 
 private:
-    bool m_copying = false;
+    std::optional<Phase> m_phase;
 };
 
 } // namespace nerika::test

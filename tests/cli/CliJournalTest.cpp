@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -553,6 +554,90 @@ TEST(CliVersion, FirstLineIsTheProgramsNameAndVersion)
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string("nerika-cli ") + NERIKA_VERSION + "\n");
 }
+
+// Runs kept in a state folder of the test's own, as XDG_STATE_HOME names it
+// for the programs started meanwhile.
+class CliKeptRunsTest : public CliJournalTest {
+public:
+    void SetUp() override
+    {
+        CliJournalTest::SetUp();
+        if (const char* before = std::getenv("XDG_STATE_HOME"))
+            m_before = before;
+        state = tree.path("state");
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_before)
+            ::setenv("XDG_STATE_HOME", m_before->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
+
+    std::string state;
+
+private:
+    std::optional<std::string> m_before;
+};
+
+// Each confirmed run is kept without --journal; undo --last takes back the
+// newest run not yet undone, then the one before, and then says there is none.
+TEST_F(CliKeptRunsTest, UndoLastTakesTheRunsBackNewestFirst)
+{
+    test::ScopedLocale english(test::EnglishLocale);
+    const std::map<std::string, FileState> before = states();
+    ASSERT_EQ(cli({"change", "--yes", "--tree", "--set", "H", folder}).exitCode, 0);
+    const std::map<std::string, FileState> afterFirst = states();
+    ASSERT_EQ(cli({"change", "--yes", "--set", "R", "--clear", "A", folder + "/plain.txt"}).exitCode, 0);
+    // Not confirmed: nothing is kept of it.
+    ASSERT_EQ(cli({"change", "--set", "S", folder}).exitCode, 1);
+
+    struct stat status {};
+    ASSERT_EQ(::stat((state + "/nerika").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
+    std::size_t journals = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(state + "/nerika")) {
+        ++journals;
+        ASSERT_EQ(::stat(entry.path().c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u) << entry.path();
+    }
+    EXPECT_EQ(journals, 2u);
+
+    const CliResult listed = cli({"undo", "--list"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::vector<std::string> runs = linesOf(listed.out);
+    ASSERT_EQ(runs.size(), 2u) << listed.out;
+    EXPECT_THAT(runs[0], testing::MatchesRegex(".*  \\+H  [0-9]+ files  " + folder));
+    EXPECT_THAT(runs[1], HasSubstr("  +R -A  1 files  " + folder));
+    EXPECT_THAT(listed.out, Not(HasSubstr("(undone)")));
+
+    const CliResult second = cli({"undo", "--last"});
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_THAT(second.out, HasSubstr("Files put back: 1\n"));
+    EXPECT_EQ(states(), afterFirst);
+    EXPECT_THAT(linesOf(cli({"undo", "--list"}).out), ElementsAre(Not(HasSubstr("(undone)")), HasSubstr("(undone)")));
+
+    const CliResult first = cli({"undo", "--last"});
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_EQ(states(), before);
+
+    const CliResult none = cli({"undo", "--last"});
+    EXPECT_EQ(none.exitCode, 1);
+    EXPECT_EQ(none.err, "There is no run to undo.\n");
+}
+
+TEST_F(CliKeptRunsTest, UndoTakesOneOfAJournalLastAndList)
+{
+    test::ScopedLocale english(test::EnglishLocale);
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"undo"}, {"undo", "--last", "--list"}, {"undo", "--last", tree.path("j.jsonl")}}) {
+        const CliResult result = cli(arguments);
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_THAT(result.err, HasSubstr("undo: give one of FILE, --last and --list\n"));
+    }
+}
+
 
 } // namespace
 } // namespace nerika

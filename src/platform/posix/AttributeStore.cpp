@@ -192,7 +192,7 @@ void followMounts() noexcept
     pollfd asked{mounts, POLLPRI, 0};
     if (systemCalls().poll(&asked, 1, 0) > 0 && (asked.revents & (POLLPRI | POLLERR)) != 0) {
         forgetStoreKinds();
-        NativeFileSystem::walkAfresh();
+        NativeFileSystem::forgetCaches();
     }
 #endif
 }

@@ -123,7 +123,7 @@ struct Chain {
 // of the tree is walked afresh. A collection and a change of what it found
 // are one family (a file read and then written is walked once); the change
 // run asks for fresh walks itself where it hands over from one to the other
-// (see walkAfresh).
+// (see forgetCaches).
 int familyOf(Purpose purpose)
 {
     switch (purpose) {
@@ -139,7 +139,7 @@ int familyOf(Purpose purpose)
     return 0;
 }
 
-// Counts the calls of walkAfresh: a thread whose walks are older keeps
+// Counts the calls of forgetCaches: a thread whose walks are older keeps
 // nothing of them.
 std::atomic<unsigned> walkGeneration{1};
 
@@ -399,12 +399,12 @@ unsigned currentWalkGeneration() noexcept
 
 namespace nerika {
 
-void NativeFileSystem::walkAfresh() noexcept
+void NativeFileSystem::forgetCaches() noexcept
 {
     posix::walkGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void NativeFileSystem::releaseFolders() noexcept
+void NativeFileSystem::closeCachedFolders() noexcept
 {
     posix::forgetFolders();
 }

@@ -112,10 +112,10 @@ struct Place {
 Place placeOf(Purpose purpose, std::string_view path, const char* operation);
 
 // Closes every descriptor that the walks of this thread keep; the walks of
-// the other threads drop theirs at their next walk (as after walkAfresh).
+// the other threads drop theirs at their next walk (as after forgetCaches).
 void forgetFolders() noexcept;
 
-// Grows by one at every walkAfresh (and forgetFolders): what was learnt of
+// Grows by one at every forgetCaches (and forgetFolders): what was learnt of
 // the tree under an older value is not trusted any more.
 unsigned currentWalkGeneration() noexcept;
 

@@ -421,12 +421,12 @@ std::optional<CopyReport::Special> NativeFileSystem::copiedWithoutSystem(const s
     return std::nullopt;
 }
 
-void NativeFileSystem::walkAfresh() noexcept
+void NativeFileSystem::forgetCaches() noexcept
 {
     // Every call goes by the whole path here: nothing is kept between them.
 }
 
-void NativeFileSystem::releaseFolders() noexcept
+void NativeFileSystem::closeCachedFolders() noexcept
 {
 }
 

@@ -1,0 +1,95 @@
+#include "change_run/KeptRunJournal.h"
+
+#include <exception>
+#include <string_view>
+#include <utility>
+
+#include "change_run/ChangeJournal.h"
+#include "platform/NativePath.h"
+
+namespace nerika {
+
+KeptRunJournal::KeptRunJournal(RunJournals journals)
+    : m_journals(std::move(journals))
+{
+}
+
+KeptRunJournal::~KeptRunJournal()
+{
+    if (!m_journal)
+        return;
+    const std::string journalPath = m_journal->path();
+    const std::size_t recorded = m_journal->recorded();
+    try {
+        if (recorded > 0)
+            m_journal->sync();
+    } catch (const std::exception&) {
+        // What reached the disk can still be put back.
+    }
+    m_journal.reset();
+    m_journals.finishRun(journalPath, recorded);
+}
+
+bool KeptRunJournal::begin(const std::string& start, const AttributeChange& change) noexcept
+{
+    try {
+        m_journal = m_journals.startJournal();
+        // The run starts no thread for it: what it notes is on disk when the run ends.
+        m_journal->setFlushedAsItGoes(false);
+        m_journal->beginRun(start, change);
+        // The header and the journal's folder entry are on disk before any change.
+        m_journal->sync();
+        return true;
+    } catch (const std::exception&) {
+        if (m_journal) {
+            const std::string journalPath = m_journal->path();
+            m_journal.reset();
+            m_journals.finishRun(journalPath, 0);
+        }
+        return false;
+    }
+}
+
+void KeptRunJournal::record(std::span<const ChangeRecorder::Entry> entries)
+{
+    if (!m_journal || m_broken.load(std::memory_order_relaxed))
+        return;
+    try {
+        m_journal->record(entries);
+    } catch (const std::exception&) {
+        m_broken.store(true, std::memory_order_relaxed);
+    }
+}
+
+std::string KeptRunJournal::path() const
+{
+    return m_journal ? m_journal->path() : std::string();
+}
+
+std::string KeptRunJournal::commonFolderOf(PathArrayView targets)
+{
+    std::string_view common;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string_view path = targets[i];
+        const std::size_t separator = path.find_last_of(NativePath::Separator);
+        const std::string_view folder = separator == std::string_view::npos ? std::string_view() : path.substr(0, separator + 1);
+        if (i == 0) {
+            common = folder;
+            continue;
+        }
+        std::size_t same = 0;
+        while (same < common.size() && same < folder.size() && common[same] == folder[same])
+            ++same;
+        // Back to the separator that ends the shared part.
+        while (same > 0 && common[same - 1] != NativePath::Separator)
+            --same;
+        common = common.substr(0, same);
+    }
+    std::string folder(common);
+    // A folder keeps its separator only when it is a root.
+    while (folder.size() > 1 && NativePath::endsWithSeparator(folder) && folder[folder.size() - 2] != ':')
+        folder.pop_back();
+    return folder;
+}
+
+} // namespace nerika

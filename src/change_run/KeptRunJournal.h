@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "attribute_change/AttributeChange.h"
+#include "change_run/ChangeRecorder.h"
+#include "change_run/RunJournals.h"
+#include "file_selection/PathArrayView.h"
+
+namespace nerika {
+
+class ChangeJournal;
+
+// The journal of one run kept in the state folder (see RunJournals), so that
+// the run can be taken back later though no one asked for a journal: made at
+// the confirmation, noting each file before it is changed, and given up when
+// it cannot be written, the run going on without it (the files it noted can
+// still be put back). When it goes, what it noted is on disk and the journal
+// of a run that noted nothing is removed.
+class KeptRunJournal : public ChangeRecorder {
+public:
+    explicit KeptRunJournal(RunJournals journals = RunJournals());
+    ~KeptRunJournal() override;
+    KeptRunJournal(const KeptRunJournal&) = delete;
+    KeptRunJournal& operator=(const KeptRunJournal&) = delete;
+
+    // At the confirmation: makes the journal and puts its header on disk.
+    // False when that cannot be done; the run then goes on without it.
+    bool begin(const std::string& start, const AttributeChange& change) noexcept;
+
+    void record(std::span<const ChangeRecorder::Entry> entries) override;
+
+    // Whether every file the run was about to change is noted.
+    bool complete() const noexcept { return m_journal && !m_broken.load(std::memory_order_relaxed); }
+    // The journal's path; empty before begin() or when it failed.
+    std::string path() const;
+
+    // The deepest folder that holds every one of `targets`.
+    static std::string commonFolderOf(PathArrayView targets);
+
+private:
+    RunJournals m_journals;
+    std::unique_ptr<ChangeJournal> m_journal;
+    std::atomic<bool> m_broken{false};
+};
+
+} // namespace nerika
