@@ -127,7 +127,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
     // waited for only once nothing else is held, so that two waiters never
     // wait for each other.
     std::vector<std::optional<PendingAttributeChange>> pending(outcomes.size());
-    std::vector<ChangeRecorder::Entry> entries;
+    std::vector<ChangeRecorder::FileToChange> entries;
     entries.reserve(outcomes.size());
     std::size_t heldFrom = 0;
     std::size_t held = 0;
@@ -196,7 +196,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
         } catch (const std::exception& error) {
             // The file cannot be opened or read: it fails as its change would.
             pending[i].reset();
-            outcome.failure = FailureReason::ofFile(error, path);
+            outcome.failure = Failure::ofFile(error, path);
         } catch (...) {
             pending[i].reset();
             outcome.error = std::current_exception();

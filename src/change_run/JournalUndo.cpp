@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
@@ -17,13 +17,6 @@ namespace nerika {
 namespace {
 
 constexpr std::uint32_t OwnerWrite = 0200;
-
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
-        return fileSystemError->operation() + ": " + fileSystemError->reason();
-    return error.what();
-}
 
 using Verdict = JournalUndo::Verdict;
 
@@ -93,15 +86,17 @@ JournalUndo::JournalUndo(std::vector<ChangeJournal::Entry> entries)
 
 std::vector<JournalUndo::Outcome> JournalUndo::judge(const std::function<void(std::size_t)>& progress) const
 {
-    return run(false, progress);
+    return run(false, progress, nullptr);
 }
 
-std::vector<JournalUndo::Outcome> JournalUndo::restore(const std::function<void(std::size_t)>& progress) const
+std::vector<JournalUndo::Outcome> JournalUndo::restore(const std::function<void(std::size_t)>& progress,
+                                                       const std::vector<bool>* chosen) const
 {
-    return run(true, progress);
+    return run(true, progress, chosen);
 }
 
-std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::function<void(std::size_t)>& progress) const
+std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::function<void(std::size_t)>& progress,
+                                                   const std::vector<bool>* chosen) const
 {
     const std::size_t count = m_entries.size();
     std::vector<Outcome> outcomes(count);
@@ -115,11 +110,11 @@ std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::func
             // putting it back.
             FileAttributeHandle file(undone.path);
             outcome.verdict = judgeFile(file, file.state(), undone);
-            if (restore && outcome.verdict == Verdict::AsTheRunLeftIt)
+            if (restore && outcome.verdict == Verdict::AsTheRunLeftIt && (!chosen || (*chosen)[k]))
                 file.restore(undone.before);
         } catch (const std::exception& error) {
             outcome.failed = true;
-            outcome.reason = reasonOf(error);
+            outcome.reason = Failure::of(error);
         }
     };
     const unsigned threads = !m_distinct || count < 1024 ? 1u : WorkerThreads::ofMachine();

@@ -8,7 +8,7 @@
 
 #include "cli/CliOptions.h"
 #include "file_selection/PathArray.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
@@ -21,19 +21,19 @@ class CliTargets {
 public:
     // The paths that --files-from names: FILE's (standard input's for "-"),
     // one a line or, with `nullSeparated`, NUL-separated; empty ones are
-    // skipped. Throws FileSystemError when FILE cannot be read.
+    // skipped. Throws Failure when FILE cannot be read.
     static std::vector<std::string> readList(const std::string& from, bool nullSeparated, std::istream& in);
 
     // Appends the targets of `paths` in their order; false, with `failure`
     // saying why, when a path cannot be collected (then `targets` holds what
     // was found so far, and nothing may be changed from it).
     static bool collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
-                        FailureReason& failure);
+                        Failure& failure);
     // The same targets handed to `take` one by one, in the same order, each
     // as soon as it is found; `take` returning false ends the collection
     // there (true). A failure comes after the targets found before it.
     static bool collect(const CliOptions& options, const std::vector<std::string>& paths,
-                        const std::function<bool(std::string_view path)>& take, FailureReason& failure);
+                        const std::function<bool(std::string_view path)>& take, Failure& failure);
 };
 
 } // namespace nerika::cli

@@ -178,7 +178,7 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
             try {
                 std::rethrow_exception(output->error);
             } catch (const std::exception& error) {
-                Failure = FailureReason::of(error);
+                Failure = Failure::of(error);
             }
             failed = true;
             filesEnded.store(true, std::memory_order_relaxed);
@@ -216,7 +216,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         // to its end.
         return scan(startFolder, &TargetFiles, FolderList, ExtensionFilter, FilterMask, includeSubfolders, ExactMatch);
     } catch (const std::exception& error) {
-        Failure = FailureReason::of(error);
+        Failure = Failure::of(error);
         return false;
     }
 }
@@ -227,7 +227,7 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
         // A level below the first that cannot be read does not fail the walk.
         return scan(folder, nullptr, FolderList, {}, 0, true, false);
     } catch (const std::exception& error) {
-        Failure = FailureReason::of(error);
+        Failure = Failure::of(error);
         return false;
     }
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "file_selection/PathArray.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -41,7 +41,7 @@ public:
     // Number of subfolders counted by the walk (index of FolderList's last entry).
     std::int32_t FolderCount = 0;
     // Why the current or last call failed (empty after a call that succeeded).
-    FailureReason Failure;
+    nerika::Failure Failure;
 
     // Threads that list the folders and read the attributes: 0 as many as
     // the machine runs at once (at most 16); 1 does it all in the caller's
