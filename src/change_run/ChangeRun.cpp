@@ -147,6 +147,8 @@ struct ChangeRun::RunState {
     bool DestinationCreated = true;
     // Whether this run made the destination, and no file has been changed yet.
     bool madeDestinationUnchanged = false;
+    // The files that the copy copied, which a removal of the copy counts down.
+    int copied = 0;
 };
 
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
@@ -224,7 +226,7 @@ void ChangeRun::copyFolder(RunState& state, bool root)
     ChangeRunResult& result = state.result;
     // The bar shows the copy too: files copied of files to copy.
     const int toCopy = filesToCopy(request.folder, root);
-    int copied = 0;
+    int& copied = state.copied;
     m_host.beginPhase(ChangeRunHost::Phase::Copy, toCopy);
     m_host.freezeInput(true);
     m_host.setProgressValue(0);
@@ -334,9 +336,14 @@ void ChangeRun::settle(RunState& state)
 
 void ChangeRun::removeCopy(RunState& state)
 {
-    m_host.beginPhase(ChangeRunHost::Phase::RemoveCopy, 0);
+    // The bar counts the entries removed, against the files that were copied.
+    const int total = state.copied;
+    int removed = 0;
+    m_host.beginPhase(ChangeRunHost::Phase::RemoveCopy, total);
+    m_host.setProgressValue(0);
     try {
-        state.fileSystem.deletefolder(state.result.DestinationFolder);
+        state.fileSystem.deletefolder(state.result.DestinationFolder,
+                                      [this, &removed, total] { m_host.setProgressValue(std::min(++removed, total)); });
     } catch (...) {
         m_host.endPhase();
         throw;
@@ -389,13 +396,19 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
         return;
     const std::unique_ptr<KeptFiles> kept = std::move(m_kept);
     result.keptAside = kept->size();
-    // The bar shows the removal, or the putting back, of what was kept.
-    const bool shown = kept->size() > 0;
-    if (shown)
-        m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced, 0);
+    // The bar counts the removal, or the putting back, of what was kept.
+    const int total = static_cast<int>(kept->size());
+    const bool shown = total > 0;
+    int settled = 0;
+    if (shown) {
+        m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced,
+                          total);
+        m_host.setProgressValue(0);
+    }
+    const auto entrySettled = [this, &settled, total] { m_host.setProgressValue(std::min(++settled, total)); };
     std::vector<Failure> problems;
     try {
-        problems = restore ? kept->restoreAll() : kept->discardAll();
+        problems = restore ? kept->restoreAll(entrySettled) : kept->discardAll(entrySettled);
     } catch (const std::exception& error) {
         // Out of memory on the way: what is still kept stays in the holding folder.
         problems.push_back(Failure(result.DestinationFolder,

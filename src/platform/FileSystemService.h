@@ -46,7 +46,8 @@ public:
                     CopyReport* report = nullptr, const std::function<void()>& fileCopied = {},
                     unsigned threads = 0) const;
     // Removes the folder with everything in it, never following a link out of it.
-    void deletefolder(const std::string& path) const;
+    // `entryRemoved`, when given, is called after each entry that is not a folder went.
+    void deletefolder(const std::string& path, const std::function<void()>& entryRemoved = {}) const;
 
     // Puts on disk everything written on the volume that holds `folder`, and
     // says so only when the volume has written it all (see

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -239,6 +240,16 @@ TEST_P(ChangeRunPhasesTest, TellsTheHostEachPhaseAndFreezesTheInputApart)
     EXPECT_EQ(f.bench.host.frozenAtPhase, c.frozenAtPhase);
     EXPECT_FALSE(f.bench.host.askedWhileFrozen);
     EXPECT_FALSE(f.bench.host.inputFrozen);
+    // A removal counts from 0 up to its total: one kept file, or the copy's files.
+    const RecordingHost& host = f.bench.host;
+    ASSERT_EQ(host.removalValues.size(), host.removalMaximums.size());
+    for (std::size_t i = 0; i < host.removalValues.size(); ++i) {
+        EXPECT_EQ(host.removalMaximums[i], c.replacesAFile ? 1 : 4);
+        ASSERT_FALSE(host.removalValues[i].empty());
+        EXPECT_EQ(host.removalValues[i].front(), 0);
+        EXPECT_EQ(host.removalValues[i].back(), host.removalMaximums[i]);
+        EXPECT_TRUE(std::is_sorted(host.removalValues[i].begin(), host.removalValues[i].end()));
+    }
     expectIdleAfterRun(f.bench.host, result);
     if (c.replacesAFile) {
         // Changed, the copy's a.txt took the place of the user's; cancelled, the user's came back.

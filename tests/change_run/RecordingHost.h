@@ -49,6 +49,9 @@ public:
     // confirmation ever came while it was.
     std::vector<Phase> phases;
     std::vector<bool> frozenAtPhase;
+    // The bar's total and values in the removal phases, each phase in turn.
+    std::vector<int> removalMaximums;
+    std::vector<std::vector<int>> removalValues;
     bool inputFrozen = false;
     bool askedWhileFrozen = false;
 
@@ -93,6 +96,9 @@ public:
         } else if (phase == Phase::Change) {
             progressEverShown = true;
             progressMaximum = total;
+        } else {
+            removalMaximums.push_back(total);
+            removalValues.emplace_back();
         }
     }
 
@@ -106,8 +112,13 @@ public:
 
     void setProgressValue(int value) override
     {
-        if (m_phase != Phase::Change && m_phase != Phase::Copy) {
+        if (!m_phase) {
             valueSetWhileHidden = true;
+            return;
+        }
+        if (m_phase != Phase::Change && m_phase != Phase::Copy) {
+            removalValues.back().push_back(value);
+            valuePassedMaximum = valuePassedMaximum || value > removalMaximums.back();
             return;
         }
         if (m_phase == Phase::Copy) {

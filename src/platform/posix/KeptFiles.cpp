@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <random>
@@ -116,8 +117,8 @@ public:
     std::size_t size() const noexcept { return m_keptNow; }
     // True once restoreAll() or discardAll() was called.
     bool settled = false;
-    std::vector<Failure> restoreAll();
-    std::vector<Failure> discardAll();
+    std::vector<Failure> restoreAll(const std::function<void()>& entrySettled = {});
+    std::vector<Failure> discardAll(const std::function<void()>& entrySettled = {});
 
 private:
     // A folder of the kept folder's tree that was looked at, as it was found.
@@ -540,7 +541,7 @@ void KeptFiles::Impl::removeHolders(std::vector<Failure>& problems, Failure::Ope
     m_holderOnDevice.clear();
 }
 
-std::vector<Failure> KeptFiles::Impl::restoreAll()
+std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& entrySettled)
 {
     settled = true;
     std::vector<Failure> problems;
@@ -558,6 +559,8 @@ std::vector<Failure> KeptFiles::Impl::restoreAll()
             const std::string path = pathOf(kept.node, kept.name);
             problems.push_back(settling(path, keptPathOf(kept), RestoreOperation, error));
         }
+        if (entrySettled)
+            entrySettled();
     }
     if (m_keptNow == 0)
         removeHolders(problems, RestoreOperation);
@@ -593,7 +596,7 @@ std::vector<Failure> KeptFiles::Impl::restoreAll()
     return problems;
 }
 
-std::vector<Failure> KeptFiles::Impl::discardAll()
+std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& entrySettled)
 {
     // What the copy did to the folders stays; only rights lifted from here on go back.
     m_lifted.clear();
@@ -606,10 +609,12 @@ std::vector<Failure> KeptFiles::Impl::discardAll()
         if (systemCalls().unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
             problems.push_back(Failure(pathOf(kept.node, kept.name), RemoveOperation, errno, errorText(errno))
                                    .withKeptAt(keptPathOf(kept)));
-            continue;
+        } else {
+            kept.kept = false;
+            --m_keptNow;
         }
-        kept.kept = false;
-        --m_keptNow;
+        if (entrySettled)
+            entrySettled();
     }
     removeHolders(problems, RemoveOperation);
     // Rights lifted on the way go back to what the copy left.
@@ -655,14 +660,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll()
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entrySettled)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entrySettled);
 }
 
-std::vector<Failure> KeptFiles::discardAll()
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entrySettled)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entrySettled);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Failure>& problems)

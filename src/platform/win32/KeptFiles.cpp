@@ -1,6 +1,7 @@
 #include "platform/KeptFiles.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -59,7 +60,7 @@ public:
 
     std::size_t size() const noexcept { return m_keptNow; }
 
-    std::vector<Failure> restoreAll()
+    std::vector<Failure> restoreAll(const std::function<void()>& entrySettled = {})
     {
         settled = true;
         std::vector<Failure> problems;
@@ -72,17 +73,19 @@ public:
                 problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::PutBack, error.value(),
                                            error.message())
                                        .withKeptAt(toNative(kept.held)));
-                continue;
+            } else {
+                kept.kept = false;
+                --m_keptNow;
             }
-            kept.kept = false;
-            --m_keptNow;
+            if (entrySettled)
+                entrySettled();
         }
         if (m_keptNow == 0)
             removeHolder(problems, Failure::Operation::PutBack);
         return problems;
     }
 
-    std::vector<Failure> discardAll()
+    std::vector<Failure> discardAll(const std::function<void()>& entrySettled = {})
     {
         settled = true;
         std::vector<Failure> problems;
@@ -96,10 +99,12 @@ public:
                 problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::RemoveKept, error.value(),
                                            error.message())
                                        .withKeptAt(toNative(kept.held)));
-                continue;
+            } else {
+                kept.kept = false;
+                --m_keptNow;
             }
-            kept.kept = false;
-            --m_keptNow;
+            if (entrySettled)
+                entrySettled();
         }
         removeHolder(problems, Failure::Operation::RemoveKept);
         return problems;
@@ -211,14 +216,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll()
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entrySettled)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entrySettled);
 }
 
-std::vector<Failure> KeptFiles::discardAll()
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entrySettled)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entrySettled);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Failure>&)
