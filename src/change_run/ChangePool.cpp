@@ -194,7 +194,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
         } catch (const std::exception& error) {
             // The file cannot be opened or read: it fails as its change would.
             pending[i].reset();
-            outcome.failure = FailureReason::ofFile(error, path);
+            outcome.failure = Failure::ofFile(error, path);
         } catch (...) {
             pending[i].reset();
             outcome.error = std::current_exception();

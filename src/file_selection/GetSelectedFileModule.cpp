@@ -127,7 +127,7 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
         Failure = {};
         return true;
     } catch (const std::exception& error) {
-        Failure = FailureReason::of(error);
+        Failure = Failure::of(error);
         return false;
     }
 }
@@ -156,7 +156,7 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
             levels.push_back(Level{std::move(path), std::move(subfolders), 0});
             return true;
         } catch (const std::exception& error) {
-            Failure = FailureReason::of(error);
+            Failure = Failure::of(error);
             return false;
         }
     };
@@ -178,7 +178,7 @@ bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& Fol
             writeEntry(FolderList, FolderCount, path);
         } catch (const std::exception& error) {
             // This level fails; only the level that started the walk reports it.
-            Failure = FailureReason::of(error);
+            Failure = Failure::of(error);
             levels.pop_back();
             if (levels.empty())
                 return false;

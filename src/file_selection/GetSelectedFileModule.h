@@ -4,7 +4,7 @@
 #include <string>
 
 #include "file_selection/PathArray.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -39,7 +39,7 @@ public:
     // Number of subfolders counted by the walk (index of FolderList's last entry).
     std::int32_t FolderCount = 0;
     // Why the current or last call failed (empty after a call that succeeded).
-    FailureReason Failure;
+    nerika::Failure Failure;
 
     // Threads that read the attributes when the filter needs them: 0 as many
     // as the machine runs at once (at most 16); 1 reads in the caller's

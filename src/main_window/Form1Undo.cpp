@@ -19,7 +19,7 @@
 #include "dialogs/RunReport.h"
 #include "file_selection/PathArray.h"
 #include "main_window/Form1ChangeRunHost.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/NativeString.h"
 
@@ -31,7 +31,7 @@ namespace {
 std::string whyNotBack(const JournalUndo::Outcome& outcome)
 {
     if (outcome.failed)
-        return outcome.reason;
+        return outcome.reason.textAfterPath(Failure::englishWords());
     if (outcome.verdict == JournalUndo::Verdict::Replaced)
         return "実行のあとで別のファイルに置き換えられたため、元に戻しませんでした";
     return "実行のあとで変更されたため、元に戻しませんでした";
@@ -85,7 +85,7 @@ void Form1::undoLastRun()
         contents = ChangeJournal::read(last->path);
     } catch (const std::exception& error) {
         nerika::showMessage(this, QStringLiteral("前回の実行を元に戻せませんでした。"),
-                            fromNative(FailureReason::of(error).text()));
+                            fromNative(Failure::of(error).text()));
         return;
     }
     const JournalUndo undo(std::move(contents.entries));

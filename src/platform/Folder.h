@@ -9,7 +9,7 @@ class File;
 
 // A real folder (never reached through a symbolic link), as handed out by
 // FileSystemService::getfolder or Folder::subfolders. Failures throw
-// FileSystemError.
+// Failure.
 class Folder {
 public:
     const std::string& Path() const noexcept { return m_path; }
