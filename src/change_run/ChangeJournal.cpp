@@ -381,12 +381,12 @@ void ChangeJournal::beginRun(const std::string& start, const AttributeChange& ch
     writeLocked(line);
 }
 
-void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
+void ChangeJournal::record(std::span<const ChangeRecorder::FileToChange> entries)
 {
     // Formatted outside the lock, written in one go under it.
     std::string lines;
     lines.reserve(entries.size() * 160);
-    for (const ChangeRecorder::Entry& entry : entries)
+    for (const ChangeRecorder::FileToChange& entry : entries)
         appendEntryLine(lines, normalAbsolute(std::string(entry.path)), entry.before, entry.after);
     bool flush = false;
     {

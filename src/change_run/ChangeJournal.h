@@ -92,7 +92,7 @@ public:
     // The lines of files about to be changed (any thread). Throws
     // Failure when they cannot be written; after a failure every
     // later call fails the same way, so that no line follows a cut-off one.
-    void record(std::span<const ChangeRecorder::Entry> entries) override;
+    void record(std::span<const ChangeRecorder::FileToChange> entries) override;
     // Waits until everything written is on disk. Throws Failure.
     void sync();
 

@@ -90,12 +90,12 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
     NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, report, fileCopied, threads);
 }
 
-void FileSystemService::deletefolder(const std::string& path) const
+void FileSystemService::deletefolder(const std::string& path, const std::function<void()>& entryRemoved) const
 {
     const std::string folder = existingFolder(Failure::Operation::DeleteFolder, path);
     if (PathParts::isRoot(folder))
         throw Failure(folder, Failure::Operation::DeleteFolder, Failure::Reason::RootFolder);
-    NativeFileSystem::removeTree(folder);
+    NativeFileSystem::removeTree(folder, entryRemoved);
 }
 
 void FileSystemService::syncvolume(const std::string& folder) const

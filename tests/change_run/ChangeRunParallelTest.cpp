@@ -235,12 +235,12 @@ class CheckingRecorder : public ChangeRecorder {
 public:
     explicit CheckingRecorder(int failFromCall = -1) : m_failFromCall(failFromCall) {}
 
-    void record(std::span<const Entry> entries) override
+    void record(std::span<const FileToChange> entries) override
     {
         const std::lock_guard lock(m_mutex);
         if (m_failFromCall >= 0 && m_calls++ >= m_failFromCall)
             throw Failure("/journal", Failure::Operation::WriteJournal, ENOSPC, "No space left on device");
-        for (const Entry& entry : entries) {
+        for (const FileToChange& entry : entries) {
             const std::string path(entry.path);
             if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != entry.before.attributes)
                 changedEarly.push_back(path);

@@ -44,6 +44,11 @@ public:
     int copyMaximum = -1;
     std::vector<int> copyValues;
 
+    // The bar while a copy, or what a copy replaced, is removed or put back:
+    // each such phase's total and its values.
+    std::vector<int> removalTotals;
+    std::vector<int> removalValues;
+
     // Every phase begun, in order, and whether the input was frozen when it
     // began; whether the input is frozen now, and whether a message or the
     // confirmation ever came while it was.
@@ -93,6 +98,8 @@ public:
         } else if (phase == Phase::Change) {
             progressEverShown = true;
             progressMaximum = total;
+        } else {
+            removalTotals.push_back(total);
         }
     }
 
@@ -106,8 +113,13 @@ public:
 
     void setProgressValue(int value) override
     {
-        if (m_phase != Phase::Change && m_phase != Phase::Copy) {
+        if (!m_phase) {
             valueSetWhileHidden = true;
+            return;
+        }
+        if (m_phase != Phase::Change && m_phase != Phase::Copy) {
+            removalValues.push_back(value);
+            valuePassedMaximum = valuePassedMaximum || value > removalTotals.back();
             return;
         }
         if (m_phase == Phase::Copy) {

@@ -1,5 +1,6 @@
 // Removing a folder tree through descriptors, never following a link out of it.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,7 @@ std::vector<Entry> openForRemoval(const std::string& path, std::size_t repairFro
 // Removes everything in the folder at `path` (grown and restored on the way
 // down), with a stack of its own rather than by recursion, so that no depth
 // of folders runs the thread out of stack.
-void removeContent(std::string& path, std::size_t repairFrom)
+void removeContent(std::string& path, std::size_t repairFrom, const std::function<void()>& entryRemoved)
 {
     struct Level {
         std::vector<Entry> entries;
@@ -71,15 +72,17 @@ void removeContent(std::string& path, std::size_t repairFrom)
         const int fd = folderAt(Purpose::Remove, path, RemoveOperation, repairFrom);
         if (systemCalls().unlinkat(fd, entry.name.c_str(), 0) != 0 && errno != ENOENT)
             fail(RemoveOperation, NativePath::join(path, entry.name), errno);
+        if (entryRemoved)
+            entryRemoved();
     }
 }
 
 } // namespace
 
-void NativeFileSystem::removeTree(const std::string& path)
+void NativeFileSystem::removeTree(const std::string& path, const std::function<void()>& entryRemoved)
 {
     std::string folder = path;
-    removeContent(folder, depthOf(path));
+    removeContent(folder, depthOf(path), entryRemoved);
     const Place place = placeOf(Purpose::Remove, path, RemoveOperation);
     if (place.name.empty())
         failBecause(RemoveOperation, path, Failure::Reason::RootFolder);

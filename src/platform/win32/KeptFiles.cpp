@@ -59,13 +59,15 @@ public:
 
     std::size_t size() const noexcept { return m_keptNow; }
 
-    std::vector<Failure> restoreAll()
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::rename(kept.held, m_root / kept.relative, error);
             if (error) {
@@ -82,13 +84,15 @@ public:
         return problems;
     }
 
-    std::vector<Failure> discardAll()
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::permissions(kept.held, fs::perms::owner_write, fs::perm_options::add, error);
             fs::remove(kept.held, error);
@@ -193,7 +197,7 @@ KeptFiles::KeptFiles(const std::string& folder)
 KeptFiles::~KeptFiles()
 {
     if (m_impl && !m_impl->settled && m_impl->size() > 0)
-        m_impl->restoreAll();
+        m_impl->restoreAll({});
 }
 
 void KeptFiles::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
@@ -211,14 +215,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll()
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll();
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<Failure> KeptFiles::discardAll()
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll();
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Failure>&)

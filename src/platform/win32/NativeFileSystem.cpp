@@ -319,7 +319,7 @@ private:
     FileIdentity m_skip;
 };
 
-void removeContent(const std::wstring& folder, const std::string& path)
+void removeContent(const std::wstring& folder, const std::string& path, const std::function<void()>& entryRemoved)
 {
     forEachEntry(RemoveOperation, path, folder, [&](const WIN32_FIND_DATAW& data) {
         const std::wstring entry = joinWide(folder, data.cFileName);
@@ -328,11 +328,13 @@ void removeContent(const std::wstring& folder, const std::string& path)
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0 && !isLinkEntry(data))
             ::SetFileAttributesW(entry.c_str(), settable(data.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY));
         if (isFolder && !isLinkEntry(data))
-            removeContent(entry, entryPath);
+            removeContent(entry, entryPath, entryRemoved);
         // A link to a folder is removed as a folder, without entering it.
         const BOOL removed = isFolder ? ::RemoveDirectoryW(entry.c_str()) : ::DeleteFileW(entry.c_str());
         if (!removed)
             fail(RemoveOperation, entryPath, ::GetLastError());
+        if (!isFolder && entryRemoved)
+            entryRemoved();
     });
 }
 
@@ -446,13 +448,13 @@ void NativeFileSystem::syncVolume(const std::string&)
     // copy's files are written through CopyFileW and left to the system.
 }
 
-void NativeFileSystem::removeTree(const std::string& path)
+void NativeFileSystem::removeTree(const std::string& path, const std::function<void()>& entryRemoved)
 {
     const std::wstring folder = toWide(RemoveOperation, path);
     refuseLinksOnTheWay(RemoveOperation, path);
     if (statusOf(folder).kind != Kind::Folder)
         failBecause(RemoveOperation, path, Failure::Reason::NotFolder);
-    removeContent(folder, path);
+    removeContent(folder, path, entryRemoved);
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)
         ::SetFileAttributesW(folder.c_str(), settable(attributes & ~FILE_ATTRIBUTE_READONLY));
