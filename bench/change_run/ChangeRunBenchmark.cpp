@@ -42,7 +42,7 @@ std::vector<std::string> paths;
 // Answers OK at once and shows nothing.
 class SilentHost : public nerika::ChangeRunHost {
 public:
-    void showMessage(nerika::ChangeRunMessage::Kind, const nerika::FailureReason&) override {}
+    void showMessage(nerika::ChangeRunMessage::Kind, const nerika::Failure&) override {}
     Answer confirmTargets(nerika::PathArrayView targets, const std::string&) override
     {
         listed = targets.size();

@@ -87,7 +87,7 @@ const Tree& treeOf(int files)
 // Answers OK at once and shows nothing.
 class SilentHost : public ChangeRunHost {
 public:
-    void showMessage(ChangeRunMessage::Kind, const FailureReason&) override {}
+    void showMessage(ChangeRunMessage::Kind, const Failure&) override {}
     Answer confirmTargets(PathArrayView targets, const std::string&) override
     {
         listed = targets.size();
@@ -98,7 +98,7 @@ public:
     void endPhase() override {}
     void freezeInput(bool) override {}
     void setPointer(Pointer) override {}
-    void targetChanged(const std::string&, bool changed, const FailureReason&) override { failed += changed ? 0 : 1; }
+    void targetChanged(const std::string&, bool changed, const Failure&) override { failed += changed ? 0 : 1; }
     std::size_t listed = 0;
     std::size_t failed = 0;
 };

@@ -46,7 +46,7 @@ std::unique_ptr<Form1> window;
 class PaintingHost : public Form1ChangeRunHost {
 public:
     using Form1ChangeRunHost::Form1ChangeRunHost;
-    void showMessage(ChangeRunMessage::Kind, const FailureReason&) override {}
+    void showMessage(ChangeRunMessage::Kind, const Failure&) override {}
     Answer confirmTargets(PathArrayView, const std::string&) override { return Answer::Ok; }
 };
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 
 namespace nerika::bench {
@@ -48,7 +48,7 @@ std::size_t countAttributesDiffering(const std::vector<std::string>& paths, std:
         try {
             if ((fileSystem.getfile(path).Attributes() & mask) != (expected & mask))
                 ++differing;
-        } catch (const FileSystemError&) {
+        } catch (const Failure&) {
             ++differing;
         }
     };

@@ -19,7 +19,7 @@ ChangeForecast ChangeForecast::of(FileAttributeHandle& file, const AttributeChan
     forecast.before = word & AttributeBits::All;
     forecast.after = change.after(forecast.before);
     if (const char* why = file.refusal((word & ~AttributeBits::All) | forecast.after))
-        forecast.refusal = FailureReason{file.path(), "cannot change the attributes of", why};
+        forecast.refusal = Failure(file.path(), Failure::Operation::ChangeAttributes, Failure::Reason::Described, why, ENOTSUP);
     return forecast;
 }
 

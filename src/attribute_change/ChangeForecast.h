@@ -5,7 +5,7 @@
 #include <string>
 
 #include "attribute_change/AttributeChange.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -22,13 +22,13 @@ struct ChangeForecast {
     // written (its store cannot keep the change whole: a bit the volume
     // cannot hold, a bit that would make the file something other than a
     // regular file); nothing when the change can be made.
-    std::optional<FailureReason> refusal;
+    std::optional<Failure> refusal;
 
     bool changesAnything() const noexcept { return after != before; }
 
     // The forecast for the file at `path`, read as the change reads it (the
     // file is opened, not locked: nothing is written). A file that cannot be
-    // opened or read throws FileSystemError, as the change would fail on it.
+    // opened or read throws Failure, as the change would fail on it.
     static ChangeForecast of(const std::string& path, const AttributeChange& change);
     // The same for a file already open.
     static ChangeForecast of(FileAttributeHandle& file, const AttributeChange& change);

@@ -7,7 +7,7 @@
 #include "attribute_change/AttributeTarget.h"
 #include "attribute_change/PendingAttributeChange.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 
 namespace nerika {
@@ -84,7 +84,7 @@ bool readFindsAsAsked(const std::string& path, const AttributeChange& change)
 } // namespace
 
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
-                          FailureReason& failure, bool& written)
+                          Failure& failure, bool& written)
 {
     written = false;
     if (readFindsAsAsked(path, change))
@@ -95,7 +95,7 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
         // and other runs changing it wait until this change is done.
         file.emplace(path, change);
     } catch (const std::exception& error) {
-        failure = FailureReason::ofFile(error, path);
+        failure = Failure::ofFile(error, path);
         return false;
     }
     const bool changed = file->apply(failure);
@@ -105,7 +105,7 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
 }
 
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
-                          FailureReason& failure)
+                          Failure& failure)
 {
     bool written = false;
     return ChangeFileAttributes(path, change, failure, written);
@@ -113,7 +113,7 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
 
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change)
 {
-    FailureReason unused;
+    Failure unused;
     return ChangeFileAttributes(path, change, unused);
 }
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "attribute_change/AttributeChange.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -21,13 +21,13 @@ bool ChangeFileAttributes(const std::string& path, const AttributeChange& change
 // path, the operation and the system's error, such as "No such file or
 // directory"). Left alone on success.
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
-                          FailureReason& failure);
+                          Failure& failure);
 
 // The same change, also saying whether it wrote anything: `written` is false
 // when the file already was as asked (its attribute word is what the change
 // makes of it), and after a failure.
 bool ChangeFileAttributes(const std::string& path, const AttributeChange& change,
-                          FailureReason& failure, bool& written);
+                          Failure& failure, bool& written);
 
 // The same rule applied to any attribute target (the seam for tests and for
 // callers that already hold the file). Returns false when a read or write throws.

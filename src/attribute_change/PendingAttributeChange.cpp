@@ -58,7 +58,7 @@ const FileState& PendingAttributeChange::before()
     return *m_before;
 }
 
-bool PendingAttributeChange::apply(FailureReason& failure)
+bool PendingAttributeChange::apply(Failure& failure)
 {
     try {
         // No file is left with part of a change (its read-only changed, say,
@@ -69,9 +69,9 @@ bool PendingAttributeChange::apply(FailureReason& failure)
         m_written = m_writes;
         return true;
     } catch (const std::exception& error) {
-        failure = FailureReason::of(error);
-        if (failure.path.empty())
-            failure.path = m_file->path();
+        failure = Failure::of(error);
+        if (failure.path().empty())
+            failure = failure.withPath(m_file->path());
         m_wordAfter = m_word;
         return false;
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "attribute_change/AttributeChange.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "platform/FileState.h"
 
 namespace nerika {
@@ -23,7 +23,7 @@ class FileAttributeHandle;
 class PendingAttributeChange {
 public:
     // Opens the file, then reads it and plans the change. Failures throw, as
-    // the opening of the file in ChangeFileAttributes fails (FileSystemError
+    // the opening of the file in ChangeFileAttributes fails (Failure
     // with path and reason). With `waitForOtherRuns` false, a file that
     // another run (or another pending change of this one, through a second
     // name) holds is opened but not read: ready() is then false until
@@ -52,7 +52,7 @@ public:
     // before anything is written; when a later step fails, the step that took
     // is put back. Returns false on failure, with `failure` saying why. Call
     // it once.
-    bool apply(FailureReason& failure);
+    bool apply(Failure& failure);
     // After apply(): whether it wrote anything.
     bool written() const noexcept { return m_written; }
     // After apply(): whether the file's four bits read as they did before

@@ -25,16 +25,16 @@
 #include "platform/JsonValue.h"
 #include "platform/NativeAbsolute.h"
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
 
 namespace {
 
-[[noreturn]] void fail(const char* operation, const std::string& path, int error)
+[[noreturn]] void fail(Failure::Operation operation, const std::string& path, int error)
 {
-    throw FileSystemError(operation, path, error, std::system_category().message(error));
+    throw Failure(path, operation, error, std::system_category().message(error));
 }
 
 std::string octal(std::uint32_t permissions)
@@ -169,7 +169,7 @@ int writeSome(int fd, const char* data, std::size_t size)
 #endif
 }
 
-constexpr const char* OpenOperation = "cannot open the journal";
+constexpr Failure::Operation OpenOperation = Failure::Operation::OpenJournal;
 
 // `path` absolute and normal, as the journal's lines hold paths.
 std::string normalAbsolute(const std::string& given)
@@ -188,7 +188,7 @@ std::string normalAbsolute(const std::string& given)
         path.pop_back();
     return path;
 }
-constexpr const char* TrustOperation = "cannot trust the journal";
+constexpr Failure::Operation TrustOperation = Failure::Operation::TrustJournal;
 
 // Whether a header line names a journal of ours, of a version we know.
 bool isOurHeader(const JsonValue& line, int* version = nullptr)
@@ -265,7 +265,7 @@ ChangeJournal::ChangeJournal(const std::string& path)
     : m_path(path)
 {
     if (path.empty())
-        throw FileSystemError(OpenOperation, path, EINVAL, "the journal's name is empty");
+        throw Failure(path, OpenOperation, Failure::Reason::Described, "the journal's name is empty", EINVAL);
 #ifdef _WIN32
     m_fd = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -299,7 +299,7 @@ ChangeJournal::ChangeJournal(const std::string& path)
     if (!untrusted.empty()) {
         ::close(m_fd);
         m_fd = -1;
-        throw FileSystemError(OpenOperation, path, 0, untrusted);
+        throw Failure(path, OpenOperation, Failure::Reason::Described, untrusted);
     }
 #endif
     // An empty journal of this user's (a run that ended before its first
@@ -315,7 +315,7 @@ ChangeJournal::ChangeJournal(const std::string& path)
         ::close(m_fd);
 #endif
         m_fd = -1;
-        throw FileSystemError(OpenOperation, path, 0, "it exists and is not a journal of nerika-cli");
+        throw Failure(path, OpenOperation, Failure::Reason::Described, "it exists and is not a journal of nerika-cli");
     }
 }
 
@@ -355,7 +355,7 @@ void ChangeJournal::flushLoop()
 void ChangeJournal::writeLocked(std::string_view text)
 {
     if (m_failure != 0)
-        fail("cannot write the journal", m_path, m_failure);
+        fail(Failure::Operation::WriteJournal, m_path, m_failure);
     while (!text.empty()) {
         const int written = writeSome(m_fd, text.data(), text.size());
         if (written < 0 && errno == EINTR)
@@ -363,7 +363,7 @@ void ChangeJournal::writeLocked(std::string_view text)
         if (written <= 0) {
             // What went in stays; nothing more is written after it.
             m_failure = written < 0 ? errno : EIO;
-            fail("cannot write the journal", m_path, m_failure);
+            fail(Failure::Operation::WriteJournal, m_path, m_failure);
         }
         text.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -381,12 +381,12 @@ void ChangeJournal::beginRun(const std::string& start, const AttributeChange& ch
     writeLocked(line);
 }
 
-void ChangeJournal::record(std::span<const ChangeRecorder::Entry> entries)
+void ChangeJournal::record(std::span<const ChangeRecorder::FileToChange> entries)
 {
     // Formatted outside the lock, written in one go under it.
     std::string lines;
     lines.reserve(entries.size() * 160);
-    for (const ChangeRecorder::Entry& entry : entries)
+    for (const ChangeRecorder::FileToChange& entry : entries)
         appendEntryLine(lines, normalAbsolute(std::string(entry.path)), entry.before, entry.after);
     bool flush = false;
     {
@@ -417,14 +417,14 @@ void ChangeJournal::sync()
     {
         const std::lock_guard lock(m_mutex);
         if (m_failure != 0)
-            fail("cannot write the journal", m_path, m_failure);
+            fail(Failure::Operation::WriteJournal, m_path, m_failure);
     }
 #ifdef _WIN32
     if (::_commit(m_fd) != 0)
-        fail("cannot write the journal", m_path, errno);
+        fail(Failure::Operation::WriteJournal, m_path, errno);
 #else
     if (::fsync(m_fd) != 0)
-        fail("cannot write the journal", m_path, errno);
+        fail(Failure::Operation::WriteJournal, m_path, errno);
     if (!m_folderSynced) {
         // A journal made by this run exists for sure only once its folder's
         // entry is on disk too.
@@ -512,11 +512,11 @@ std::string trustedContentsOf(const std::string& path)
 #ifdef _WIN32
     const int fd = ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0)
-        fail("cannot read the journal", path, errno);
+        fail(Failure::Operation::ReadJournal, path, errno);
     struct _stat64 status {};
     if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
         ::_close(fd);
-        throw FileSystemError(TrustOperation, path, 0, "it is not a regular file");
+        throw Failure(path, TrustOperation, Failure::Reason::Described, "it is not a regular file");
     }
     const auto readSome = [&](char* buffer, std::size_t size) { return ::_read(fd, buffer, static_cast<unsigned>(size)); };
     const auto closeIt = [&] { ::_close(fd); };
@@ -524,18 +524,18 @@ std::string trustedContentsOf(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
-            throw FileSystemError(TrustOperation, path, ELOOP, "it is a symbolic link");
-        fail("cannot read the journal", path, errno);
+            throw Failure(path, TrustOperation, Failure::Reason::Described, "it is a symbolic link", ELOOP);
+        fail(Failure::Operation::ReadJournal, path, errno);
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int error = errno;
         ::close(fd);
-        fail("cannot read the journal", path, error);
+        fail(Failure::Operation::ReadJournal, path, error);
     }
     if (const std::string untrusted = untrustedBecause(status, true); !untrusted.empty()) {
         ::close(fd);
-        throw FileSystemError(TrustOperation, path, 0, untrusted);
+        throw Failure(path, TrustOperation, Failure::Reason::Described, untrusted);
     }
     const auto readSome = [&](char* buffer, std::size_t size) { return ::read(fd, buffer, size); };
     const auto closeIt = [&] { ::close(fd); };
@@ -551,7 +551,7 @@ std::string trustedContentsOf(const std::string& path)
         if (got < 0) {
             const int error = errno;
             closeIt();
-            fail("cannot read the journal", path, error);
+            fail(Failure::Operation::ReadJournal, path, error);
         }
         if (got == 0)
             break;
@@ -620,7 +620,7 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
                                   });
 
     const auto refuseAll = [&](std::size_t line, const std::string& reason) {
-        throw FileSystemError(TrustOperation, path, 0, "line " + std::to_string(line) + ": " + reason);
+        throw Failure(path, TrustOperation, Failure::Reason::Described, "line " + std::to_string(line) + ": " + reason);
     };
     Contents result;
     result.entries.reserve(lines.size());
@@ -674,7 +674,7 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
         std::vector<LineRead>().swap(stretch);
     }
     if (!headerSeen)
-        throw FileSystemError(TrustOperation, path, 0, "the journal holds no header of a journal of nerika-cli");
+        throw Failure(path, TrustOperation, Failure::Reason::Described, "the journal holds no header of a journal of nerika-cli");
     // The last line: cut off (a run killed while it wrote, before the files
     // of that line were changed) or not a line of ours; either way it is named.
     // A line is written whole with its line end in one go, and its files are

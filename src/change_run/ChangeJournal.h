@@ -80,7 +80,7 @@ public:
     static constexpr std::size_t FlushEvery = 1000;
 
     // Makes FILE new, or opens it for appending when it is a journal of this
-    // user's that no one else can write (see above). Throws FileSystemError
+    // user's that no one else can write (see above). Throws Failure
     // when it cannot, or may not (an empty name included).
     explicit ChangeJournal(const std::string& path);
     ChangeJournal(const ChangeJournal&) = delete;
@@ -90,10 +90,10 @@ public:
     // The run's header: where it works and what it does to every file.
     void beginRun(const std::string& start, const AttributeChange& change);
     // The lines of files about to be changed (any thread). Throws
-    // FileSystemError when they cannot be written; after a failure every
+    // Failure when they cannot be written; after a failure every
     // later call fails the same way, so that no line follows a cut-off one.
-    void record(std::span<const ChangeRecorder::Entry> entries) override;
-    // Waits until everything written is on disk. Throws FileSystemError.
+    void record(std::span<const ChangeRecorder::FileToChange> entries) override;
+    // Waits until everything written is on disk. Throws Failure.
     void sync();
 
     const std::string& path() const noexcept { return m_path; }
@@ -109,7 +109,7 @@ public:
     // cannot be followed: a path that is not absolute and normal or lies
     // outside its run's start, and a last line that is cut off (a run killed
     // while writing it) or cannot be read. The whole journal is refused
-    // (FileSystemError naming the journal, with the reason) unless it is a
+    // (Failure naming the journal, with the reason) unless it is a
     // regular file (never a link) owned by the reader or by root that no one
     // else can write, begins with a header of a version this program knows,
     // and every line but the last can be read.

@@ -31,11 +31,13 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 1)
         FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
-    m_executor = std::make_unique<Executor>(workers, [this](Batch& batch, std::vector<Outcome>& outcomes,
-                                                            std::vector<Batch>&) {
+    // The workers change the files; the caller's thread takes the outcomes
+    // (and changes a batch that nobody has begun).
+    const auto run = [this](Batch& batch, std::vector<Outcome>& outcomes, std::vector<Batch>&) {
         this->change(batch, outcomes);
         return true;
-    });
+    };
+    m_executor = std::make_unique<Executor>(workers == 1 ? 1 : workers + 1, run);
     // Enough batches handed in that no worker waits for the next, few enough
     // that they cost nothing to hold.
     m_batchesAhead = workers == 1 ? 1 : 8 * static_cast<std::size_t>(workers);
@@ -125,7 +127,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
     // waited for only once nothing else is held, so that two waiters never
     // wait for each other.
     std::vector<std::optional<PendingAttributeChange>> pending(outcomes.size());
-    std::vector<ChangeRecorder::Entry> entries;
+    std::vector<ChangeRecorder::FileToChange> entries;
     entries.reserve(outcomes.size());
     std::size_t heldFrom = 0;
     std::size_t held = 0;
@@ -194,7 +196,7 @@ void ChangePool::changeRecorded(std::size_t first, std::span<Outcome> outcomes)
         } catch (const std::exception& error) {
             // The file cannot be opened or read: it fails as its change would.
             pending[i].reset();
-            outcome.failure = FailureReason::ofFile(error, path);
+            outcome.failure = Failure::ofFile(error, path);
         } catch (...) {
             pending[i].reset();
             outcome.error = std::current_exception();

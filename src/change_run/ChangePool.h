@@ -12,7 +12,7 @@
 
 #include "attribute_change/AttributeChange.h"
 #include "file_selection/PathArrayView.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "platform/OrderedExecutor.h"
 
 namespace nerika {
@@ -48,7 +48,7 @@ public:
         // Whether the change wrote anything: false for a file already as asked.
         bool written = false;
         // Why the change failed; empty when it went through.
-        FailureReason failure;
+        Failure failure;
         // Anything else that the change let through, for the caller's thread.
         std::exception_ptr error;
     };

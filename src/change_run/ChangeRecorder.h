@@ -12,7 +12,8 @@ namespace nerika {
 // file, so that the run can be taken back (the command line's journal).
 class ChangeRecorder {
 public:
-    struct Entry {
+    // A file that the run is about to change, as it is before.
+    struct FileToChange {
         // The target as the run lists it.
         std::string_view path;
         // The file's stored state, read by the change itself just before.
@@ -29,7 +30,7 @@ public:
     // the entries are handed to the system (a run killed right after leaves
     // them written). Throws when they cannot be written: then none of them is
     // changed and the run stops with the reason.
-    virtual void record(std::span<const Entry> entries) = 0;
+    virtual void record(std::span<const FileToChange> entries) = 0;
 };
 
 } // namespace nerika

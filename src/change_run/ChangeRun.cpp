@@ -26,21 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Any condition that ends the run through its failure message, with its reason.
-class RunFailure : public std::runtime_error {
-public:
-    explicit RunFailure(FailureReason reason)
-        : std::runtime_error(reason.text())
-        , m_reason(std::move(reason))
-    {
-    }
-
-    const FailureReason& reason() const noexcept { return m_reason; }
-
-private:
-    FailureReason m_reason;
-};
-
 fs::path toFsPath(const std::string& native)
 {
 #ifdef _WIN32
@@ -76,11 +61,10 @@ void refuseCopyIntoItself(const std::string& folder, const std::string& Destinat
 {
     const fs::path source = realPath(folder);
     const fs::path destination = realPath(DestinationFolder);
-    const std::string operation = "cannot copy " + folder + " into";
     if (liesWithin(destination, source))
-        throw RunFailure({DestinationFolder, operation, "the destination lies inside the folder to copy"});
+        throw Failure(DestinationFolder, Failure::Operation::CopyInto, Failure::Reason::DestinationInsideSource);
     if (liesWithin(source, destination))
-        throw RunFailure({DestinationFolder, operation, "the destination holds the folder to copy"});
+        throw Failure(DestinationFolder, Failure::Operation::CopyInto, Failure::Reason::DestinationHoldsSource);
 }
 
 // Sets `tail` to the part of the target that follows the current folder,
@@ -103,7 +87,7 @@ void stopWhenInterrupted(const ChangeRunRequest& request, ChangeRunResult& resul
     if (signal == 0)
         return;
     result.interruptedBy = signal;
-    throw RunFailure({"", "the run was interrupted", Interruption::name(signal)});
+    throw Failure({}, Failure::Operation::Interrupt, Failure::Reason::Signal, Interruption::name(signal));
 }
 
 } // namespace
@@ -190,10 +174,8 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             change(state);
         settle(state);
         return std::move(state.result);
-    } catch (const RunFailure& failure) {
-        state.result.reason = failure.reason();
     } catch (const std::exception& error) {
-        state.result.reason = FailureReason::of(error);
+        state.result.reason = Failure::of(error);
     }
     return settleAfterFailure(state);
 }
@@ -212,7 +194,7 @@ void ChangeRun::prepareCopy(RunState& state)
     ChangeRunResult& result = state.result;
     const std::string folderName = GetFolderName(request.folder);
     if (folderName.empty() || folderName == "." || folderName == "..")
-        throw RunFailure({request.folder, "cannot name the copy after", "the folder has no name of its own"});
+        throw Failure(request.folder, Failure::Operation::NameCopy, Failure::Reason::NoOwnName);
     // The separator goes in whatever the destination text ends with.
     result.DestinationFolder = *request.copyDestination + NativePath::Separator + folderName;
     refuseCopyIntoItself(request.folder, result.DestinationFolder);
@@ -396,16 +378,16 @@ ChangeRunResult ChangeRun::settleAfterFailure(RunState& state)
 
 void ChangeRun::putBackWhatAnInterruptedRunKept(ChangeRunResult& result)
 {
-    std::vector<KeptFiles::Problem> problems;
+    std::vector<Failure> problems;
     const std::size_t putBack = KeptFiles::putBackLeftBehind(result.DestinationFolder, problems);
     if (putBack == 0 && problems.empty())
         return;
     m_host.showMessage(ChangeRunMessage::Kind::KeptFilesPutBack,
-                       {result.DestinationFolder, "put back", std::to_string(putBack) + " kept file(s)"});
-    for (const KeptFiles::Problem& problem : problems) {
-        FailureReason reason{problem.path, "cannot put back", problem.reason + " (it is kept at " + problem.keptAt + ")"};
-        m_host.keptFileLeft(problem.keptAt, reason);
-        result.keptLeft.push_back(std::move(reason));
+                       Failure(result.DestinationFolder, Failure::Operation::PutBackKept, Failure::Reason::KeptFileCount,
+                               std::to_string(putBack)));
+    for (Failure& problem : problems) {
+        m_host.keptFileLeft(problem.keptAt(), problem);
+        result.keptLeft.push_back(std::move(problem));
     }
 }
 
@@ -421,22 +403,23 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
     if (shown)
         m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced,
                           total);
-    std::vector<KeptFiles::Problem> problems;
+    std::vector<Failure> problems;
     int done = 0;
     const auto entryDone = [this, &done, total] { m_host.setProgressValue(std::min(++done, total)); };
     try {
         problems = restore ? kept->restoreAll(entryDone) : kept->discardAll(entryDone);
     } catch (const std::exception& error) {
         // Out of memory on the way: what is still kept stays in the holding folder.
-        problems.push_back({result.DestinationFolder, result.DestinationFolder, error.what()});
+        problems.push_back(Failure(result.DestinationFolder,
+                                   restore ? Failure::Operation::PutBack : Failure::Operation::RemoveKept,
+                                   Failure::Reason::Described, error.what())
+                               .withKeptAt(result.DestinationFolder));
     }
     if (shown)
         m_host.endPhase();
-    for (const KeptFiles::Problem& problem : problems) {
-        FailureReason reason{problem.path, restore ? "cannot put back" : "cannot remove the kept file",
-                             problem.reason + " (it is kept at " + problem.keptAt + ")"};
-        m_host.keptFileLeft(problem.keptAt, reason);
-        result.keptLeft.push_back(std::move(reason));
+    for (Failure& problem : problems) {
+        m_host.keptFileLeft(problem.keptAt(), problem);
+        result.keptLeft.push_back(std::move(problem));
     }
 }
 
@@ -479,7 +462,7 @@ void ChangeRun::requireTargetsInside(const std::string& folder) const
         if (target.empty())
             break;
         if (!relativeTail(target, folder, tail))
-            throw RunFailure({std::string(target), "cannot copy", "the file lies outside " + folder});
+            throw Failure(std::string(target), Failure::Operation::Copy, Failure::Reason::OutsideFolder, folder);
     }
 }
 
@@ -497,7 +480,7 @@ void ChangeRun::moveTargetsOntoCopy(const std::string& folder, const std::string
             continue;
         }
         if (!relativeTail(target, folder, tail))
-            throw RunFailure({std::string(target), "cannot copy", "the file lies outside " + folder});
+            throw Failure(std::string(target), Failure::Operation::Copy, Failure::Reason::OutsideFolder, folder);
         moved.push_back(DestinationFolder + tail);
     }
     m_targetFiles = std::move(moved);

@@ -8,7 +8,7 @@
 #include "change_run/ChangeRunRequest.h"
 #include "file_selection/PathArray.h"
 #include "platform/CopyReport.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -29,7 +29,7 @@ struct ChangeRunResult {
     ChangeRunOutcome outcome = ChangeRunOutcome::Failed;
     // For CollectionFailed and Failed: why (which path, which operation, the
     // system's error), as the host was shown it.
-    FailureReason reason;
+    Failure reason;
     // The number of targets put into the confirmation list.
     int count = 0;
     // Copy mode: the folder that received the copy ("" otherwise).
@@ -44,7 +44,7 @@ struct ChangeRunResult {
     // replaced, kept aside until the run ended.
     std::size_t keptAside = 0;
     // Those that could not be put back or removed (each also told to the host).
-    std::vector<FailureReason> keptLeft;
+    std::vector<Failure> keptLeft;
     // The signal that ended the run (see ChangeRunRequest::interruption); 0 when none did.
     int interruptedBy = 0;
 };

@@ -4,7 +4,7 @@
 
 #include "change_run/ChangeRunMessage.h"
 #include "file_selection/PathArrayView.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -21,7 +21,7 @@ public:
 
     // A message box with one OK button showing the text of `kind` and, when
     // `reason` is not empty, why; returns when the user has closed it.
-    virtual void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) = 0;
+    virtual void showMessage(ChangeRunMessage::Kind kind, const Failure& reason) = 0;
 
     // Fills the confirmation list with `targets` (in this order), shows
     // `countCaption` as its count and asks the user modally. Cancel and the
@@ -56,7 +56,7 @@ public:
     // Called after the change of each target, in the order of the list:
     // `changed` is false when the change failed, and `failure` then says why
     // (it is empty when the change went through). By default nothing happens.
-    virtual void targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+    virtual void targetChanged(const std::string& path, bool changed, const Failure& failure)
     {
         (void)path;
         (void)changed;
@@ -72,7 +72,7 @@ public:
     // went on and could not put back (when the run was undone) or remove
     // (after a confirmed change). It is not lost: it stays at `keptAt`, and
     // `reason` names its own path and why. By default nothing happens.
-    virtual void keptFileLeft(const std::string& keptAt, const FailureReason& reason)
+    virtual void keptFileLeft(const std::string& keptAt, const Failure& reason)
     {
         (void)keptAt;
         (void)reason;

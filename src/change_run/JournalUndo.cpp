@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/WorkerThreads.h"
 
 namespace nerika {
@@ -17,13 +17,6 @@ namespace nerika {
 namespace {
 
 constexpr std::uint32_t OwnerWrite = 0200;
-
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
-        return fileSystemError->operation() + ": " + fileSystemError->reason();
-    return error.what();
-}
 
 using Verdict = JournalUndo::Verdict;
 
@@ -119,7 +112,7 @@ std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::func
                 file.restore(undone.before);
         } catch (const std::exception& error) {
             outcome.failed = true;
-            outcome.reason = reasonOf(error);
+            outcome.reason = Failure::of(error);
         }
     };
     const unsigned threads = !m_distinct || count < 1024 ? 1u : WorkerThreads::ofMachine();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "change_run/ChangeJournal.h"
+#include "platform/Failure.h"
 
 namespace nerika {
 
@@ -23,7 +24,7 @@ public:
         Verdict verdict = Verdict::AsBefore;
         // The file could not be opened, read or put back; `reason` says why.
         bool failed = false;
-        std::string reason;
+        Failure reason;
     };
 
     // `entries` oldest first, as ChangeJournal::read gives them.

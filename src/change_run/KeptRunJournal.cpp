@@ -50,7 +50,7 @@ bool KeptRunJournal::begin(const std::string& start, const AttributeChange& chan
     }
 }
 
-void KeptRunJournal::record(std::span<const ChangeRecorder::Entry> entries)
+void KeptRunJournal::record(std::span<const ChangeRecorder::FileToChange> entries)
 {
     if (!m_journal || m_broken.load(std::memory_order_relaxed))
         return;

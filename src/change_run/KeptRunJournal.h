@@ -32,7 +32,7 @@ public:
     // False when that cannot be done; the run then goes on without it.
     bool begin(const std::string& start, const AttributeChange& change) noexcept;
 
-    void record(std::span<const ChangeRecorder::Entry> entries) override;
+    void record(std::span<const ChangeRecorder::FileToChange> entries) override;
 
     // Whether every file the run was about to change is noted.
     bool complete() const noexcept { return m_journal && !m_broken.load(std::memory_order_relaxed); }

@@ -17,7 +17,7 @@
 #endif
 
 #include "change_run/ChangeJournal.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/JsonValue.h"
 
 namespace nerika {
@@ -191,9 +191,9 @@ std::vector<Kept> keptIn(const std::string& folder)
     return kept;
 }
 
-[[noreturn]] void fail(const char* operation, const std::string& path, int error)
+[[noreturn]] void fail(Failure::Operation operation, const std::string& path, int error)
 {
-    throw FileSystemError(operation, path, error, std::system_category().message(error));
+    throw Failure(path, operation, error, std::system_category().message(error));
 }
 
 // Makes `folder` and the folders above it that are missing, for their owner alone.
@@ -203,14 +203,14 @@ void makeFolders(const std::string& folder)
     std::error_code error;
     std::filesystem::create_directories(pathOf(folder), error);
     if (error)
-        fail("cannot make the folder of the journals", folder, error.value());
+        fail(Failure::Operation::MakeJournalFolder, folder, error.value());
 #else
     for (std::size_t at = 1; at <= folder.size(); ++at) {
         if (at != folder.size() && folder[at] != '/')
             continue;
         const std::string part = folder.substr(0, at);
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-            fail("cannot make the folder of the journals", part, errno);
+            fail(Failure::Operation::MakeJournalFolder, part, errno);
     }
 #endif
 }
@@ -242,8 +242,7 @@ RunJournals::RunJournals(std::string folder)
 std::unique_ptr<ChangeJournal> RunJournals::startJournal() const
 {
     if (m_folder.empty())
-        throw FileSystemError("cannot make the folder of the journals", m_folder, ENOENT,
-                              "there is no home folder to keep them in");
+        throw Failure(m_folder, Failure::Operation::MakeJournalFolder, Failure::Reason::NoHomeFolder, {}, ENOENT);
     makeFolders(m_folder);
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
@@ -297,7 +296,7 @@ void RunJournals::markUndone(const Run& run) const
     std::error_code error;
     std::filesystem::rename(pathOf(run.path), pathOf(run.path + ".undone"), error);
     if (error)
-        fail("cannot name the journal as undone", run.path, error.value());
+        fail(Failure::Operation::MarkJournalUndone, run.path, error.value());
 }
 
 void RunJournals::finishRun(const std::string& journalPath, std::size_t recorded) const noexcept

@@ -49,7 +49,7 @@ public:
     const std::string& folder() const noexcept { return m_folder; }
 
     // A new journal for a run starting now, the folder made when missing.
-    // Throws FileSystemError when it cannot be made.
+    // Throws Failure when it cannot be made.
     std::unique_ptr<ChangeJournal> startJournal() const;
 
     // Every run kept that noted a file, oldest first. A journal that cannot
@@ -57,7 +57,7 @@ public:
     std::vector<Run> list() const;
     // The newest run not yet taken back.
     std::optional<Run> newestNotUndone() const;
-    // Names `run` as taken back. Throws FileSystemError.
+    // Names `run` as taken back. Throws Failure.
     void markUndone(const Run& run) const;
     // After a run: its journal goes when it noted no file (a run not
     // confirmed, or one that changed nothing), then the oldest until those

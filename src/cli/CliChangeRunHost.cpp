@@ -66,7 +66,7 @@ CliChangeRunHost::CliChangeRunHost(CliCommands::Console console, bool assumeYes)
 {
 }
 
-void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
+void CliChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const Failure& reason)
 {
     const CliTexts& text = runTexts();
     m_progress.end();
@@ -193,7 +193,19 @@ void CliChangeRunHost::targetAlreadyAsAsked(const std::string&)
     m_lastWasAsAsked = true;
 }
 
-void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+namespace {
+
+// The failure, saying that its reason is not known when it has none.
+Failure withSomeReason(const Failure& failure)
+{
+    if (!failure.systemError().empty())
+        return failure;
+    return Failure(failure.path(), failure.operation(), Failure::Reason::Described, runTexts().unknownError);
+}
+
+} // namespace
+
+void CliChangeRunHost::targetChanged(const std::string& path, bool changed, const Failure& failure)
 {
     const bool asAsked = m_lastWasAsAsked;
     m_lastWasAsAsked = false;
@@ -201,10 +213,7 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
         std::string line = "{\"type\": \"result\", \"path\": " + JsonText::quoted(path) + ", \"outcome\": \"";
         line += !changed ? "failed\"" : asAsked ? "already_as_asked\"" : "written\"";
         if (!changed) {
-            FailureReason reason = failure;
-            if (reason.systemError.empty())
-                reason.systemError = runTexts().unknownError;
-            line += ", \"reason\": " + JsonText::quoted(reason.text());
+            line += ", \"reason\": " + JsonText::quoted(withSomeReason(failure).text());
         }
         m_console.out << line << "}\n";
     }
@@ -217,15 +226,13 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
         }
         return;
     }
-    FailureReason reason = failure;
-    if (reason.path.empty())
-        reason.path = path;
-    if (reason.systemError.empty())
-        reason.systemError = runTexts().unknownError;
+    Failure reason = withSomeReason(failure);
+    if (reason.path().empty())
+        reason = reason.withPath(path);
     m_failures.push_back(std::move(reason));
 }
 
-void CliChangeRunHost::keptFileLeft(const std::string&, const FailureReason& reason)
+void CliChangeRunHost::keptFileLeft(const std::string&, const Failure& reason)
 {
     m_console.out.flush();
     m_console.err << TerminalText::shown(reason.text(), m_console.errorIsTerminal) << '\n';

@@ -33,7 +33,7 @@ public:
     // --no-progress: no progress line even on a terminal.
     void setProgressShown(bool shown) noexcept { m_progress.setEnabled(shown && m_console.errorIsTerminal); }
 
-    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
+    void showMessage(ChangeRunMessage::Kind kind, const Failure& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void beginPhase(Phase phase, int total) override;
     void setProgressValue(int value) override;
@@ -42,14 +42,14 @@ public:
     void freezeInput(bool) override {}
     void setPointer(Pointer pointer) override;
     void targetAlreadyAsAsked(const std::string& path) override;
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
-    void keptFileLeft(const std::string& keptAt, const FailureReason& reason) override;
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
+    void keptFileLeft(const std::string& keptAt, const Failure& reason) override;
 
     // The targets whose change wrote something, and those already as asked.
     std::size_t writtenCount() const noexcept { return m_changed - m_alreadyAsAsked; }
     std::size_t alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     // Why the change of each target that failed failed, in the order of the list.
-    const std::vector<FailureReason>& failures() const noexcept { return m_failures; }
+    const std::vector<Failure>& failures() const noexcept { return m_failures; }
 
 protected:
     const CliCommands::Console& console() const noexcept { return m_console; }
@@ -71,7 +71,7 @@ private:
     bool m_progressVisible = false;
     std::size_t m_changed = 0;
     std::size_t m_alreadyAsAsked = 0;
-    std::vector<FailureReason> m_failures;
+    std::vector<Failure> m_failures;
 };
 
 } // namespace nerika::cli

@@ -37,15 +37,6 @@ namespace nerika::cli {
 
 namespace {
 
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error)) {
-        if (!fileSystemError->reason().empty())
-            return fileSystemError->reason();
-    }
-    return error.what();
-}
-
 // The folder as the folder list would hold it, from the path as typed:
 // absolute, its links followed once (realpath), without "." or "..".
 std::string realFolder(const std::string& folder)
@@ -130,7 +121,7 @@ int CliCommands::run(const CliOptions& typed)
             for (const std::string& path : CliTargets::readList(options.filesFrom, options.nullSeparated, m_console.in))
                 into.push_back(realNativePath(path));
         } catch (const std::exception& error) {
-            writeErrorMessage(m_console.err, runTexts().collectionFailed, FailureReason::of(error),
+            writeErrorMessage(m_console.err, runTexts().collectionFailed, Failure::of(error),
                               m_console.errorIsTerminal);
             return ExitFailure;
         }
@@ -159,7 +150,7 @@ int CliCommands::run(const CliOptions& typed)
 
 bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFiles)
 {
-    FailureReason failure;
+    Failure failure;
     if (!CliTargets::collect(options, options.paths, TargetFiles, failure)) {
         m_console.out.flush();
         writeErrorMessage(m_console.err, runTexts().collectionFailed, failure, m_console.errorIsTerminal);
@@ -204,7 +195,7 @@ int CliCommands::show(const CliOptions& options)
                 break;
         } catch (const std::exception& error) {
             m_console.out.flush();
-            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << reasonOf(error) << '\n';
+            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << Failure::of(error).systemError() << '\n';
             exitCode = ExitFailure;
         }
     }
@@ -232,7 +223,7 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
-    writeErrorMessage(m_console.err, runTexts().outputFailed, {"standard output", "cannot write", systemError},
+    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure("standard output", Failure::Operation::Write, Failure::Reason::Described, systemError),
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -260,7 +251,7 @@ bool CliCommands::destinationIsAFolder(const std::string& destination)
     if (!error)
         error = std::make_error_code(std::errc::not_a_directory);
     m_console.out.flush();
-    writeErrorMessage(m_console.err, runTexts().destinationRefused, {destination, "cannot copy into", error.message()},
+    writeErrorMessage(m_console.err, runTexts().destinationRefused, Failure(destination, Failure::Operation::CopyInto, error.value(), error.message()),
                       m_console.errorIsTerminal);
     return false;
 }
@@ -341,9 +332,9 @@ int CliCommands::change(const CliOptions& options)
     if (!options.journal.empty()) {
         try {
             journal = std::make_unique<ChangeJournal>(options.journal);
-        } catch (const FileSystemError& error) {
+        } catch (const Failure& error) {
             m_console.err << TerminalText::shown(options.journal, m_console.errorIsTerminal) << ": "
-                          << error.operation() << ": " << error.reason() << '\n';
+                          << error.textAfterPath(Failure::englishWords()) << '\n';
             return ExitFailure;
         }
     }
@@ -373,8 +364,8 @@ int CliCommands::change(const CliOptions& options)
         // program ends.
         try {
             journal->sync();
-        } catch (const FileSystemError& error) {
-            writeErrorMessage(m_console.err, runTexts().journalNotSaved, {error.path(), error.operation(), error.reason()},
+        } catch (const Failure& error) {
+            writeErrorMessage(m_console.err, runTexts().journalNotSaved, error,
                               m_console.errorIsTerminal);
             return ExitFailure;
         }
@@ -416,7 +407,7 @@ int CliCommands::change(const CliOptions& options)
             m_console.out << text.withoutSystemCount << result.copiedWithoutSystem.size() << '\n';
     }
     const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
-    for (const FailureReason& failure : host.failures())
+    for (const Failure& failure : host.failures())
         m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)

@@ -25,15 +25,6 @@ namespace nerika::cli {
 
 namespace {
 
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error)) {
-        if (!fileSystemError->reason().empty())
-            return fileSystemError->reason();
-    }
-    return error.what();
-}
-
 } // namespace
 
 CliDryRun::CliDryRun(CliCommands::Console console)
@@ -52,7 +43,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
     for (const std::string_view entry : targets) {
         const std::string path(entry);
         ChangeForecast forecast;
-        std::optional<FailureReason> refusal;
+        std::optional<Failure> refusal;
         std::optional<CopyReport::Special> withoutSystem;
         try {
             // Read as the change reads it; the store says what it cannot keep.
@@ -70,10 +61,10 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         } catch (const std::exception& error) {
             if (options.json)
                 out << "{\"type\": \"target\", \"path\": " << JsonText::quoted(path)
-                    << ", \"fails\": true, \"reason\": " << JsonText::quoted(FailureReason::of(error).text()) << "}\n";
+                    << ", \"fails\": true, \"reason\": " << JsonText::quoted(Failure::of(error).text()) << "}\n";
             out.flush();
             m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
-                          << TerminalText::shown(reasonOf(error), m_console.errorIsTerminal) << '\n';
+                          << TerminalText::shown(Failure::of(error).systemError(), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
             ++failing;
             continue;
@@ -83,8 +74,8 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         if (refusal) {
             ++failing;
             exitCode = ExitFailure;
-            if (refusal->path.empty())
-                refusal->path = path;
+            if (refusal->path().empty())
+                refusal = refusal->withPath(path);
         } else {
             ++(after == before ? unchanged : changing);
         }
@@ -123,7 +114,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
     return out ? exitCode : ExitFailure;
 }
 
-std::optional<FailureReason> CliDryRun::volumeRefusal(const std::string& path)
+std::optional<Failure> CliDryRun::volumeRefusal(const std::string& path)
 {
 #if defined(_WIN32)
     (void)path;
@@ -132,10 +123,10 @@ std::optional<FailureReason> CliDryRun::volumeRefusal(const std::string& path)
     // a file whose attributes only its owner may change.
     struct statvfs volume {};
     if (::statvfs(path.c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) != 0)
-        return FailureReason{path, "cannot change the attributes of", std::system_category().message(EROFS)};
+        return Failure(path, Failure::Operation::ChangeAttributes, EROFS, std::system_category().message(EROFS));
     struct stat file {};
     if (::geteuid() != 0 && ::stat(path.c_str(), &file) == 0 && file.st_uid != ::geteuid())
-        return FailureReason{path, "cannot change the attributes of", std::system_category().message(EPERM)};
+        return Failure(path, Failure::Operation::ChangeAttributes, EPERM, std::system_category().message(EPERM));
 #endif
     return std::nullopt;
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/CliCommands.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "cli/CliOptions.h"
 #include "file_selection/PathArray.h"
 
@@ -27,7 +27,7 @@ public:
 private:
     // Why the first write of a change to `path` would fail on its volume or
     // for its owner; nothing when it would not.
-    static std::optional<FailureReason> volumeRefusal(const std::string& path);
+    static std::optional<Failure> volumeRefusal(const std::string& path);
 
     CliCommands::Console m_console;
 };

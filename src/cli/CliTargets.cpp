@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "file_selection/GetSelectedFileModule.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
@@ -23,7 +23,7 @@ std::string readAll(const std::string& from, std::istream& in)
     std::FILE* file = std::fopen(from.c_str(), "rb");
     if (!file) {
         const int error = errno;
-        throw FileSystemError("cannot read the list", from, error, std::system_category().message(error));
+        throw Failure(from, Failure::Operation::ReadList, error, std::system_category().message(error));
     }
     std::string text;
     char buffer[65536];
@@ -33,7 +33,7 @@ std::string readAll(const std::string& from, std::istream& in)
     const int error = errno;
     std::fclose(file);
     if (failed)
-        throw FileSystemError("cannot read the list", from, error, std::system_category().message(error));
+        throw Failure(from, Failure::Operation::ReadList, error, std::system_category().message(error));
     return text;
 }
 
@@ -64,7 +64,7 @@ std::vector<std::string> CliTargets::readList(const std::string& from, bool null
 }
 
 bool CliTargets::collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
-                         FailureReason& failure)
+                         Failure& failure)
 {
     const FileSystemService fileSystem;
     const auto mask = static_cast<std::int16_t>(options.filterBits);
@@ -92,9 +92,9 @@ bool CliTargets::collect(const CliOptions& options, const std::vector<std::strin
                                                   mask, options.exactMatch))
                 targets.push_back(path);
         } catch (const std::exception& error) {
-            failure = FailureReason::of(error);
-            if (failure.path.empty())
-                failure.path = path;
+            failure = Failure::of(error);
+            if (failure.path().empty())
+                failure = failure.withPath(path);
             return false;
         }
     }

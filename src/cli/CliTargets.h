@@ -6,7 +6,7 @@
 
 #include "cli/CliOptions.h"
 #include "file_selection/PathArray.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
@@ -19,14 +19,14 @@ class CliTargets {
 public:
     // The paths that --files-from names: FILE's (standard input's for "-"),
     // one a line or, with `nullSeparated`, NUL-separated; empty ones are
-    // skipped. Throws FileSystemError when FILE cannot be read.
+    // skipped. Throws Failure when FILE cannot be read.
     static std::vector<std::string> readList(const std::string& from, bool nullSeparated, std::istream& in);
 
     // Appends the targets of `paths` in their order; false, with `failure`
     // saying why, when a path cannot be collected (then `targets` holds what
     // was found so far, and nothing may be changed from it).
     static bool collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
-                        FailureReason& failure);
+                        Failure& failure);
 };
 
 } // namespace nerika::cli

@@ -18,18 +18,11 @@
 #include "cli/ErrorMessage.h"
 #include "platform/JsonText.h"
 #include "cli/TerminalText.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
 namespace {
-
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
-        return fileSystemError->operation() + ": " + fileSystemError->reason();
-    return error.what();
-}
 
 using Verdict = JournalUndo::Verdict;
 
@@ -55,9 +48,8 @@ int CliUndo::runLast()
     if (read) {
         try {
             journals.markUndone(*last);
-        } catch (const FileSystemError& error) {
-            m_console.err << TerminalText::shown(error.path(), m_console.errorIsTerminal) << ": " << error.operation()
-                          << ": " << error.reason() << '\n';
+        } catch (const Failure& error) {
+            m_console.err << TerminalText::shown(error.text(), m_console.errorIsTerminal) << '\n';
             m_console.err.flush();
             return ExitFailure;
         }
@@ -87,10 +79,19 @@ int CliUndo::list()
         std::string change;
         if (!kept.set.empty())
             change += "+" + kept.set;
-        if (!kept.clear.empty())
-            change += (change.empty() ? "-" : " -") + kept.clear;
-        if (!kept.keep)
-            change += (change.empty() ? "" : " ") + std::string(runTexts().runNoKeep);
+        // Appended piece by piece: GCC 12 at -O3 warns of an overlap in the
+        // copy of a temporary string joined in one expression.
+        if (!kept.clear.empty()) {
+            if (!change.empty())
+                change += ' ';
+            change += '-';
+            change += kept.clear;
+        }
+        if (!kept.keep) {
+            if (!change.empty())
+                change += ' ';
+            change += runTexts().runNoKeep;
+        }
         m_console.out << when << "  " << change << "  " << fill(runTexts().runFiles, {std::to_string(kept.files)}) << "  "
                       << TerminalText::shown(kept.start, terminal);
         if (kept.undone)
@@ -114,7 +115,7 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
         contents = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
         m_console.err << runTexts().journalUnreadable << '\n'
-                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(reasonOf(error), terminal)
+                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(Failure::of(error).textAfterPath(Failure::englishWords()), terminal)
                       << '\n';
         m_console.err.flush();
         return ExitFailure;
@@ -161,14 +162,15 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
         case Verdict::ChangedSince:
         case Verdict::Replaced:
             result(entry.path, "not_restored",
-                   outcome.failed ? outcome.reason
+                   outcome.failed ? outcome.reason.textAfterPath(Failure::englishWords())
                                   : outcome.verdict == Verdict::Replaced ? runTexts().replacedSince : runTexts().changedSince);
             break;
         }
         if (outcome.failed) {
             ++refused;
             m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().cannotRestore << ": "
-                          << TerminalText::shown(outcome.reason, terminal) << '\n';
+                          << TerminalText::shown(outcome.reason.textAfterPath(Failure::englishWords()), terminal)
+                          << '\n';
             continue;
         }
         switch (outcome.verdict) {
@@ -201,8 +203,10 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
     if (!m_console.out) {
         const int error = errno;
         writeErrorMessage(m_console.err, runTexts().outputFailed,
-                          {"standard output", "cannot write",
-                           error != 0 ? std::system_category().message(error) : std::string(runTexts().writeError)},
+                          Failure("standard output", Failure::Operation::Write, Failure::Reason::Described,
+                                  error != 0 ? std::system_category().message(error)
+                                             : std::string(runTexts().writeError),
+                                  error),
                           terminal);
         return ExitFailure;
     }

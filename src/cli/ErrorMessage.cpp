@@ -6,7 +6,7 @@
 
 namespace nerika::cli {
 
-void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason, bool terminal)
+void writeErrorMessage(std::ostream& err, std::string_view message, const Failure& reason, bool terminal)
 {
     err << message << '\n';
     if (!reason.empty())

@@ -3,7 +3,7 @@
 #include <iosfwd>
 #include <string_view>
 
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
@@ -11,6 +11,6 @@ namespace nerika::cli {
 // reason ("path: what failed: the system's error"), then flushes. On a
 // terminal the reason is escaped as TerminalText shows names: a path in it
 // is anyone's name.
-void writeErrorMessage(std::ostream& err, std::string_view message, const FailureReason& reason, bool terminal);
+void writeErrorMessage(std::ostream& err, std::string_view message, const Failure& reason, bool terminal);
 
 } // namespace nerika::cli

@@ -12,18 +12,11 @@
 #include "cli/CliTexts.h"
 #include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
 namespace {
-
-std::string reasonOf(const std::exception& error)
-{
-    if (const auto* fileSystemError = dynamic_cast<const FileSystemError*>(&error))
-        return fileSystemError->path() + ": " + fileSystemError->operation() + ": " + fileSystemError->reason();
-    return error.what();
-}
 
 } // namespace
 
@@ -77,11 +70,11 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
 
 void JournalingChangeRunHost::showJournalFailure(const std::exception& error)
 {
-    console().err << runTexts().journalFailed << '\n' << TerminalText::shown(reasonOf(error), console().errorIsTerminal) << '\n';
+    console().err << runTexts().journalFailed << '\n' << TerminalText::shown(Failure::of(error).text(), console().errorIsTerminal) << '\n';
     console().err.flush();
 }
 
-void JournalingChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+void JournalingChangeRunHost::targetChanged(const std::string& path, bool changed, const Failure& failure)
 {
     CliChangeRunHost::targetChanged(path, changed, failure);
 #if defined(NERIKA_TEST_HOOKS) && !defined(_WIN32)

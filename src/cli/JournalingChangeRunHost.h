@@ -32,7 +32,7 @@ public:
                             const AttributeChange& change);
 
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
 
 private:
     JournalingChangeRunHost(CliCommands::Console console, bool assumeYes, ChangeJournal* journal, KeptRunJournal* kept,

@@ -79,7 +79,7 @@ PathArray& PathArray::operator=(const PathArray& other)
 
 std::string_view PathArray::operator[](std::size_t index) const noexcept
 {
-    const Entry entry = m_entries[index];
+    const StoredPath entry = m_entries[index];
     if (entry.block == NoBlock)
         return {};
     std::size_t length = 0;
@@ -103,11 +103,11 @@ void PathArray::push_back(std::string_view path)
 void PathArray::set(std::size_t index, std::string_view path)
 {
     if (index >= size()) {
-        m_entries.resize(index, Entry{NoBlock, 0});
+        m_entries.resize(index, StoredPath{NoBlock, 0});
         push_back(path);
         return;
     }
-    Entry& entry = m_entries[index];
+    StoredPath& entry = m_entries[index];
     if (entry.block != NoBlock && !path.empty()) {
         // A path no longer than the one it replaces takes its place.
         Block& block = m_blocks[entry.block];
@@ -133,7 +133,7 @@ void PathArray::set(std::size_t index, std::string_view path)
 
 void PathArray::resize(std::size_t count)
 {
-    m_entries.resize(count, Entry{NoBlock, 0});
+    m_entries.resize(count, StoredPath{NoBlock, 0});
 }
 
 void PathArray::clear() noexcept
@@ -158,10 +158,10 @@ std::size_t PathArray::storedBytes() const noexcept
     return bytes;
 }
 
-PathArray::Entry PathArray::store(std::string_view path)
+PathArray::StoredPath PathArray::store(std::string_view path)
 {
     if (path.empty())
-        return Entry{NoBlock, 0};
+        return StoredPath{NoBlock, 0};
     const std::size_t need = lengthBytes(path.size()) + path.size();
     const std::uint32_t index = blockWithRoom(need);
     Block& block = m_blocks[index];
@@ -169,7 +169,7 @@ PathArray::Entry PathArray::store(std::string_view path)
     char* bytes = writeLength(block.bytes.get() + offset, path.size());
     std::memcpy(bytes, path.data(), path.size());
     block.used += need;
-    return Entry{index, static_cast<std::uint32_t>(offset)};
+    return StoredPath{index, static_cast<std::uint32_t>(offset)};
 }
 
 std::uint32_t PathArray::blockWithRoom(std::size_t bytes)

@@ -142,7 +142,7 @@ private:
         // A block made for one long path; it goes when the table is cleared.
         bool single = false;
     };
-    struct Entry {
+    struct StoredPath {
         // The block, or NoBlock for an empty entry; where the path's length
         // begins in it.
         std::uint32_t block = 0;
@@ -151,13 +151,13 @@ private:
     static constexpr std::uint32_t NoBlock = 0xffffffffu;
 
     // Stores `path` (behind its length) and returns where.
-    Entry store(std::string_view path);
+    StoredPath store(std::string_view path);
     // Room for `bytes` bytes in a block: the block's index, with its `used`
     // not yet moved on.
     std::uint32_t blockWithRoom(std::size_t bytes);
     std::uint32_t addBlock(std::size_t capacity, bool single);
 
-    std::vector<Entry> m_entries;
+    std::vector<StoredPath> m_entries;
     std::vector<Block> m_blocks;
     // The block that paths are being added to.
     std::size_t m_current = 0;

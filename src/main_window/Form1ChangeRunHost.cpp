@@ -26,7 +26,7 @@ Form1ChangeRunHost::~Form1ChangeRunHost()
     setPointer(Pointer::Arrow);
 }
 
-void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason)
+void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const Failure& reason)
 {
     // The reason names paths, which are the system's bytes.
     nerika::showMessage(m_window, QString::fromUtf8(ChangeRunMessage::text(kind)), fromNative(reason.text()));
@@ -76,7 +76,7 @@ void Form1ChangeRunHost::setProgressValue(int value)
     m_busy.tick();
 }
 
-void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const FailureReason& failure)
+void Form1ChangeRunHost::targetChanged(const std::string& path, bool changed, const Failure& failure)
 {
     if (changed)
         ++m_changed;
@@ -94,13 +94,11 @@ namespace {
 
 // A failure's reason beside its file: what failed and why, and the path the
 // reason names when that is not the file itself.
-std::string reasonBeside(const std::string& file, const FailureReason& reason)
+std::string reasonBeside(const std::string& file, const Failure& reason)
 {
-    if (!reason.path.empty() && reason.path != file)
+    if (!reason.path().empty() && reason.path() != file)
         return reason.text();
-    FailureReason withoutPath = reason;
-    withoutPath.path.clear();
-    return withoutPath.text();
+    return reason.textAfterPath(Failure::englishWords());
 }
 
 void showReport(QWidget* window, const QString& headline, const QString& counts,

@@ -30,20 +30,20 @@ public:
     Form1ChangeRunHost(const Form1ChangeRunHost&) = delete;
     Form1ChangeRunHost& operator=(const Form1ChangeRunHost&) = delete;
 
-    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override;
+    void showMessage(ChangeRunMessage::Kind kind, const Failure& reason) override;
     Answer confirmTargets(PathArrayView targets, const std::string& countCaption) override;
     void beginPhase(Phase phase, int total) override;
     void setProgressValue(int value) override;
     void endPhase() override;
     void freezeInput(bool frozen) override;
     void setPointer(Pointer pointer) override;
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override;
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
     void targetAlreadyAsAsked(const std::string& path) override;
 
     // Files changed, written or already as asked, and of them those already as asked.
     int changedCount() const noexcept { return m_changed; }
     int alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
-    const std::vector<std::pair<std::string, FailureReason>>& failures() const noexcept { return m_failures; }
+    const std::vector<std::pair<std::string, Failure>>& failures() const noexcept { return m_failures; }
     // After a run that went through the change: when some files could not be
     // changed, a report (RunReport) with how many were written, already as
     // asked and failed, and each failed path with its reason beside it. Says
@@ -66,7 +66,7 @@ private:
     BusyWindows m_busy;
     int m_changed = 0;
     int m_alreadyAsAsked = 0;
-    std::vector<std::pair<std::string, FailureReason>> m_failures;
+    std::vector<std::pair<std::string, Failure>> m_failures;
 };
 
 } // namespace nerika

@@ -125,7 +125,7 @@ void Form1::listDroppedItems(const std::vector<std::string>& items)
     if (fs.fileexists(first)) {
         try {
             ui.Dir1->setPath(fs.getfile(first).ParentFolder());
-        } catch (const FileSystemError&) {
+        } catch (const Failure&) {
             // Gone since it was tested: the folder stays.
         }
     } else if (fs.folderexists(first)) {
@@ -146,7 +146,7 @@ void Form1::listDroppedItems(const std::vector<std::string>& items)
         try {
             const File file = fs.getfile(item);
             listed.push_back({file.Name(), file.Path()});
-        } catch (const FileSystemError&) {
+        } catch (const Failure&) {
         }
     }
     appendFileListEntries(std::move(listed), true);

@@ -7,7 +7,7 @@ namespace nerika {
 
 // A regular file (never a symbolic link, device, socket or FIFO) as handed out
 // by FileSystemService::getfile or Folder::Files. Cheap to copy; every
-// attribute read goes to the file system afresh. Failures throw FileSystemError.
+// attribute read goes to the file system afresh. Failures throw Failure.
 class File {
 public:
     const std::string& Path() const noexcept { return m_path; }

@@ -14,7 +14,7 @@ namespace nerika {
 // the program that change the same file wait for it (an advisory lock), so
 // that a read and the write built on it are never split by another writer.
 // The first read goes to the file; after that the handle knows the word (it
-// read it, or wrote it), and reads cost nothing. Failures throw FileSystemError.
+// read it, or wrote it), and reads cost nothing. Failures throw Failure.
 class FileAttributeHandle {
 public:
     // How the opening waits for another run that holds the file.
@@ -51,7 +51,7 @@ public:
     // Puts back a state that state() gave: the store's record byte for byte
     // (removed again where the file had none), then the permission, or on a
     // volume that keeps the bits in its directory entry the four bits.
-    // Failures throw FileSystemError; after it the handle reads the file anew.
+    // Failures throw Failure; after it the handle reads the file anew.
     void restore(const FileState& state);
     // Whether a change asks for read-only (to set or to clear it), or leaves
     // it as the file has it. On a volume that keeps read-only in two places

@@ -12,28 +12,28 @@ namespace {
 
 using Kind = NativeFileSystem::Kind;
 
-[[noreturn]] void failWrongKind(const char* operation, const std::string& path, NativeFileSystem::Status status,
-                                const char* expected)
+[[noreturn]] void failWrongKind(Failure::Operation operation, const std::string& path, NativeFileSystem::Status status,
+                                Failure::Reason expected)
 {
     switch (status.kind) {
     case Kind::Missing:
-        throw FileSystemError(operation, path, status.error, std::system_category().message(status.error));
+        throw Failure(path, operation, status.error, std::system_category().message(status.error));
     case Kind::SymbolicLink:
-        throw FileSystemError(operation, path, 0, "is a symbolic link");
+        throw Failure(path, operation, Failure::Reason::SymbolicLink);
     case Kind::Folder:
-        throw FileSystemError(operation, path, 0, "is a folder");
+        throw Failure(path, operation, Failure::Reason::Folder);
     default:
-        throw FileSystemError(operation, path, 0, expected);
+        throw Failure(path, operation, expected);
     }
 }
 
 // The folder path in folder-list form, checked to be a real folder.
-std::string existingFolder(const char* operation, const std::string& path)
+std::string existingFolder(Failure::Operation operation, const std::string& path)
 {
     std::string folder = PathParts::normalizeFolder(path);
     const NativeFileSystem::Status status = NativeFileSystem::folderStatus(folder);
     if (status.kind != Kind::Folder)
-        failWrongKind(operation, folder, status, "is not a folder");
+        failWrongKind(operation, folder, status, Failure::Reason::NotFolder);
     return folder;
 }
 
@@ -43,13 +43,13 @@ File FileSystemService::getfile(const std::string& path) const
 {
     const NativeFileSystem::Status status = NativeFileSystem::status(path);
     if (status.kind != Kind::RegularFile)
-        failWrongKind("getfile", path, status, "is not a regular file");
+        failWrongKind(Failure::Operation::GetFile, path, status, Failure::Reason::NotRegularFile);
     return File(path, PathParts::lastComponent(path));
 }
 
 Folder FileSystemService::getfolder(const std::string& path) const
 {
-    std::string folder = existingFolder("getfolder", path);
+    std::string folder = existingFolder(Failure::Operation::GetFolder, path);
     std::string name = PathParts::lastComponent(folder);
     return Folder(std::move(folder), std::move(name));
 }
@@ -85,16 +85,16 @@ void FileSystemService::copyfolder(const std::string& source, const std::string&
         sourceFolder.pop_back();
         scope = NativeFileSystem::CopyScope::FoldersOnly;
     }
-    sourceFolder = existingFolder("copyfolder", sourceFolder);
-    const std::string destinationFolder = existingFolder("copyfolder", destination);
+    sourceFolder = existingFolder(Failure::Operation::CopyFolder, sourceFolder);
+    const std::string destinationFolder = existingFolder(Failure::Operation::CopyFolder, destination);
     NativeFileSystem::copyTree(sourceFolder, destinationFolder, scope, report, fileCopied, threads);
 }
 
 void FileSystemService::deletefolder(const std::string& path, const std::function<void()>& entryRemoved) const
 {
-    const std::string folder = existingFolder("deletefolder", path);
+    const std::string folder = existingFolder(Failure::Operation::DeleteFolder, path);
     if (PathParts::isRoot(folder))
-        throw FileSystemError("deletefolder", folder, 0, "a root folder is never removed");
+        throw Failure(folder, Failure::Operation::DeleteFolder, Failure::Reason::RootFolder);
     NativeFileSystem::removeTree(folder, entryRemoved);
 }
 

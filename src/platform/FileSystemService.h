@@ -9,14 +9,14 @@
 
 #include "platform/CopyReport.h"
 #include "platform/File.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/Folder.h"
 
 namespace nerika {
 
 // Every operation on files and folders goes through this object. It holds no
 // state: a procedure makes one at its start and drops it at its end.
-// Failures throw FileSystemError.
+// Failures throw Failure.
 class FileSystemService {
 public:
     // A regular file that exists and is not a symbolic link.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/NativeFileSystem.h"
 
 namespace nerika {
@@ -27,19 +28,8 @@ namespace nerika {
 // puts back what it still keeps.
 class KeptFiles {
 public:
-    // A kept file that could not be put back (or, for discardAll(), removed):
-    // it stays where it is now, never deleted.
-    struct Problem {
-        // Where the file was, in the kept folder's tree.
-        std::string path;
-        // Where it is now.
-        std::string keptAt;
-        // Why it could not be moved.
-        std::string reason;
-    };
-
     // `folder`: an existing real folder (not a link), in folder-list form.
-    // Throws FileSystemError when it cannot be opened.
+    // Throws Failure when it cannot be opened.
     explicit KeptFiles(const std::string& folder);
     ~KeptFiles();
     KeptFiles(const KeptFiles&) = delete;
@@ -48,26 +38,30 @@ public:
     // Keeps aside every entry of the folder's tree that copyfolder of
     // `source` with `scope` into the folder would replace: an entry that is
     // not a folder, at a place where the source has a file or a link. Only
-    // folders that exist on both sides are gone into. Throws FileSystemError
+    // folders that exist on both sides are gone into. Throws Failure
     // (with what was kept so far still kept).
     void keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope);
 
     // Keeps aside one entry (not a folder), given relative to the folder with
-    // the native separator. Throws FileSystemError.
+    // the native separator. Throws Failure.
     void moveAside(const std::string& relativePath);
 
     // The number of entries kept now.
     std::size_t size() const noexcept;
 
+    // A kept file that could not be put back (or, for discardAll(), removed)
+    // is a Failure naming where it was, with keptAt() where it stays now,
+    // never deleted.
+
     // Puts every kept entry back at its place (replacing what the copy wrote
     // there) and the noted folders' mode, record and times, then removes the
     // holding folders that are empty. `entryDone`, when given, is called after
     // each kept entry, put back or not.
-    std::vector<Problem> restoreAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone = {});
 
     // Removes every kept entry and the holding folders; `entryDone` as for
     // restoreAll().
-    std::vector<Problem> discardAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone = {});
 
     // What an earlier run left kept aside directly inside `folder` and could
     // not settle (it was killed, or the power went): each entry that a
@@ -76,7 +70,7 @@ public:
     // go. Returns how many came back; `problems` gets each that could not
     // (it stays where it is). The manifest is written, and put on disk,
     // before the first entry is moved aside.
-    static std::size_t putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems);
+    static std::size_t putBackLeftBehind(const std::string& folder, std::vector<Failure>& problems);
 
     class Impl;
 

@@ -14,7 +14,7 @@ namespace nerika {
 // One implementation per platform (posix/, win32/), picked by CMake. Paths are
 // native strings (see NativePath.h); folder paths carry no trailing separator
 // except a root. None of these follows a symbolic link at the last component.
-// Failures throw FileSystemError.
+// Failures throw Failure.
 class NativeFileSystem {
 public:
     enum class Kind { Missing, RegularFile, Folder, SymbolicLink, Other };
@@ -76,7 +76,7 @@ public:
     // Puts on disk everything written on the volume that holds `folder`
     // (reached as a copy's destination is, never through a link), and says
     // so only when the volume has written it all: a write that fails only on
-    // its way to the disk (a full backing store) throws FileSystemError here.
+    // its way to the disk (a full backing store) throws Failure here.
     static void syncVolume(const std::string& folder);
 
     // For a preview of a copy: what the destination would have shown the copy

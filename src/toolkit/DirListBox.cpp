@@ -11,7 +11,7 @@
 #include <exception>
 
 #include "platform/FileSystemService.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "toolkit/IndentDelegate.h"
 #include "toolkit/MessageBox.h"
 #include "platform/NativePath.h"
@@ -96,7 +96,7 @@ bool DirListBox::setPath(const std::string& path)
         for (const Folder& subfolder : folder.subfolders())
             names.push_back(subfolder.Name());
     } catch (const std::exception& error) {
-        m_failure = FailureReason::ofFile(error, target).text();
+        m_failure = Failure::ofFile(error, target).text();
         return false;
     }
     fill(ancestorsOf(target), names);

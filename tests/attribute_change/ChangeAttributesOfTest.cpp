@@ -10,7 +10,7 @@
 
 #include "attribute_change/AttributeTarget.h"
 #include "attribute_change/FileAttributesChangeModule.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "support/CaseName.h"
 
 namespace nerika {
@@ -29,7 +29,7 @@ public:
     {
         ++reads;
         if (failingRead && reads == *failingRead)
-            throw FileSystemError("read attributes", "/recorded", 5, "Input/output error");
+            throw Failure("/recorded", Failure::Operation::ReadAttributes, 5, "Input/output error");
         return value;
     }
 
@@ -37,7 +37,7 @@ public:
     {
         ++writeAttempts;
         if (failingWrite && writeAttempts == *failingWrite)
-            throw FileSystemError("write attributes", "/recorded", 13, "Permission denied");
+            throw Failure("/recorded", Failure::Operation::ChangeAttributes, 13, "Permission denied");
         value = attributes;
         writes.push_back(attributes);
         if (afterWrite)

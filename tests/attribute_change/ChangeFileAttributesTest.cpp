@@ -28,10 +28,10 @@ TEST(ChangeFileAttributesTest, MissingFileFailsAndNothingAppears)
     TempTree tree;
     const std::string missing = tree.path("gone.txt");
     for (const bool keep : {true, false}) {
-        FailureReason reason;
+        Failure reason;
         EXPECT_FALSE(ChangeFileAttributes(missing, {0, 0, keep}, reason));
-        EXPECT_EQ(reason.path, missing);
-        EXPECT_FALSE(reason.systemError.empty());
+        EXPECT_EQ(reason.path(), missing);
+        EXPECT_FALSE(reason.systemError().empty());
         EXPECT_FALSE(ChangeFileAttributes(missing, {2, 1, keep}));
     }
     EXPECT_FALSE(std::filesystem::exists(missing));

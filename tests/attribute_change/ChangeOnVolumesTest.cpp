@@ -19,7 +19,7 @@
 #include "attribute_change/ChangeForecast.h"
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
-#include "platform/FailureReason.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/posix/AttributeStore.h"
@@ -132,16 +132,16 @@ TEST_P(NoRecordVolumes, ReadOnlyAloneIsKeptAndAnyOtherChangeLeavesTheFileAsItWas
             EXPECT_EQ(forecast.before, before);
             EXPECT_EQ(forecast.refusal.has_value(), !keepable);
 
-            FailureReason failure;
+            Failure failure;
             const bool changed = ChangeFileAttributes(path, {asked.on, asked.off, asked.keep}, failure);
             EXPECT_EQ(changed, keepable) << failure.text();
             // The permission, which is all this volume keeps, is the judge.
             const mode_t expected = keepable ? ((after & Bits::ReadOnly) ? 0444 : 0644) : start;
             EXPECT_EQ(modeOf(path) & 07777, expected);
             if (!keepable) {
-                EXPECT_EQ(failure.path, path);
-                EXPECT_NE(failure.systemError.find("this file system cannot keep the"), std::string::npos)
-                    << failure.systemError;
+                EXPECT_EQ(failure.path(), path);
+                EXPECT_NE(failure.systemError().find("this file system cannot keep the"), std::string::npos)
+                    << failure.systemError();
                 EXPECT_EQ(failure, *forecast.refusal);
             }
         }
@@ -205,11 +205,11 @@ TEST_P(ChmodIgnoringVolume, ABitThatDidNotStickFailsAndIsPutBack)
     const std::string path = mount.mountPoint + "/f.txt";
     ASSERT_EQ(runCommand({"sh", "-c", "printf data > \"$1\" && chmod 644 \"$1\"", "-", path}).exitCode, 0);
 
-    FailureReason failure;
+    Failure failure;
     const bool changed = ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure);
     EXPECT_EQ(changed, c.failure == nullptr) << failure.text();
     if (c.failure)
-        EXPECT_EQ(failure.systemError, c.failure);
+        EXPECT_EQ(failure.systemError(), c.failure);
     // The folder under the mount is the judge: what the volume really holds.
     const std::string under = mount.under + "/f.txt";
     EXPECT_EQ(modeOf(under) & 07777, 0644u);
@@ -241,7 +241,7 @@ TEST(VolumeRemountedInOneProcess, TheNextReadAndWriteUseTheNewVolumesStore)
     mount.mounted = true;
     const std::string path = mount.mountPoint + "/f.bin";
     ASSERT_EQ(runCommand({"sh", "-c", "printf abc > \"$1\"", "-", path}).exitCode, 0);
-    FailureReason failure;
+    Failure failure;
     ASSERT_TRUE(ChangeFileAttributes(path, {Bits::Hidden, 0, true}, failure)) << failure.text();
     struct stat first {};
     ::stat(path.c_str(), &first);
@@ -342,11 +342,11 @@ TEST_P(Ntfs3gSpecialFiles, SystemIsRefusedWhereItWouldMakeTheFileSomethingElse)
         volume.setNtfsWord(twin, after == 0 ? 0x80 : after);
 
         EXPECT_EQ(forecast.refusal.has_value(), c.becomesSpecial);
-        FailureReason failure;
+        Failure failure;
         const bool changed = ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure);
         EXPECT_EQ(changed, !c.becomesSpecial) << failure.text();
         if (c.becomesSpecial) {
-            EXPECT_NE(failure.systemError.find("ntfs-3g would show this"), std::string::npos) << failure.text();
+            EXPECT_NE(failure.systemError().find("ntfs-3g would show this"), std::string::npos) << failure.text();
             ASSERT_TRUE(forecast.refusal);
             EXPECT_EQ(failure, *forecast.refusal);
         }
@@ -451,7 +451,7 @@ TEST(ReadOnlyOnASambaShare, EveryPeerReadsWhatTheChangeReported)
 
         const ChangeForecast forecast = ChangeForecast::of(path, {c.asked.on, c.asked.off, c.asked.keep});
         EXPECT_EQ(forecast.before, c.before);
-        FailureReason failure;
+        Failure failure;
         EXPECT_TRUE(ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure)) << failure.text();
         EXPECT_EQ(modeOf(path) & 07777, c.modeAfter);
         EXPECT_EQ(ChangeForecast::of(path, {0, 0, true}).before, c.after);
@@ -513,7 +513,7 @@ TEST_P(ReadOnlyWithAcls, ClearingReadOnlyGivesTheNamedWritersTheirWriteBack)
             == 0;
     };
 
-    FailureReason failure;
+    Failure failure;
     ASSERT_TRUE(ChangeFileAttributes(path, {Bits::ReadOnly, 0, true}, failure)) << failure.text();
     EXPECT_EQ(modeOf(path) & 0222, 0u);
     EXPECT_FALSE(nobodyWrites());

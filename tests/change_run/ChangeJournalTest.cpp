@@ -40,7 +40,7 @@ TEST_P(JournalEnds, ALastLineWithoutItsLineEndIsNamedAsCutOff)
         before.permissions = 0644;
         const std::string first = tree.path("a.txt");
         const std::string second = tree.path("b.txt");
-        const ChangeRecorder::Entry lines[] = {{first, before, Archive | Hidden}, {second, before, Archive | Hidden}};
+        const ChangeRecorder::FileToChange lines[] = {{first, before, Archive | Hidden}, {second, before, Archive | Hidden}};
         journal.record(std::span(lines, 1));
         journal.record(std::span(lines + 1, 1));
         journal.sync();

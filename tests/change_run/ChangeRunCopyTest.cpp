@@ -365,8 +365,8 @@ TEST_P(ChangeRunOverlapTest, RefusesToCopyIntoItself)
     // The reason names the folder that was refused and why.
     ASSERT_EQ(bench.host.reasons.size(), 1u);
     EXPECT_EQ(bench.host.reasons[0], result.reason);
-    EXPECT_EQ(result.reason.path, refusedCopy ? result.DestinationFolder : options.folder);
-    EXPECT_FALSE(result.reason.systemError.empty());
+    EXPECT_EQ(result.reason.path(), refusedCopy ? result.DestinationFolder : options.folder);
+    EXPECT_FALSE(result.reason.systemError().empty());
     EXPECT_EQ(bench.host.confirmations, 0);
     EXPECT_EQ(snapshotTree(tree.root()), before);
     expectIdleAfterRun(bench.host, result);

@@ -104,15 +104,15 @@ TEST_P(ChangeRunTargetOutcomeTest, ReportsEveryTargetInListOrderWithItsOwnReason
         EXPECT_EQ(outcome.barValue, static_cast<int>(n));
         EXPECT_EQ(outcome.failure.empty(), changed[n]);
         if (!changed[n]) {
-            EXPECT_EQ(outcome.failure.path, outcome.path);
-            EXPECT_FALSE(outcome.failure.operation.empty());
-            EXPECT_FALSE(outcome.failure.systemError.empty());
+            EXPECT_EQ(outcome.failure.path(), outcome.path);
+            EXPECT_NE(outcome.failure.operation(), Failure::Operation::None);
+            EXPECT_FALSE(outcome.failure.systemError().empty());
         }
     }
     EXPECT_TRUE(isHidden(tree.path("src/z.txt")));
     EXPECT_TRUE(isHidden(tree.path("src/a.txt")));
     // Each failure says its own reason.
-    EXPECT_NE(bench.host.outcomes[1].failure.systemError, bench.host.outcomes[4].failure.systemError);
+    EXPECT_NE(bench.host.outcomes[1].failure.systemError(), bench.host.outcomes[4].failure.systemError());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ChangeRunTargetOutcomeTest,
@@ -157,9 +157,9 @@ TEST_P(ChangeRunCollectionFailureTest, StopsWithTheReasonBeforeAnythingIsListedC
     EXPECT_EQ(bench.host.messages, std::vector<std::string>{CollectionFailedText});
     ASSERT_EQ(bench.host.reasons.size(), 1u);
     EXPECT_EQ(bench.host.reasons[0], result.reason);
-    EXPECT_EQ(result.reason.path, broken);
-    EXPECT_FALSE(result.reason.operation.empty());
-    EXPECT_FALSE(result.reason.systemError.empty());
+    EXPECT_EQ(result.reason.path(), broken);
+    EXPECT_NE(result.reason.operation(), Failure::Operation::None);
+    EXPECT_FALSE(result.reason.systemError().empty());
     EXPECT_EQ(bench.host.confirmations, 0);
     EXPECT_FALSE(isHidden(tree.path("src/a.txt")));
     EXPECT_FALSE(isHidden(tree.path("src/c.txt")));

@@ -18,7 +18,7 @@
 #include "ChangeRunTestSupport.h"
 #include "support/TreeSnapshot.h"
 #include "change_run/ChangeRecorder.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/AttributeBits.h"
 #include "platform/NativeFileSystem.h"
 #include "support/CaseName.h"
@@ -177,7 +177,7 @@ RunRecord runOver(const FailingTree& tree, const ParallelCase& c, unsigned threa
         // A host that fails while it is told of a file's outcome.
         struct FailingHost : RecordingHost {
             int throwAfter = 0;
-            void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override
+            void targetChanged(const std::string& path, bool changed, const Failure& failure) override
             {
                 RecordingHost::targetChanged(path, changed, failure);
                 if (static_cast<int>(outcomes.size()) == throwAfter)
@@ -235,12 +235,12 @@ class CheckingRecorder : public ChangeRecorder {
 public:
     explicit CheckingRecorder(int failFromCall = -1) : m_failFromCall(failFromCall) {}
 
-    void record(std::span<const Entry> entries) override
+    void record(std::span<const FileToChange> entries) override
     {
         const std::lock_guard lock(m_mutex);
         if (m_failFromCall >= 0 && m_calls++ >= m_failFromCall)
-            throw FileSystemError("cannot write the journal", "/journal", ENOSPC, "No space left on device");
-        for (const Entry& entry : entries) {
+            throw Failure("/journal", Failure::Operation::WriteJournal, ENOSPC, "No space left on device");
+        for (const FileToChange& entry : entries) {
             const std::string path(entry.path);
             if ((NativeFileSystem::readAttributes(path) & AttributeBits::All) != entry.before.attributes)
                 changedEarly.push_back(path);

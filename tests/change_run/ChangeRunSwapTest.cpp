@@ -99,8 +99,8 @@ TEST_P(ChangeRunSwap, ChangesNothingOutsideAndNamesWhatItCouldNotReach)
             mustFail = mustFail || outcome.path == tree.path(failing);
         EXPECT_EQ(outcome.changed, !mustFail) << outcome.path;
         if (mustFail) {
-            EXPECT_EQ(outcome.failure.systemError, c.reason) << outcome.path;
-            EXPECT_EQ(outcome.failure.path, tree.path(c.refused)) << outcome.path;
+            EXPECT_EQ(outcome.failure.systemError(), c.reason) << outcome.path;
+            EXPECT_EQ(outcome.failure.path(), tree.path(c.refused)) << outcome.path;
         } else {
             EXPECT_EQ(attributesOf(outcome.path) & AttributeBits::Hidden, AttributeBits::Hidden) << outcome.path;
         }

@@ -21,7 +21,7 @@ public:
     // The text of each message shown, its kind and its reason.
     std::vector<std::string> messages;
     std::vector<ChangeRunMessage::Kind> kinds;
-    std::vector<FailureReason> reasons;
+    std::vector<Failure> reasons;
     std::vector<Pointer> pointerAtMessage;
     int confirmations = 0;
     std::vector<std::string> listed;
@@ -60,13 +60,13 @@ public:
     struct TargetOutcome {
         std::string path;
         bool changed = false;
-        FailureReason failure;
+        Failure failure;
         // The bar's value when the outcome came (-1 when none was set yet).
         int barValue = -1;
     };
     std::vector<TargetOutcome> outcomes;
 
-    void showMessage(ChangeRunMessage::Kind kind, const FailureReason& reason) override
+    void showMessage(ChangeRunMessage::Kind kind, const Failure& reason) override
     {
         askedWhileFrozen = askedWhileFrozen || inputFrozen;
         messages.emplace_back(ChangeRunMessage::text(kind));
@@ -138,7 +138,7 @@ public:
         pointerChanges.push_back(newPointer);
     }
 
-    void targetChanged(const std::string& path, bool changed, const FailureReason& failure) override
+    void targetChanged(const std::string& path, bool changed, const Failure& failure) override
     {
         outcomes.push_back({path, changed, failure, progressValues.empty() ? -1 : progressValues.back()});
     }

@@ -226,7 +226,7 @@ Report runInProcess(const ChangeRunRequest& request, const std::function<void()>
     std::size_t failed = 0;
     for (const std::string& message : bench.host.messages)
         report.text += message + "\n";
-    for (const FailureReason& reason : bench.host.reasons)
+    for (const Failure& reason : bench.host.reasons)
         report.text += reason.text() + "\n";
     for (const RecordingHost::TargetOutcome& outcome : bench.host.outcomes) {
         if (outcome.changed) {

@@ -318,7 +318,7 @@ TEST_P(UnreadableAttributesTest, FailsOnlyWhenTheAttributesAreNeeded)
     tree.addFile("u/c.txt");
     if (!test::writeRawDosRecord(broken, "not a record"))
         GTEST_SKIP() << "no user.DOSATTRIB here";
-    ASSERT_THROW(fileSystem.getfile(broken).Attributes(), FileSystemError);
+    ASSERT_THROW(fileSystem.getfile(broken).Attributes(), Failure);
 
     const UnreadableCase& c = GetParam();
     EXPECT_EQ(collect(tree.path("u"), c.extension, c.mask, false, c.exact), c.result);

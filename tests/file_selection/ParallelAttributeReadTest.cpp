@@ -146,7 +146,7 @@ protected:
         std::int32_t FolderCount = 0;
         PathArray TargetFiles;
         PathArray FolderList;
-        FailureReason Failure;
+        nerika::Failure Failure;
     };
 
     static Outcome collect(const std::string& start, const FilterCase& filter, unsigned readers)

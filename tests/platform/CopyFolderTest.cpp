@@ -181,7 +181,7 @@ TEST(CopyFolder, LinkInTheDestinationIsNeverFollowed)
     tree.addFolder("dest");
     test::makeLink(tree.path("elsewhere"), tree.path("dest/sub"));
 
-    EXPECT_THROW(FileSystemService().copyfolder(tree.path("src"), tree.path("dest")), FileSystemError);
+    EXPECT_THROW(FileSystemService().copyfolder(tree.path("src"), tree.path("dest")), Failure);
     EXPECT_FALSE(test::exists(tree.path("elsewhere/x.txt")));
 }
 
@@ -234,7 +234,7 @@ TEST(CopyFolder, RefusesWrongSourcesAndDestinations)
     for (const Case& c : {Case{"missing", "dest"}, Case{"src", "missing"}, Case{"file.txt", "dest"},
                           Case{"src", "file.txt"}, Case{"link-to-src", "dest"}, Case{"src", "link-to-dest"},
                           Case{"src", "src"}, Case{"src", "src/"}}) {
-        EXPECT_THROW(FileSystemService().copyfolder(tree.path(c.source), tree.path(c.destination)), FileSystemError)
+        EXPECT_THROW(FileSystemService().copyfolder(tree.path(c.source), tree.path(c.destination)), Failure)
             << c.source << " -> " << c.destination;
     }
     EXPECT_EQ(test::contentOf(tree.path("src/x.txt")), "x");
@@ -261,8 +261,8 @@ TEST(CopyFolder, FailsWithoutTheRightsAndLeavesTheSourceAsOrdinaryUser)
         try {
             FileSystemService().copyfolder(tree.path("src"), tree.path("dest"));
             ADD_FAILURE() << c.label << ": the copy succeeded";
-        } catch (const FileSystemError& error) {
-            EXPECT_FALSE(error.reason().empty()) << c.label;
+        } catch (const Failure& error) {
+            EXPECT_FALSE(error.systemError().empty()) << c.label;
         }
         EXPECT_EQ(test::modeOf(tree.path(c.lockedPath)), c.lockedMode) << c.label;
         test::setMode(tree.path(c.lockedPath), c.lockedMode == 0 ? 0644 : 0755);

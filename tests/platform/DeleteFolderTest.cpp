@@ -67,7 +67,7 @@ TEST(DeleteFolder, RefusesLinksFilesAndMissingFolders)
     tree.addFile("file.txt", "f");
     test::makeLink(tree.path("target"), tree.path("link"));
     for (const char* relative : {"link", "link/", "file.txt", "missing"})
-        EXPECT_THROW(FileSystemService().deletefolder(tree.path(relative)), FileSystemError) << relative;
+        EXPECT_THROW(FileSystemService().deletefolder(tree.path(relative)), Failure) << relative;
     EXPECT_TRUE(test::isLink(tree.path("link")));
     EXPECT_EQ(test::contentOf(tree.path("target/t.txt")), "t");
     EXPECT_EQ(test::contentOf(tree.path("file.txt")), "f");

@@ -141,9 +141,9 @@ TEST(AttributeRead, UnreadableRecordFailsAndIsNeverReplaced)
     for (const std::string& record : {unknown, std::string("hidden"), test::Samba5HiddenSystem.substr(0, 14)}) {
         test::setRecord(path, record);
         const File file = FileSystemService().getfile(path);
-        EXPECT_THROW(file.Attributes(), FileSystemError);
-        EXPECT_THROW(file.setAttributes(0), FileSystemError);
-        EXPECT_THROW(file.setAttributes(Bits::ReadOnly), FileSystemError);
+        EXPECT_THROW(file.Attributes(), Failure);
+        EXPECT_THROW(file.setAttributes(0), Failure);
+        EXPECT_THROW(file.setAttributes(Bits::ReadOnly), Failure);
         EXPECT_EQ(test::recordOf(path), record);
         EXPECT_EQ(test::modeOf(path) & S_IWUSR, S_IWUSR);
     }
@@ -155,8 +155,8 @@ TEST(AttributeRead, FileRemovedAfterGetfileFails)
     const std::string path = tree.addFile("f.txt");
     const File file = FileSystemService().getfile(path);
     ASSERT_EQ(::unlink(path.c_str()), 0);
-    EXPECT_THROW(file.Attributes(), FileSystemError);
-    EXPECT_THROW(file.setAttributes(Bits::Hidden), FileSystemError);
+    EXPECT_THROW(file.Attributes(), Failure);
+    EXPECT_THROW(file.setAttributes(Bits::Hidden), Failure);
     EXPECT_FALSE(test::exists(path));
 }
 

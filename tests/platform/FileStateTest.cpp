@@ -8,7 +8,7 @@
 #include "PosixFileHelpers.h"
 #include "SambaRecordSamples.h"
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 #include "support/CaseName.h"
 #include "support/TempTree.h"
@@ -109,8 +109,8 @@ TEST(FileState, RefusesALinkInThePath)
     state.permissions = 0444;
 
     for (const char* relative : {"start/sub/o.txt", "start/file"}) {
-        EXPECT_THROW(stateOf(tree.path(relative)), FileSystemError) << relative;
-        EXPECT_THROW(FileAttributeHandle(tree.path(relative)).restore(state), FileSystemError)
+        EXPECT_THROW(stateOf(tree.path(relative)), Failure) << relative;
+        EXPECT_THROW(FileAttributeHandle(tree.path(relative)).restore(state), Failure)
             << relative;
     }
     EXPECT_EQ(test::modeOf(outside), 0600u);

@@ -109,8 +109,8 @@ TEST_F(MixedFolder, GetfileFailsWithAReasonForAnythingButARegularFile)
         try {
             fs.getfile(tree.path(c.relative));
             ADD_FAILURE() << c.relative << " was accepted";
-        } catch (const FileSystemError& error) {
-            EXPECT_EQ(error.reason(), c.reason) << c.relative;
+        } catch (const Failure& error) {
+            EXPECT_EQ(error.systemError(), c.reason) << c.relative;
             EXPECT_EQ(error.path(), tree.path(c.relative));
             EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos);
         }
@@ -120,7 +120,7 @@ TEST_F(MixedFolder, GetfileFailsWithAReasonForAnythingButARegularFile)
 TEST_F(MixedFolder, GetfolderFailsForAnythingButARealFolder)
 {
     for (const char* relative : {"dir/missing", "dir/a.txt", "dir/link-to-folder", "dir/link-to-folder/", "dir/fifo"})
-        EXPECT_THROW(fs.getfolder(tree.path(relative)), FileSystemError) << relative;
+        EXPECT_THROW(fs.getfolder(tree.path(relative)), Failure) << relative;
 }
 
 TEST_F(MixedFolder, AttributesOfALinkAreNeitherReadNorWritten)
@@ -129,8 +129,8 @@ TEST_F(MixedFolder, AttributesOfALinkAreNeitherReadNorWritten)
     const File file = fs.getfile(tree.path("dir/b.txt"));
     ASSERT_EQ(::unlink(file.Path().c_str()), 0);
     test::makeLink("a.txt", file.Path());
-    EXPECT_THROW(file.Attributes(), FileSystemError);
-    EXPECT_THROW(file.setAttributes(AttributeBits::Hidden | AttributeBits::ReadOnly), FileSystemError);
+    EXPECT_THROW(file.Attributes(), Failure);
+    EXPECT_THROW(file.setAttributes(AttributeBits::Hidden | AttributeBits::ReadOnly), Failure);
     EXPECT_EQ(test::recordOf(tree.path("dir/a.txt")), std::nullopt);
     EXPECT_EQ(test::modeOf(tree.path("dir/a.txt")) & S_IWUSR, S_IWUSR);
 }
@@ -148,8 +148,8 @@ TEST_F(MixedFolder, FolderRemovedAfterGetfolderFailsToList)
 {
     const Folder folder = fs.getfolder(tree.path("dir/Sub2"));
     ASSERT_EQ(::rmdir(folder.Path().c_str()), 0);
-    EXPECT_THROW(folder.Files(), FileSystemError);
-    EXPECT_THROW(folder.subfolders(), FileSystemError);
+    EXPECT_THROW(folder.Files(), Failure);
+    EXPECT_THROW(folder.subfolders(), Failure);
 }
 
 TEST(FileSystemServiceLinks, LinkLoopIsNeverEntered)
@@ -226,8 +226,8 @@ TEST(FileSystemServiceFolders, CreatefolderMakesOneFolderAndFailsWithoutParent)
     FileSystemService fs;
     fs.createfolder(tree.path("new"));
     EXPECT_TRUE(fs.folderexists(tree.path("new")));
-    EXPECT_THROW(fs.createfolder(tree.path("new")), FileSystemError);
-    EXPECT_THROW(fs.createfolder(tree.path("missing/child")), FileSystemError);
+    EXPECT_THROW(fs.createfolder(tree.path("new")), Failure);
+    EXPECT_THROW(fs.createfolder(tree.path("missing/child")), Failure);
     EXPECT_FALSE(test::exists(tree.path("missing")));
 }
 

@@ -13,7 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/FileSystemService.h"
 #include "platform/KeptFiles.h"
 #include "support/ExactTree.h"
@@ -117,9 +117,9 @@ void expectUndoneCopyGetsEverythingBack(const KeptFilesTest& t)
     t.copy();
     ASSERT_EQ(contentOf(tree.path("dest/a.txt")), "copy of a");
 
-    const std::vector<KeptFiles::Problem> problems = kept.restoreAll();
+    const std::vector<Failure> problems = kept.restoreAll();
 
-    EXPECT_TRUE(problems.empty()) << problems.front().path << ": " << problems.front().reason;
+    EXPECT_TRUE(problems.empty()) << problems.front().text();
     ExactTree after = snapshotExactly(dest);
     // The copy's new files stay (the run says so); everything that was there
     // is as it was, folders' modes, records and times included.
@@ -138,7 +138,7 @@ TEST_F(KeptFilesTest, ConfirmedCopyLosesOnlyTheReplacedFiles)
     kept.keepWhatACopyReplaces(tree.path("src"), Scope::WholeContent);
     copy();
 
-    const std::vector<KeptFiles::Problem> problems = kept.discardAll();
+    const std::vector<Failure> problems = kept.discardAll();
 
     EXPECT_TRUE(problems.empty());
     EXPECT_EQ(contentOf(tree.path("dest/a.txt")), "copy of a");
@@ -174,16 +174,16 @@ TEST_F(KeptFilesTest, FolderSwappedForALinkKeepsItsFileAsideAndGoesNowhereElse)
     fs::rename(tree.path("dest/sub"), tree.path("dest/sub.moved"));
     fs::create_directory_symlink(tree.path("outside"), tree.path("dest/sub"));
 
-    const std::vector<KeptFiles::Problem> problems = kept.restoreAll();
+    const std::vector<Failure> problems = kept.restoreAll();
 
     // sub/c.txt, then the folders sub/deep and sub, whose modes, records and
     // times cannot be set back either.
     ASSERT_EQ(problems.size(), 3u);
-    EXPECT_EQ(problems[1].path, tree.path("dest/sub/deep"));
-    EXPECT_EQ(problems[2].path, tree.path("dest/sub"));
-    EXPECT_EQ(problems[0].path, tree.path("dest/sub/c.txt"));
-    EXPECT_NE(problems[0].reason.find("Not a directory"), std::string::npos) << problems[0].reason;
-    EXPECT_EQ(contentOf(problems[0].keptAt), "the user's c");
+    EXPECT_EQ(problems[1].path(), tree.path("dest/sub/deep"));
+    EXPECT_EQ(problems[2].path(), tree.path("dest/sub"));
+    EXPECT_EQ(problems[0].path(), tree.path("dest/sub/c.txt"));
+    EXPECT_NE(problems[0].systemError().find("Not a directory"), std::string::npos) << problems[0].text();
+    EXPECT_EQ(contentOf(problems[0].keptAt()), "the user's c");
     EXPECT_EQ(contentOf(tree.path("dest/a.txt")), "the user's a");
     EXPECT_EQ(snapshotExactly(tree.path("outside")), outside);
 }
@@ -191,11 +191,11 @@ TEST_F(KeptFilesTest, FolderSwappedForALinkKeepsItsFileAsideAndGoesNowhereElse)
 TEST_F(KeptFilesTest, RefusesFoldersAndPathsOutOfTheFolder)
 {
     KeptFiles kept(dest);
-    EXPECT_THROW(kept.moveAside("sub/deep"), FileSystemError);
-    EXPECT_THROW(kept.moveAside("../src/a.txt"), FileSystemError);
-    EXPECT_THROW(kept.moveAside("missing.txt"), FileSystemError);
+    EXPECT_THROW(kept.moveAside("sub/deep"), Failure);
+    EXPECT_THROW(kept.moveAside("../src/a.txt"), Failure);
+    EXPECT_THROW(kept.moveAside("missing.txt"), Failure);
     fs::create_directory_symlink(tree.path("src/sub"), tree.path("dest/through"));
-    EXPECT_THROW(kept.moveAside("through/c.txt"), FileSystemError);
+    EXPECT_THROW(kept.moveAside("through/c.txt"), Failure);
     EXPECT_EQ(kept.size(), 0u);
     EXPECT_EQ(contentOf(tree.path("src/sub/c.txt")), "copy of c");
     kept.moveAside("sub/own.txt");

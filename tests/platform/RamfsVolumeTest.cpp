@@ -96,8 +96,8 @@ TEST_P(RamfsVolumeTable, KeepsReadOnlyAloneAndRefusesTheRestWhole)
         try {
             file.setAttributes(c.requested);
             ADD_FAILURE() << "the change was taken";
-        } catch (const FileSystemError& error) {
-            EXPECT_EQ(error.reason(), c.refusal);
+        } catch (const Failure& error) {
+            EXPECT_EQ(error.systemError(), c.refusal);
             EXPECT_EQ(error.path(), path);
         }
     } else {

@@ -9,14 +9,14 @@
 #include <string_view>
 
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/AttributeRecordIo.h"
 
 namespace nerika {
 
 using namespace posix;
 
-RecordRead posix::interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
+RecordRead posix::interpretRecord(ssize_t length, int error, const std::string& stored, Failure::Operation operation,
                                   const std::string& path)
 {
     if (length < 0) {
@@ -28,7 +28,7 @@ RecordRead posix::interpretRecord(ssize_t length, int error, const std::string& 
     }
     auto record = DosAttributeRecord::parse(stored);
     if (!record)
-        failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+        failBecause(operation, path, Failure::Reason::UnreadableRecord);
     return {RecordState::Present, std::move(record)};
 }
 
@@ -147,7 +147,7 @@ PlannedWrite posix::planWrite(const RecordRead& read, mode_t mode, std::uint32_t
     return plan;
 }
 
-OpenedFile posix::openRegularFile(const Place& place, const char* operation, const std::string& path)
+OpenedFile posix::openRegularFile(const Place& place, Failure::Operation operation, const std::string& path)
 {
     OpenedFile opened;
     // O_NONBLOCK: should the entry have turned into a FIFO, opening it must
@@ -157,7 +157,7 @@ OpenedFile posix::openRegularFile(const Place& place, const char* operation, con
     if (!opened.fd.valid()) {
         const int error = errno;
         if (error == ELOOP)
-            failBecause(operation, path, "is a symbolic link");
+            failBecause(operation, path, Failure::Reason::SymbolicLink);
         if (error != EACCES && error != EPERM)
             fail(operation, path, error);
         opened.fd = Descriptor(openWithRoom(place.folder, place.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
@@ -204,7 +204,7 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* re
     inStep = true;
     const Place place = placeOf(Purpose::Collect, path, ReadOperation);
     if (place.name.empty())
-        failBecause(ReadOperation, path, "is a folder");
+        failBecause(ReadOperation, path, Failure::Reason::Folder);
     struct stat st;
     if (systemCalls().fstatat(place.folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         fail(ReadOperation, path, errno);

@@ -17,8 +17,8 @@
 
 namespace nerika::posix {
 
-inline constexpr const char* ReadOperation = "cannot read the attributes of";
-inline constexpr const char* ChangeOperation = "cannot change the attributes of";
+inline constexpr Failure::Operation ReadOperation = Failure::Operation::ReadAttributes;
+inline constexpr Failure::Operation ChangeOperation = Failure::Operation::ChangeAttributes;
 
 enum class RecordState { Present, Absent, Unsupported };
 
@@ -29,7 +29,7 @@ struct RecordRead {
 
 // What a read of the record came to. A record that is there but cannot be
 // understood is an error, so that it is never replaced.
-RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, const char* operation,
+RecordRead interpretRecord(ssize_t length, int error, const std::string& stored, Failure::Operation operation,
                            const std::string& path);
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode);
@@ -54,7 +54,7 @@ struct OpenedFile {
     struct stat status {};
 };
 
-OpenedFile openRegularFile(const Place& place, const char* operation, const std::string& path);
+OpenedFile openRegularFile(const Place& place, Failure::Operation operation, const std::string& path);
 
 ssize_t readRecordOf(const OpenedFile& file, std::string& stored);
 

@@ -17,7 +17,7 @@
 #endif
 
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/posix/PosixFileSystem.h"
 
@@ -251,7 +251,7 @@ std::uint32_t volumeWordOf(StoreKind kind, const unsigned char (&bytes)[4]) noex
     return word & ~NtfsNormal;
 }
 
-std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path,
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, Failure::Operation operation, const std::string& path,
                              unsigned char (*raw)[4])
 {
     unsigned char bytes[4] = {};
@@ -283,7 +283,7 @@ std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* 
     fail(operation, path, EINVAL);
 }
 
-void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, const char* operation,
+void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, Failure::Operation operation,
                      const std::string& path)
 {
     unsigned char bytes[4] = {};
@@ -320,7 +320,7 @@ namespace {
 
 // The record of a readable file; `kept` false on a volume without user
 // extended attributes.
-std::optional<DosAttributeRecord> recordOfFile(const StoreFile& file, bool& kept, const char* operation,
+std::optional<DosAttributeRecord> recordOfFile(const StoreFile& file, bool& kept, Failure::Operation operation,
                                                const std::string& path)
 {
     std::string stored;
@@ -337,7 +337,7 @@ std::optional<DosAttributeRecord> recordOfFile(const StoreFile& file, bool& kept
     }
     std::optional<DosAttributeRecord> record = DosAttributeRecord::parse(stored);
     if (!record)
-        failBecause(operation, path, "the user.DOSATTRIB record has a form that cannot be read");
+        failBecause(operation, path, Failure::Reason::UnreadableRecord);
     return record;
 }
 
@@ -345,7 +345,7 @@ constexpr mode_t AllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
 
 } // namespace
 
-std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, const char* operation,
+std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, Failure::Operation operation,
                            const std::string& path)
 {
     if (kind != StoreKind::DosRecord)
@@ -354,7 +354,7 @@ std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, c
     return dosRecordWord(recordOfFile(file, kept, operation, path), mode);
 }
 
-void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
+void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, Failure::Operation operation,
                    const std::string& path, long long size, std::string_view head)
 {
     if (kind != StoreKind::DosRecord) {
@@ -364,7 +364,7 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
             return;
         if (kind == StoreKind::Ntfs && interixMatters(word, after) && showsInterixFiles(file))
             if (const char* why = interixRefusal(after, size, head))
-                throw FileSystemError(operation, path, ENOTSUP, why);
+                throw Failure(path, operation, Failure::Reason::Described, why, ENOTSUP);
         writeVolumeWord(kind, file, after, operation, path);
         return;
     }
@@ -372,7 +372,7 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
     const std::optional<DosAttributeRecord> record = recordOfFile(file, kept, operation, path);
     const DosRecordChange change = planDosRecordChange(record, kept, mode, bits);
     if (change.refusal)
-        throw FileSystemError(operation, path, ENOTSUP, change.refusal);
+        throw Failure(path, operation, Failure::Reason::Described, change.refusal, ENOTSUP);
     if (change.record) {
         const std::string bytes = change.record->serialize();
         if (setNamed(file, RecordName, bytes.data(), bytes.size()) != 0)

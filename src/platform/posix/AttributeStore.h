@@ -15,6 +15,7 @@
 
 #include "platform/CopyReport.h"
 #include "platform/DosAttributeRecord.h"
+#include "platform/Failure.h"
 
 namespace nerika::posix {
 
@@ -78,15 +79,15 @@ ssize_t readNamed(const StoreFile& file, const char* name, std::string& value);
 
 // The attribute word that a volume of the Ntfs, Fat or SmbMount store keeps
 // for the file (NTFS's "normal" dropped), and storing one. Failures throw
-// FileSystemError with `operation` and `path`.
+// Failure with `operation` and `path`.
 // `raw`, when given, receives the 4 bytes as stored (Ntfs and SmbMount only).
-std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, const char* operation, const std::string& path,
+std::uint32_t readVolumeWord(StoreKind kind, const StoreFile& file, Failure::Operation operation, const std::string& path,
                              unsigned char (*raw)[4] = nullptr);
 // The extended attribute that holds the word of the Ntfs and SmbMount
 // stores (nullptr for the others), and the word its 4 bytes stand for.
 const char* volumeWordName(StoreKind kind) noexcept;
 std::uint32_t volumeWordOf(StoreKind kind, const unsigned char (&bytes)[4]) noexcept;
-void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, const char* operation,
+void writeVolumeWord(StoreKind kind, const StoreFile& file, std::uint32_t word, Failure::Operation operation,
                      const std::string& path);
 
 // `word` with the four bits of AttributeBits::All taken from `bits`; every
@@ -128,13 +129,13 @@ bool showsInterixFiles(const StoreFile& file) noexcept;
 // the store `kind`, and storing the four bits of `bits` there, for a file
 // that this process just made (copy mode across stores): no lifting of
 // permissions, nothing to put back.
-std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, const char* operation,
+std::uint32_t readFileWord(StoreKind kind, const StoreFile& file, mode_t mode, Failure::Operation operation,
                            const std::string& path);
 // `size` and `head` (the file's first bytes, up to InterixHeadSize) are the
 // copied content's: on ntfs-3g a word that would make the file one of
 // Interix's special files is refused (see interixRefusal) before it is
 // written.
-void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, const char* operation,
+void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint32_t bits, Failure::Operation operation,
                    const std::string& path, long long size, std::string_view head);
 
 // ---------------------------------------------------------------------------

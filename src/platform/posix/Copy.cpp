@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "platform/posix/AttributeStore.h"
 #include "platform/posix/CopyQueue.h"
@@ -24,7 +24,7 @@ using namespace posix;
 
 namespace {
 
-constexpr const char* CopyOperation = "cannot copy";
+constexpr Failure::Operation CopyOperation = Failure::Operation::Copy;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Appends "/name" to a path for the time of a scope.
@@ -479,7 +479,7 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     if (systemCalls().fstat(folderAt(Purpose::CopyDestination, destination, CopyOperation), &destinationStatus) != 0)
         fail(CopyOperation, destination, errno);
     if (sourceStatus.st_dev == destinationStatus.st_dev && sourceStatus.st_ino == destinationStatus.st_ino)
-        failBecause(CopyOperation, destination, "source and destination are the same folder");
+        failBecause(CopyOperation, destination, Failure::Reason::SameFolder);
 
     CopyQueue queue(threads, fileCopied, report);
     TreeCopier copier(destinationStatus.st_dev, destinationStatus.st_ino, queue);
@@ -503,7 +503,7 @@ namespace nerika {
 std::optional<CopyReport::Special> NativeFileSystem::copiedWithoutSystem(const std::string& file,
                                                                          const std::string& destination)
 {
-    constexpr const char* Operation = "cannot read";
+    constexpr Failure::Operation Operation = Failure::Operation::Read;
     {
         const int folder = posix::folderAt(posix::Purpose::Collect, destination, Operation);
         struct stat st;
@@ -534,7 +534,7 @@ std::optional<CopyReport::Special> NativeFileSystem::copiedWithoutSystem(const s
 
 void NativeFileSystem::syncVolume(const std::string& folder)
 {
-    constexpr const char* Operation = "cannot put the copy on disk";
+    constexpr Failure::Operation Operation = Failure::Operation::PutCopyOnDisk;
     const int fd = posix::folderAt(posix::Purpose::CopyDestination, folder, Operation);
     if (posix::systemCalls().syncfs(fd) != 0)
         posix::fail(Operation, folder, errno);

@@ -14,7 +14,7 @@
 #include "platform/AttributeBits.h"
 #include "platform/DosAttributeRecord.h"
 #include "platform/FileAttributeHandle.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/AttributeRecordIo.h"
 
 namespace nerika {
@@ -80,7 +80,7 @@ FileAttributeHandle::FileAttributeHandle(const std::string& path, LockWait wait)
 {
     const Place place = placeOf(Purpose::Change, path, ChangeOperation);
     if (place.name.empty())
-        failBecause(ChangeOperation, path, "is a folder");
+        failBecause(ChangeOperation, path, Failure::Reason::Folder);
     m_state->file = openRegularFile(place, ChangeOperation, path);
     m_state->mode = m_state->file.status.st_mode & 07777;
     m_state->kind = storeKindOf(storeFileOf(m_state->file));
@@ -117,9 +117,7 @@ void FileAttributeHandle::takeLock(LockWait wait)
             break;
         }
         if (std::chrono::steady_clock::now() >= deadline) {
-            const std::string reason = "is in use: another program holds a lock on it (asked for "
-                + std::to_string(LockWaitSeconds) + " seconds)";
-            failBecause(ChangeOperation, m_path, reason.c_str());
+            failBecause(ChangeOperation, m_path, Failure::Reason::InUse, std::to_string(LockWaitSeconds));
         }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(100));
@@ -165,7 +163,7 @@ FileState FileAttributeHandle::state()
 
 void FileAttributeHandle::restore(const FileState& state)
 {
-    constexpr const char* RestoreOperation = "cannot restore the state of";
+    constexpr Failure::Operation RestoreOperation = Failure::Operation::RestoreState;
     read();
     State& s = *m_state;
     const auto savedRecord = [&](const char* name) -> const FileState::Record* {
@@ -187,7 +185,7 @@ void FileAttributeHandle::restore(const FileState& state)
         const char* name = volumeWordName(s.kind);
         const FileState::Record* saved = savedRecord(name);
         if (!saved || saved->bytes.size() != sizeof s.volumeBytes)
-            failBecause(RestoreOperation, m_path, "the journal holds no attribute word for this volume");
+            failBecause(RestoreOperation, m_path, Failure::Reason::NoVolumeWord);
         if (std::memcmp(saved->bytes.data(), s.volumeBytes, sizeof s.volumeBytes) != 0
             && s.setNamed(name, saved->bytes) != 0)
             fail(RestoreOperation, m_path, errno);
@@ -358,10 +356,8 @@ const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
 // put back.
 [[noreturn]] void failPuttingBack(const std::string& path, int error, const char* what, bool putBack)
 {
-    std::string reason = error != 0 ? std::strerror(error) : what;
-    reason += putBack ? "; what was written to the file was put back"
-                      : "; what was written to the file could not be put back";
-    throw FileSystemError(ChangeOperation, path, error, std::move(reason));
+    throw Failure(path, ChangeOperation, putBack ? Failure::Reason::WrittenPutBack : Failure::Reason::WrittenNotPutBack,
+                  error != 0 ? std::strerror(error) : what, error);
 }
 
 } // namespace
@@ -378,7 +374,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
             return;
         if (s.kind == StoreKind::Ntfs)
             if (const char* why = s.interixRefusal(before, word))
-                throw FileSystemError(ChangeOperation, m_path, ENOTSUP, why);
+                throw Failure(m_path, ChangeOperation, Failure::Reason::Described, why, ENOTSUP);
         const StoreFile file = storeFileOf(s.file);
         writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
         if (readsBack()) {
@@ -392,7 +388,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
                 bool putBack = true;
                 try {
                     writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
-                } catch (const FileSystemError&) {
+                } catch (const Failure&) {
                     putBack = false;
                 }
                 failPuttingBack(m_path, 0,
@@ -410,7 +406,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal)
-        throw FileSystemError(ChangeOperation, m_path, ENOTSUP, change.refusal);
+        throw Failure(m_path, ChangeOperation, Failure::Reason::Described, change.refusal, ENOTSUP);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;

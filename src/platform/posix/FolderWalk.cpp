@@ -7,19 +7,19 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika::posix {
 
-void fail(const char* operation, const std::string& path, int error)
+void fail(Failure::Operation operation, const std::string& path, int error)
 {
-    throw FileSystemError(operation, path, error, std::system_category().message(error));
+    throw Failure(path, operation, error, std::system_category().message(error));
 }
 
-void failBecause(const char* operation, const std::string& path, const char* reason)
+void failBecause(Failure::Operation operation, const std::string& path, Failure::Reason reason, std::string detail)
 {
-    throw FileSystemError(operation, path, 0, reason);
+    throw Failure(path, operation, reason, std::move(detail));
 }
 
 NativeFileSystem::Kind kindOfMode(mode_t mode)
@@ -33,15 +33,15 @@ NativeFileSystem::Kind kindOfMode(mode_t mode)
     return NativeFileSystem::Kind::Other;
 }
 
-const char* kindReason(NativeFileSystem::Kind kind)
+Failure::Reason kindReason(NativeFileSystem::Kind kind)
 {
     switch (kind) {
     case NativeFileSystem::Kind::SymbolicLink:
-        return "is a symbolic link";
+        return Failure::Reason::SymbolicLink;
     case NativeFileSystem::Kind::Folder:
-        return "is a folder";
+        return Failure::Reason::Folder;
     default:
-        return "is not a regular file";
+        return Failure::Reason::NotRegularFile;
     }
 }
 
@@ -191,7 +191,7 @@ Components split(std::string_view path)
 // Opens one component below `current`, refusing a link and anything that is
 // not a folder. For a removal, a folder whose owner took away its own rights
 // gets them back.
-int openStep(int current, const std::string& name, bool repair, const char* operation, std::string_view pathSoFar)
+int openStep(int current, const std::string& name, bool repair, Failure::Operation operation, std::string_view pathSoFar)
 {
     int fd = openWithRoom(current, name.c_str(), FolderFlags);
     if (fd >= 0)
@@ -201,9 +201,9 @@ int openStep(int current, const std::string& name, bool repair, const char* oper
         struct stat st;
         if (systemCalls().fstatat(current, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode))
-                failBecause(operation, std::string(pathSoFar), "is a symbolic link");
+                failBecause(operation, std::string(pathSoFar), Failure::Reason::SymbolicLink);
             if (!S_ISDIR(st.st_mode))
-                failBecause(operation, std::string(pathSoFar), "is not a folder");
+                failBecause(operation, std::string(pathSoFar), Failure::Reason::NotFolder);
             if (error == EACCES
                 && systemCalls().fchmodat(current, name.c_str(), (st.st_mode & 07777) | S_IRWXU, AT_SYMLINK_NOFOLLOW)
                     == 0) {
@@ -231,7 +231,7 @@ Chain& chainFor(Purpose purpose)
 }
 
 int walkChain(Chain& chain, std::string_view path, std::size_t count, const Components& parts,
-              const char* operation, std::size_t repairFrom)
+              Failure::Operation operation, std::size_t repairFrom)
 {
     chain.reached.clear();
     if (!parts.absolute) {
@@ -276,7 +276,7 @@ int walkChain(Chain& chain, std::string_view path, std::size_t count, const Comp
 }
 
 int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Components& parts,
-           const char* operation, std::size_t repairFrom)
+           Failure::Operation operation, std::size_t repairFrom)
 {
     return walkChain(chainFor(purpose), path, count, parts, operation, repairFrom);
 }
@@ -284,7 +284,7 @@ int walkTo(Purpose purpose, std::string_view path, std::size_t count, const Comp
 } // namespace
 
 namespace {
-int walkFolder(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom);
+int walkFolder(Purpose purpose, std::string_view path, Failure::Operation operation, std::size_t repairFrom);
 } // namespace
 
 int openWithRoom(int dirFd, const char* name, int flags, mode_t mode)
@@ -302,7 +302,7 @@ namespace {
 // The walk to a folder, with two short cuts for the common case of a walk
 // that goes where the last one went or one folder further down: no path is
 // taken apart then, however deep it lies.
-int walkFolder(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom)
+int walkFolder(Purpose purpose, std::string_view path, Failure::Operation operation, std::size_t repairFrom)
 {
     Chain& chain = chainFor(purpose);
     if (!chain.reached.empty() && chain.base.valid()) {
@@ -337,14 +337,14 @@ int walkFolder(Purpose purpose, std::string_view path, const char* operation, st
 
 } // namespace
 
-int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom)
+int folderAt(Purpose purpose, std::string_view path, Failure::Operation operation, std::size_t repairFrom)
 {
     if (path.empty())
         fail(operation, std::string(path), ENOENT);
     return walkFolder(purpose, path, operation, repairFrom);
 }
 
-Descriptor openFolder(std::string_view path, const char* operation)
+Descriptor openFolder(std::string_view path, Failure::Operation operation)
 {
     if (path.empty())
         fail(operation, std::string(path), ENOENT);
@@ -359,7 +359,7 @@ std::size_t depthOf(std::string_view path)
     return split(path).names.size();
 }
 
-Place placeOf(Purpose purpose, std::string_view path, const char* operation)
+Place placeOf(Purpose purpose, std::string_view path, Failure::Operation operation)
 {
     if (path.empty())
         fail(operation, std::string(path), ENOENT);

@@ -17,7 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "platform/posix/AttributeStore.h"
 #include "platform/posix/PosixFileSystem.h"
@@ -26,13 +26,10 @@ namespace nerika {
 
 namespace {
 
-constexpr const char* KeepOperation = "cannot keep aside";
-constexpr const char* RestoreOperation = "cannot put back";
-constexpr const char* RemoveOperation = "cannot remove the kept file";
+constexpr Failure::Operation KeepOperation = Failure::Operation::KeepAside;
+constexpr Failure::Operation RestoreOperation = Failure::Operation::PutBack;
+constexpr Failure::Operation RemoveOperation = Failure::Operation::RemoveKept;
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-// Folders of a walk whose descriptors stay open; deeper ones are closed on
-// the way down and reached again through ".." on the way up.
-constexpr std::size_t OpenLevels = 16;
 // In each holding folder: where each kept entry was, so that a run that
 // could not put them back (killed, or the power gone) leaves them findable.
 constexpr const char* ManifestName = "manifest";
@@ -63,6 +60,16 @@ bool appendSynced(int fd, const std::string& text)
 std::string errorText(int error)
 {
     return std::system_category().message(error);
+}
+
+// `error` as why the kept entry of `path` could not be settled by
+// `operation`: the entry stays at `keptAt`.
+Failure settling(const std::string& path, const std::string& keptAt, Failure::Operation operation, const Failure& error)
+{
+    const Failure failure = error.path() == path
+        ? Failure(path, operation, error.reason(), error.detail(), error.errorCode())
+        : Failure(path, operation, Failure::Reason::Described, error.text(), error.errorCode());
+    return failure.withKeptAt(keptAt);
 }
 
 bool sameFolder(const struct stat& st, dev_t device, ino_t inode)
@@ -109,8 +116,8 @@ public:
     std::size_t size() const noexcept { return m_keptNow; }
     // True once restoreAll() or discardAll() was called.
     bool settled = false;
-    std::vector<Problem> restoreAll(const std::function<void()>& entryDone = {});
-    std::vector<Problem> discardAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone = {});
 
 private:
     // A folder of the kept folder's tree that was looked at, as it was found.
@@ -143,11 +150,11 @@ private:
     std::string pathOf(int node, const std::string& name) const { return NativePath::join(pathOf(node), name); }
     std::string keptPathOf(const Kept& kept) const;
     int addNode(int parent, const std::string& name, int fd);
-    int childNode(int parent, const std::string& name, int parentFd, const char* operation);
+    int childNode(int parent, const std::string& name, int parentFd, Failure::Operation operation);
     // The open folder of `node`, borrowed until the next call. With `repair`,
     // folders that the owner cannot read, enter or write get those rights on
     // the way (what they had is set back afterwards).
-    int openNode(int node, const char* operation, bool repair);
+    int openNode(int node, Failure::Operation operation, bool repair);
     // Keeps `names` of the folder `node` aside: their places go into the
     // holding folder's manifest (on disk) before the first of them moves.
     void keep(int node, int folderFd, const std::vector<std::string>& names);
@@ -155,7 +162,7 @@ private:
     std::string manifestLine(int holder, int node, const std::string& name, const std::string& heldName) const;
     int makeHolder(int node, int folderFd);
     void giveOwnerRights(int node, int fd);
-    void removeHolders(std::vector<Problem>& problems);
+    void removeHolders(std::vector<Failure>& problems, Failure::Operation operation);
 
     std::string m_root;
     std::vector<Node> m_nodes;
@@ -219,7 +226,7 @@ int KeptFiles::Impl::addNode(int parent, const std::string& name, int fd)
     return index;
 }
 
-int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd, const char* operation)
+int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd, Failure::Operation operation)
 {
     Descriptor fd(openWithRoom(parentFd, name.c_str(), FolderFlags));
     if (!fd.valid())
@@ -229,7 +236,7 @@ int KeptFiles::Impl::childNode(int parent, const std::string& name, int parentFd
         struct stat st;
         const Node& known = m_nodes[static_cast<std::size_t>(found->second)];
         if (systemCalls().fstat(fd.get(), &st) != 0 || !sameFolder(st, known.device, known.inode))
-            failBecause(operation, pathOf(parent, name), "is no longer the folder that was looked at");
+            failBecause(operation, pathOf(parent, name), Failure::Reason::FolderChanged);
         return found->second;
     }
     return addNode(parent, name, fd.get());
@@ -244,7 +251,7 @@ void KeptFiles::Impl::giveOwnerRights(int node, int fd)
         m_lifted.emplace_back(node, static_cast<mode_t>(st.st_mode & 07777));
 }
 
-int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
+int KeptFiles::Impl::openNode(int node, Failure::Operation operation, bool repair)
 {
     std::vector<int> chain;
     for (int n = node; n >= 0; n = m_nodes[static_cast<std::size_t>(n)].parent)
@@ -279,7 +286,7 @@ int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
         struct stat st;
         if (systemCalls().fstat(m_cursor.get(), &st) != 0 || !sameFolder(st, m_nodes[0].device, m_nodes[0].inode)) {
             m_cursor.reset();
-            failBecause(operation, m_root, "is no longer the folder that was looked at");
+            failBecause(operation, m_root, Failure::Reason::FolderChanged);
         }
         if (repair)
             giveOwnerRights(0, m_cursor.get());
@@ -298,7 +305,7 @@ int KeptFiles::Impl::openNode(int node, const char* operation, bool repair)
         struct stat st;
         if (systemCalls().fstat(down.get(), &st) != 0 || !sameFolder(st, next.device, next.inode)) {
             m_cursor.reset();
-            failBecause(operation, pathOf(chain[level]), "is no longer the folder that was looked at");
+            failBecause(operation, pathOf(chain[level]), Failure::Reason::FolderChanged);
         }
         if (repair)
             giveOwnerRights(chain[level], down.get());
@@ -356,7 +363,7 @@ void KeptFiles::Impl::keep(int node, int folderFd, const std::vector<std::string
         if (systemCalls().fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             fail(KeepOperation, pathOf(node, name), errno);
         if (S_ISDIR(st.st_mode))
-            failBecause(KeepOperation, pathOf(node, name), "is a folder");
+            failBecause(KeepOperation, pathOf(node, name), Failure::Reason::Folder);
     }
 
     const dev_t device = m_nodes[static_cast<std::size_t>(node)].device;
@@ -421,10 +428,10 @@ void KeptFiles::Impl::moveAside(const std::string& relativePath)
         from = to + 1;
     }
     if (parts.empty())
-        failBecause(KeepOperation, NativePath::join(m_root, relativePath), "is the kept folder itself");
+        failBecause(KeepOperation, NativePath::join(m_root, relativePath), Failure::Reason::KeptFolderItself);
     for (const std::string& part : parts) {
         if (part == "..")
-            failBecause(KeepOperation, NativePath::join(m_root, relativePath), "leads out of the kept folder");
+            failBecause(KeepOperation, NativePath::join(m_root, relativePath), Failure::Reason::OutOfKeptFolder);
     }
     int node = 0;
     int fd = openNode(0, KeepOperation, false);
@@ -437,103 +444,77 @@ void KeptFiles::Impl::moveAside(const std::string& relativePath)
 
 void KeptFiles::Impl::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
 {
-    struct Frame {
-        int node;
-        Descriptor source;
-        Descriptor destination;
-        dev_t sourceDevice;
-        ino_t sourceInode;
-        std::string sourcePath;
-        std::vector<std::string> folders;
-        std::size_t next = 0;
-    };
-
-    Descriptor sourceRoot = posix::openFolder(source, KeepOperation);
+    using posix::Purpose;
+    // Both trees are walked as the copy walks them, one folder of each side
+    // at a time, in the order the copy reaches them.
     struct stat st;
-    if (systemCalls().fstat(sourceRoot.get(), &st) != 0)
+    const int sourceRoot = posix::folderAt(Purpose::CopySource, source, KeepOperation);
+    if (systemCalls().fstat(sourceRoot, &st) != 0)
         fail(KeepOperation, source, errno);
-    Descriptor destinationRoot(systemCalls().duplicate(openNode(0, KeepOperation, false), 0));
-    if (!destinationRoot.valid())
-        fail(KeepOperation, m_root, errno);
     const dev_t rootDevice = m_nodes[0].device;
     const ino_t rootInode = m_nodes[0].inode;
     if (st.st_dev == rootDevice && st.st_ino == rootInode)
-        failBecause(KeepOperation, m_root, "source and destination are the same folder");
+        failBecause(KeepOperation, m_root, Failure::Reason::SameFolder);
+    struct stat destinationStatus;
+    if (systemCalls().fstat(posix::folderAt(Purpose::CopyDestination, m_root, KeepOperation), &destinationStatus) != 0)
+        fail(KeepOperation, m_root, errno);
+    if (!sameFolder(destinationStatus, rootDevice, rootInode))
+        failBecause(KeepOperation, m_root, Failure::Reason::FolderChanged);
 
-    std::vector<Frame> stack;
-    stack.push_back({0, std::move(sourceRoot), std::move(destinationRoot), st.st_dev, st.st_ino, source, {}, 0});
-    bool fresh = true;
-    while (!stack.empty()) {
-        Frame& frame = stack.back();
-        if (fresh) {
-            fresh = false;
-            std::unordered_map<std::string, EntryKind> present;
-            const int node = frame.node;
-            for (auto& [name, kind] : entriesOf(frame.destination.get(), pathOf(node)))
-                present.emplace(std::move(name), kind);
-            const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || stack.size() > 1;
-            std::vector<std::string> replaced;
-            for (const auto& [name, kind] : entriesOf(frame.source.get(), frame.sourcePath)) {
-                const auto there = present.find(name);
-                if (there == present.end())
-                    continue;
-                if (kind == EntryKind::Folder) {
-                    if (there->second == EntryKind::Folder)
-                        frame.folders.push_back(name);
-                } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
-                    replaced.push_back(name);
-                }
+    // A folder still to be looked at: found in both trees as `name` of the
+    // destination's `parent` (node 0 for the kept folder itself).
+    struct Pending {
+        int parent;
+        std::string name;
+        std::string sourcePath;
+    };
+    std::vector<Pending> pending{{-1, {}, source}};
+    while (!pending.empty()) {
+        Pending at = std::move(pending.back());
+        pending.pop_back();
+        const bool top = at.parent < 0;
+        int node = 0;
+        int sourceFd = sourceRoot;
+        int destinationFd = -1;
+        if (top) {
+            destinationFd = posix::folderAt(Purpose::CopyDestination, m_root, KeepOperation);
+        } else {
+            sourceFd = posix::folderAt(Purpose::CopySource, at.sourcePath, KeepOperation);
+            struct stat childStatus;
+            if (systemCalls().fstat(sourceFd, &childStatus) != 0)
+                fail(KeepOperation, at.sourcePath, errno);
+            // The copy does not copy the destination into itself.
+            if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
+                continue;
+            const std::string destinationPath = pathOf(at.parent, at.name);
+            destinationFd = posix::folderAt(Purpose::CopyDestination, destinationPath, KeepOperation);
+            node = addNode(at.parent, at.name, destinationFd);
+        }
+        std::unordered_map<std::string, EntryKind> present;
+        for (auto& [name, kind] : entriesOf(destinationFd, pathOf(node)))
+            present.emplace(std::move(name), kind);
+        const bool filesToo = scope == NativeFileSystem::CopyScope::WholeContent || !top;
+        std::vector<std::string> replaced;
+        std::vector<std::string> folders;
+        for (const auto& [name, kind] : entriesOf(sourceFd, at.sourcePath)) {
+            const auto there = present.find(name);
+            if (there == present.end())
+                continue;
+            if (kind == EntryKind::Folder) {
+                if (there->second == EntryKind::Folder)
+                    folders.push_back(name);
+            } else if (kind == EntryKind::FileOrLink && filesToo && there->second != EntryKind::Folder) {
+                replaced.push_back(name);
             }
-            keep(frame.node, frame.destination.get(), replaced);
         }
-        if (frame.next == frame.folders.size()) {
-            // Back up to the parent, reopening it through ".." when its
-            // descriptors were closed on the way down.
-            Frame done = std::move(stack.back());
-            stack.pop_back();
-            if (stack.empty())
-                break;
-            Frame& parent = stack.back();
-            if (!parent.source.valid()) {
-                parent.source = Descriptor(openWithRoom(done.source.get(), "..", FolderFlags));
-                parent.destination = Descriptor(openWithRoom(done.destination.get(), "..", FolderFlags));
-                struct stat up;
-                const Node& expected = m_nodes[static_cast<std::size_t>(parent.node)];
-                if (!parent.source.valid() || systemCalls().fstat(parent.source.get(), &up) != 0
-                    || !sameFolder(up, parent.sourceDevice, parent.sourceInode))
-                    failBecause(KeepOperation, parent.sourcePath, "was moved while it was read");
-                if (!parent.destination.valid() || systemCalls().fstat(parent.destination.get(), &up) != 0
-                    || !sameFolder(up, expected.device, expected.inode))
-                    failBecause(KeepOperation, pathOf(parent.node), "was moved while it was read");
-            }
-            continue;
-        }
-        const std::string name = frame.folders[frame.next++];
-        const std::string sourcePath = NativePath::join(frame.sourcePath, name);
-        Descriptor childSource(openWithRoom(frame.source.get(), name.c_str(), FolderFlags));
-        if (!childSource.valid())
-            fail(KeepOperation, sourcePath, errno == ELOOP ? ENOTDIR : errno);
-        struct stat childStatus;
-        if (systemCalls().fstat(childSource.get(), &childStatus) != 0)
-            fail(KeepOperation, sourcePath, errno);
-        // The copy does not copy the destination into itself.
-        if (childStatus.st_dev == rootDevice && childStatus.st_ino == rootInode)
-            continue;
-        Descriptor childDestination(openWithRoom(frame.destination.get(), name.c_str(), FolderFlags));
-        if (!childDestination.valid())
-            fail(KeepOperation, pathOf(frame.node, name), errno == ELOOP ? ENOTDIR : errno);
-        const int node = addNode(frame.node, name, childDestination.get());
-        if (stack.size() > OpenLevels) {
-            frame.source.reset();
-            frame.destination.reset();
-        }
-        stack.push_back({node, std::move(childSource), std::move(childDestination), childStatus.st_dev,
-                         childStatus.st_ino, sourcePath, {}, 0});
-        fresh = true;
+        keep(node, destinationFd, replaced);
+        // The first folder is looked at next, as the copy goes.
+        for (auto it = folders.rbegin(); it != folders.rend(); ++it)
+            pending.push_back({node, *it, NativePath::join(at.sourcePath, *it)});
     }
 }
 
-void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
+void KeptFiles::Impl::removeHolders(std::vector<Failure>& problems, Failure::Operation operation)
 {
     for (Holder& holder : m_holders) {
         if (!holder.fd.valid())
@@ -549,20 +530,20 @@ void KeptFiles::Impl::removeHolders(std::vector<Problem>& problems)
         try {
             const int parent = openNode(holder.node, RemoveOperation, true);
             if (systemCalls().unlinkat(parent, holder.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOTEMPTY && errno != EEXIST)
-                problems.push_back({pathOf(holder.node, holder.name), pathOf(holder.node, holder.name),
-                                    errorText(errno)});
-        } catch (const FileSystemError& error) {
-            problems.push_back({pathOf(holder.node, holder.name), pathOf(holder.node, holder.name), error.what()});
+                problems.push_back(Failure(pathOf(holder.node, holder.name), operation, errno, errorText(errno))
+                                       .withKeptAt(pathOf(holder.node, holder.name)));
+        } catch (const Failure& error) {
+            problems.push_back(settling(pathOf(holder.node, holder.name), pathOf(holder.node, holder.name), operation, error));
         }
     }
     m_holders.clear();
     m_holderOnDevice.clear();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& entryDone)
 {
     settled = true;
-    std::vector<Problem> problems;
+    std::vector<Failure> problems;
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
@@ -575,13 +556,13 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<
                 fail(RestoreOperation, pathOf(kept.node, kept.name), errno);
             kept.kept = false;
             --m_keptNow;
-        } catch (const FileSystemError& error) {
+        } catch (const Failure& error) {
             const std::string path = pathOf(kept.node, kept.name);
-            problems.push_back({path, keptPathOf(kept), error.path() == path ? error.reason() : error.what()});
+            problems.push_back(settling(path, keptPathOf(kept), RestoreOperation, error));
         }
     }
     if (m_keptNow == 0)
-        removeHolders(problems);
+        removeHolders(problems, RestoreOperation);
 
     // The folders as they were found, deepest first (a child's times are set
     // before its parent's would change again).
@@ -605,8 +586,8 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<
             }
             if (systemCalls().fchmod(fd, node.mode) != 0 || systemCalls().futimens(fd, node.times) != 0)
                 fail(RestoreOperation, pathOf(index), errno);
-        } catch (const FileSystemError& error) {
-            problems.push_back({pathOf(index), pathOf(index), error.reason()});
+        } catch (const Failure& error) {
+            problems.push_back(settling(pathOf(index), pathOf(index), RestoreOperation, error));
         }
     }
     m_lifted.clear();
@@ -614,12 +595,12 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::restoreAll(const std::function<
     return problems;
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& entryDone)
 {
     // What the copy did to the folders stays; only rights lifted from here on go back.
     m_lifted.clear();
     settled = true;
-    std::vector<Problem> problems;
+    std::vector<Failure> problems;
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
@@ -627,20 +608,21 @@ std::vector<KeptFiles::Problem> KeptFiles::Impl::discardAll(const std::function<
             entryDone();
         const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
         if (systemCalls().unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
-            problems.push_back({pathOf(kept.node, kept.name), keptPathOf(kept), errorText(errno)});
+            problems.push_back(Failure(pathOf(kept.node, kept.name), RemoveOperation, errno, errorText(errno))
+                                   .withKeptAt(keptPathOf(kept)));
             continue;
         }
         kept.kept = false;
         --m_keptNow;
     }
-    removeHolders(problems);
+    removeHolders(problems, RemoveOperation);
     // Rights lifted on the way go back to what the copy left.
     for (auto it = m_lifted.rbegin(); it != m_lifted.rend(); ++it) {
         try {
             if (systemCalls().fchmod(openNode(it->first, RemoveOperation, false), it->second) != 0)
                 fail(RemoveOperation, pathOf(it->first), errno);
-        } catch (const FileSystemError& error) {
-            problems.push_back({pathOf(it->first), pathOf(it->first), error.reason()});
+        } catch (const Failure& error) {
+            problems.push_back(settling(pathOf(it->first), pathOf(it->first), RemoveOperation, error));
         }
     }
     m_lifted.clear();
@@ -677,22 +659,22 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::restoreAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
     return m_impl->restoreAll(entryDone);
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::discardAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
     return m_impl->discardAll(entryDone);
 }
 
-std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Problem>& problems)
+std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Failure>& problems)
 {
     Descriptor root;
     try {
         root = posix::openFolder(folder, RestoreOperation);
-    } catch (const FileSystemError&) {
+    } catch (const Failure&) {
         return 0;
     }
     std::size_t putBack = 0;
@@ -708,7 +690,8 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
         Descriptor manifest(openWithRoom(holder.get(), ManifestName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         struct stat st;
         if (!manifest.valid() || systemCalls().fstat(manifest.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            problems.push_back({holderPath, holderPath, "holds no manifest of the files kept in it"});
+            problems.push_back(
+                Failure(holderPath, RestoreOperation, Failure::Reason::NoManifest).withKeptAt(holderPath));
             continue;
         }
         std::string text;
@@ -716,7 +699,8 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
         for (ssize_t got; (got = systemCalls().read(manifest.get(), buffer, sizeof buffer)) > 0;)
             text.append(buffer, static_cast<std::size_t>(got));
         if (text.rfind(ManifestHeader, 0) != 0) {
-            problems.push_back({holderPath, holderPath, "its manifest is not one of nerika's"});
+            problems.push_back(
+                Failure(holderPath, RestoreOperation, Failure::Reason::ForeignManifest).withKeptAt(holderPath));
             continue;
         }
         bool allBack = true;
@@ -752,7 +736,9 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
             if (!reached || name.empty() || name == "." || name == ".."
                 || systemCalls().renameat(holder.get(), heldName.c_str(), at_.get(), name.c_str()) != 0) {
                 allBack = false;
-                problems.push_back({place, NativePath::join(holderPath, heldName), errorText(reached ? errno : ENOENT)});
+                const int error = reached ? errno : ENOENT;
+                problems.push_back(Failure(place, RestoreOperation, error, errorText(error))
+                                       .withKeptAt(NativePath::join(holderPath, heldName)));
                 continue;
             }
             ++putBack;
@@ -762,7 +748,7 @@ std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<
             systemCalls().unlinkat(holder.get(), ManifestName, 0);
             holder.reset();
             if (systemCalls().unlinkat(root.get(), holderName.c_str(), AT_REMOVEDIR) != 0)
-                problems.push_back({holderPath, holderPath, errorText(errno)});
+                problems.push_back(Failure(holderPath, RestoreOperation, errno, errorText(errno)).withKeptAt(holderPath));
         }
     }
     return putBack;

@@ -4,7 +4,7 @@
 #include <linux/magic.h>
 #endif
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/PosixFileSystem.h"
 
 namespace nerika {
@@ -53,7 +53,7 @@ NativeFileSystem::Kind kindOfEntry(int dirFd, const char* name, unsigned char ty
 // "..", reading it from its start. The descriptor stays open; getdents64
 // straight into a buffer, so a listing costs the reads and nothing else.
 template <typename Visit>
-void forEachEntry(int fd, const char* operation, const std::string& path, Visit&& visit)
+void forEachEntry(int fd, Failure::Operation operation, const std::string& path, Visit&& visit)
 {
     if (systemCalls().lseek(fd, 0, SEEK_SET) < 0)
         fail(operation, path, errno);
@@ -111,7 +111,7 @@ bool hasNoSubfolders(int fd)
 
 namespace posix {
 
-std::vector<Entry> entriesOf(int fd, const char* operation, const std::string& path)
+std::vector<Entry> entriesOf(int fd, Failure::Operation operation, const std::string& path)
 {
     std::vector<Entry> entries;
     forEachEntry(fd, operation, path,
@@ -124,7 +124,7 @@ std::vector<Entry> entriesOf(int fd, const char* operation, const std::string& p
 NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexcept
 {
     try {
-        const Place place = placeOf(Purpose::Collect, path, "status");
+        const Place place = placeOf(Purpose::Collect, path, Failure::Operation::Status);
         struct stat st;
         const int result = place.name.empty() ? systemCalls().fstat(place.folder, &st)
                                               : systemCalls().fstatat(place.folder, place.name.c_str(), &st,
@@ -132,9 +132,9 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
         if (result != 0)
             return {Kind::Missing, errno};
         return {kindOfMode(st.st_mode), 0};
-    } catch (const FileSystemError& error) {
+    } catch (const Failure& error) {
         // A link or a file on the way: what the path names is not reached.
-        if (error.reason() == "is a symbolic link")
+        if (error.reason() == Failure::Reason::SymbolicLink)
             return {Kind::SymbolicLink, 0};
         return {Kind::Missing, error.errorCode() == 0 ? ENOTDIR : error.errorCode()};
     } catch (...) {
@@ -147,7 +147,7 @@ NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path)
     try {
         // The walk opens every step as a folder and never through a link; it
         // keeps the folder for the listing that follows.
-        (void)folderAt(Purpose::Collect, path, "status");
+        (void)folderAt(Purpose::Collect, path, Failure::Operation::Status);
         return {Kind::Folder, 0};
     } catch (...) {
         // Not reached as a folder (a link, a file, no rights to open it,
@@ -159,7 +159,7 @@ NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path)
 void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
                                           std::vector<std::string>* folders)
 {
-    constexpr const char* operation = "cannot list";
+    constexpr Failure::Operation operation = Failure::Operation::List;
     const int fd = folderAt(Purpose::Collect, folder, operation);
     if (!files && hasNoSubfolders(fd))
         return;
@@ -173,7 +173,7 @@ void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector
 
 void NativeFileSystem::createFolder(const std::string& path)
 {
-    constexpr const char* operation = "cannot create";
+    constexpr Failure::Operation operation = Failure::Operation::Create;
     const Place place = placeOf(Purpose::Collect, path, operation);
     if (place.name.empty())
         fail(operation, path, EEXIST);

@@ -13,13 +13,15 @@
 
 #include <sys/stat.h>
 
+#include "platform/Failure.h"
 #include "platform/NativeFileSystem.h"
 #include "platform/posix/SystemCalls.h"
 
 namespace nerika::posix {
 
-[[noreturn]] void fail(const char* operation, const std::string& path, int error);
-[[noreturn]] void failBecause(const char* operation, const std::string& path, const char* reason);
+[[noreturn]] void fail(Failure::Operation operation, const std::string& path, int error);
+[[noreturn]] void failBecause(Failure::Operation operation, const std::string& path, Failure::Reason reason,
+                              std::string detail = {});
 
 // Owns one file descriptor.
 class Descriptor {
@@ -55,8 +57,8 @@ private:
 };
 
 NativeFileSystem::Kind kindOfMode(mode_t mode);
-// "is a symbolic link", "is a folder", "is not a regular file".
-const char* kindReason(NativeFileSystem::Kind kind);
+// Is a symbolic link, is a folder, is not a regular file.
+Failure::Reason kindReason(NativeFileSystem::Kind kind);
 
 struct Entry {
     std::string name;
@@ -64,7 +66,7 @@ struct Entry {
 };
 
 // Every entry of the open folder `fd` but "." and "..", read from its start.
-std::vector<Entry> entriesOf(int fd, const char* operation, const std::string& path);
+std::vector<Entry> entriesOf(int fd, Failure::Operation operation, const std::string& path);
 
 // ---------------------------------------------------------------------------
 // The walk. Every folder is reached from the root ("/", or the working
@@ -94,11 +96,11 @@ enum class Purpose {
 // `repairFrom` whose owner took away their own rights to read or enter it
 // gets them back on the way (for removing a tree).
 inline constexpr std::size_t NoRepair = static_cast<std::size_t>(-1);
-int folderAt(Purpose purpose, std::string_view path, const char* operation, std::size_t repairFrom = NoRepair);
+int folderAt(Purpose purpose, std::string_view path, Failure::Operation operation, std::size_t repairFrom = NoRepair);
 
 // The folder at `path`, walked as folderAt walks, in a descriptor of its own
 // that no walk keeps: for a holder of a folder across many walks.
-Descriptor openFolder(std::string_view path, const char* operation);
+Descriptor openFolder(std::string_view path, Failure::Operation operation);
 
 // The number of components of a path ("/a/b": 2).
 std::size_t depthOf(std::string_view path);
@@ -109,7 +111,7 @@ struct Place {
     int folder;
     std::string name;
 };
-Place placeOf(Purpose purpose, std::string_view path, const char* operation);
+Place placeOf(Purpose purpose, std::string_view path, Failure::Operation operation);
 
 // Closes every descriptor that the walks of this thread keep; the walks of
 // the other threads drop theirs at their next walk (as after forgetCaches).

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 #include "platform/posix/PosixFileSystem.h"
 
@@ -14,7 +14,7 @@ using namespace posix;
 
 namespace {
 
-constexpr const char* RemoveOperation = "cannot remove";
+constexpr Failure::Operation RemoveOperation = Failure::Operation::Remove;
 
 // Opens the folder at `path` for its removal and lists it. A folder of the
 // tree (levels from `repairFrom` on) whose owner took away its own rights
@@ -85,7 +85,7 @@ void NativeFileSystem::removeTree(const std::string& path, const std::function<v
     removeContent(folder, depthOf(path), entryRemoved);
     const Place place = placeOf(Purpose::Remove, path, RemoveOperation);
     if (place.name.empty())
-        failBecause(RemoveOperation, path, "a root folder is never removed");
+        failBecause(RemoveOperation, path, Failure::Reason::RootFolder);
     if (systemCalls().unlinkat(place.folder, place.name.c_str(), AT_REMOVEDIR) != 0)
         fail(RemoveOperation, path, errno);
 }

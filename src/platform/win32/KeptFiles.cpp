@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* KeepOperation = "cannot keep aside";
+constexpr Failure::Operation KeepOperation = Failure::Operation::KeepAside;
 
 fs::path toPath(const std::string& native)
 {
@@ -47,7 +47,7 @@ public:
         : m_root(toPath(folder))
     {
         if (!isRealFolder(m_root))
-            throw FileSystemError(KeepOperation, folder, 0, "is not a folder");
+            throw Failure(folder, KeepOperation, Failure::Reason::NotFolder);
     }
 
     void keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
@@ -59,10 +59,10 @@ public:
 
     std::size_t size() const noexcept { return m_keptNow; }
 
-    std::vector<Problem> restoreAll(const std::function<void()>& entryDone)
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone)
     {
         settled = true;
-        std::vector<Problem> problems;
+        std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
@@ -71,21 +71,23 @@ public:
             std::error_code error;
             fs::rename(kept.held, m_root / kept.relative, error);
             if (error) {
-                problems.push_back({toNative(m_root / kept.relative), toNative(kept.held), error.message()});
+                problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::PutBack, error.value(),
+                                           error.message())
+                                       .withKeptAt(toNative(kept.held)));
                 continue;
             }
             kept.kept = false;
             --m_keptNow;
         }
         if (m_keptNow == 0)
-            removeHolder(problems);
+            removeHolder(problems, Failure::Operation::PutBack);
         return problems;
     }
 
-    std::vector<Problem> discardAll(const std::function<void()>& entryDone)
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone)
     {
         settled = true;
-        std::vector<Problem> problems;
+        std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
@@ -95,13 +97,15 @@ public:
             fs::permissions(kept.held, fs::perms::owner_write, fs::perm_options::add, error);
             fs::remove(kept.held, error);
             if (error) {
-                problems.push_back({toNative(m_root / kept.relative), toNative(kept.held), error.message()});
+                problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::RemoveKept, error.value(),
+                                           error.message())
+                                       .withKeptAt(toNative(kept.held)));
                 continue;
             }
             kept.kept = false;
             --m_keptNow;
         }
-        removeHolder(problems);
+        removeHolder(problems, Failure::Operation::RemoveKept);
         return problems;
     }
 
@@ -139,14 +143,14 @@ private:
             }
         }
         if (error)
-            throw FileSystemError(KeepOperation, toNative(source), error.value(), error.message());
+            throw Failure(toNative(source), KeepOperation, error.value(), error.message());
     }
 
     void keep(const fs::path& relative)
     {
         const fs::path original = m_root / relative;
         if (isRealFolder(original))
-            throw FileSystemError(KeepOperation, toNative(original), 0, "is a folder");
+            throw Failure(toNative(original), KeepOperation, Failure::Reason::Folder);
         if (m_holder.empty()) {
             std::mt19937_64 random{std::random_device{}()};
             for (int attempt = 0; attempt < 100 && m_holder.empty(); ++attempt) {
@@ -156,25 +160,26 @@ private:
                     m_holder = candidate;
             }
             if (m_holder.empty())
-                throw FileSystemError(KeepOperation, toNative(m_root), 0, "no holding folder could be made");
+                throw Failure(toNative(m_root), KeepOperation, Failure::Reason::NoHoldingFolder);
         }
         const fs::path held = m_holder / std::to_string(m_kept.size());
         std::error_code error;
         fs::rename(original, held, error);
         if (error)
-            throw FileSystemError(KeepOperation, toNative(original), error.value(), error.message());
+            throw Failure(toNative(original), KeepOperation, error.value(), error.message());
         m_kept.push_back({relative, held, true});
         ++m_keptNow;
     }
 
-    void removeHolder(std::vector<Problem>& problems)
+    void removeHolder(std::vector<Failure>& problems, Failure::Operation operation)
     {
         if (m_holder.empty())
             return;
         std::error_code error;
         fs::remove(m_holder, error);
         if (error)
-            problems.push_back({toNative(m_holder), toNative(m_holder), error.message()});
+            problems.push_back(
+                Failure(toNative(m_holder), operation, error.value(), error.message()).withKeptAt(toNative(m_holder)));
         m_holder.clear();
     }
 
@@ -210,17 +215,17 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::restoreAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
     return m_impl->restoreAll(entryDone);
 }
 
-std::vector<KeptFiles::Problem> KeptFiles::discardAll(const std::function<void()>& entryDone)
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
     return m_impl->discardAll(entryDone);
 }
 
-std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Problem>&)
+std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Failure>&)
 {
     // No manifest is written on Windows yet: what a killed run kept stays in its holding folder.
     return 0;

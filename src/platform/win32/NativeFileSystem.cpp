@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/AttributeBits.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/NativePath.h"
 
 namespace nerika {
@@ -70,17 +70,17 @@ std::string systemMessage(DWORD error)
     return message;
 }
 
-[[noreturn]] void fail(const char* operation, const std::string& path, DWORD error)
+[[noreturn]] void fail(Failure::Operation operation, const std::string& path, DWORD error)
 {
-    throw FileSystemError(operation, path, static_cast<int>(error), systemMessage(error));
+    throw Failure(path, operation, static_cast<int>(error), systemMessage(error));
 }
 
-[[noreturn]] void failBecause(const char* operation, const std::string& path, const char* reason)
+[[noreturn]] void failBecause(Failure::Operation operation, const std::string& path, Failure::Reason reason)
 {
-    throw FileSystemError(operation, path, 0, reason);
+    throw Failure(path, operation, reason);
 }
 
-std::wstring toWide(const char* operation, const std::string& path)
+std::wstring toWide(Failure::Operation operation, const std::string& path)
 {
     if (path.empty())
         return {};
@@ -144,7 +144,7 @@ NativeFileSystem::Status statusOf(const std::wstring& path, DWORD* attributesOut
 // Refuses a symbolic link or junction anywhere on the way to the path's last
 // component (that one is its caller's to judge): a folder of the tree that
 // was swapped for a link is never gone through.
-void refuseLinksOnTheWay(const char* operation, const std::string& path)
+void refuseLinksOnTheWay(Failure::Operation operation, const std::string& path)
 {
     std::size_t start = 0;
     if (path.size() >= 3 && path[1] == ':' && path[2] == '\\') {
@@ -164,12 +164,12 @@ void refuseLinksOnTheWay(const char* operation, const std::string& path)
         const DWORD attributes = ::GetFileAttributesW(wide.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0
             && isLinkTag(reparseTag(wide)))
-            failBecause(operation, folder, "is a symbolic link");
+            failBecause(operation, folder, Failure::Reason::SymbolicLink);
     }
 }
 
 // The attribute word of a regular file, failing for anything else.
-DWORD regularFileAttributes(const char* operation, const std::string& path, const std::wstring& wide)
+DWORD regularFileAttributes(Failure::Operation operation, const std::string& path, const std::wstring& wide)
 {
     refuseLinksOnTheWay(operation, path);
     DWORD attributes = 0;
@@ -179,15 +179,15 @@ DWORD regularFileAttributes(const char* operation, const std::string& path, cons
     if (status.kind == NativeFileSystem::Kind::Missing)
         fail(operation, path, static_cast<DWORD>(status.error));
     if (status.kind == NativeFileSystem::Kind::SymbolicLink)
-        failBecause(operation, path, "is a symbolic link");
+        failBecause(operation, path, Failure::Reason::SymbolicLink);
     if (status.kind == NativeFileSystem::Kind::Folder)
-        failBecause(operation, path, "is a folder");
-    failBecause(operation, path, "is not a regular file");
+        failBecause(operation, path, Failure::Reason::Folder);
+    failBecause(operation, path, Failure::Reason::NotRegularFile);
 }
 
 // Calls visit(data) for every entry of the folder except "." and "..".
 template <typename Visit>
-void forEachEntry(const char* operation, const std::string& path, const std::wstring& folder, Visit&& visit)
+void forEachEntry(Failure::Operation operation, const std::string& path, const std::wstring& folder, Visit&& visit)
 {
     WIN32_FIND_DATAW data;
     const std::wstring pattern = joinWide(folder, L"*");
@@ -245,8 +245,8 @@ FileIdentity identityOf(const std::wstring& path)
     return identity;
 }
 
-constexpr const char* CopyOperation = "cannot copy";
-constexpr const char* RemoveOperation = "cannot remove";
+constexpr Failure::Operation CopyOperation = Failure::Operation::Copy;
+constexpr Failure::Operation RemoveOperation = Failure::Operation::Remove;
 
 class TreeCopier {
 public:
@@ -288,7 +288,7 @@ private:
                 if (!removed)
                     fail(CopyOperation, toPath, ::GetLastError());
             } else if ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                failBecause(CopyOperation, toPath, "is a folder");
+                failBecause(CopyOperation, toPath, Failure::Reason::Folder);
             } else if ((existing & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0
                        && !::SetFileAttributesW(to.c_str(), FILE_ATTRIBUTE_NORMAL)) {
                 fail(CopyOperation, toPath, ::GetLastError());
@@ -309,7 +309,7 @@ private:
             if (error != ERROR_ALREADY_EXISTS)
                 fail(CopyOperation, toPath, error);
             if (statusOf(to).kind != NativeFileSystem::Kind::Folder)
-                failBecause(CopyOperation, toPath, "exists and is not a folder");
+                failBecause(CopyOperation, toPath, Failure::Reason::ExistsNotFolder);
         }
         copyContent(from, fromPath, to, toPath, NativeFileSystem::CopyScope::WholeContent);
         if (!::SetFileAttributesW(to.c_str(), settable(attributes)))
@@ -343,10 +343,10 @@ void removeContent(const std::wstring& folder, const std::string& path, const st
 NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexcept
 {
     try {
-        refuseLinksOnTheWay("status", path);
-        return statusOf(toWide("status", path));
-    } catch (const FileSystemError& error) {
-        if (error.reason() == "is a symbolic link")
+        refuseLinksOnTheWay(Failure::Operation::Status, path);
+        return statusOf(toWide(Failure::Operation::Status, path));
+    } catch (const Failure& error) {
+        if (error.reason() == Failure::Reason::SymbolicLink)
             return {Kind::SymbolicLink, 0};
         return {Kind::Missing, error.errorCode()};
     }
@@ -355,7 +355,7 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
 void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
                                           std::vector<std::string>* folders)
 {
-    constexpr const char* operation = "cannot list";
+    constexpr Failure::Operation operation = Failure::Operation::List;
     refuseLinksOnTheWay(operation, folder);
     forEachEntry(operation, folder, toWide(operation, folder), [&](const WIN32_FIND_DATAW& data) {
         if (isLinkEntry(data))
@@ -375,7 +375,7 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* re
     // Windows keeps read-only in one place.
     if (readOnlyInStep)
         *readOnlyInStep = true;
-    constexpr const char* operation = "cannot read the attributes of";
+    constexpr Failure::Operation operation = Failure::Operation::ReadAttributes;
     const DWORD attributes = regularFileAttributes(operation, path, toWide(operation, path));
     // FILE_ATTRIBUTE_NORMAL stands alone for "no attribute set".
     return attributes == FILE_ATTRIBUTE_NORMAL ? 0u : static_cast<std::uint32_t>(attributes & ~FILE_ATTRIBUTE_NORMAL);
@@ -383,7 +383,7 @@ std::uint32_t NativeFileSystem::readAttributes(const std::string& path, bool* re
 
 void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t attributes)
 {
-    constexpr const char* operation = "cannot change the attributes of";
+    constexpr Failure::Operation operation = Failure::Operation::ChangeAttributes;
     const std::wstring wide = toWide(operation, path);
     const DWORD current = regularFileAttributes(operation, path, wide);
     const DWORD wanted = (current & ~static_cast<DWORD>(AttributeBits::All))
@@ -394,7 +394,7 @@ void NativeFileSystem::writeAttributes(const std::string& path, std::uint32_t at
 
 void NativeFileSystem::createFolder(const std::string& path)
 {
-    constexpr const char* operation = "cannot create";
+    constexpr Failure::Operation operation = Failure::Operation::Create;
     refuseLinksOnTheWay(operation, path);
     if (!::CreateDirectoryW(toWide(operation, path).c_str(), nullptr))
         fail(operation, path, ::GetLastError());
@@ -408,12 +408,12 @@ void NativeFileSystem::copyTree(const std::string& source, const std::string& de
     refuseLinksOnTheWay(CopyOperation, source);
     refuseLinksOnTheWay(CopyOperation, destination);
     if (statusOf(from).kind != Kind::Folder)
-        failBecause(CopyOperation, source, "is not a folder");
+        failBecause(CopyOperation, source, Failure::Reason::NotFolder);
     if (statusOf(to).kind != Kind::Folder)
-        failBecause(CopyOperation, destination, "is not a folder");
+        failBecause(CopyOperation, destination, Failure::Reason::NotFolder);
     const FileIdentity destinationIdentity = identityOf(to);
     if (destinationIdentity == identityOf(from))
-        failBecause(CopyOperation, destination, "source and destination are the same folder");
+        failBecause(CopyOperation, destination, Failure::Reason::SameFolder);
     TreeCopier(destinationIdentity).copyContent(from, source, to, destination, scope);
 }
 
@@ -453,7 +453,7 @@ void NativeFileSystem::removeTree(const std::string& path, const std::function<v
     const std::wstring folder = toWide(RemoveOperation, path);
     refuseLinksOnTheWay(RemoveOperation, path);
     if (statusOf(folder).kind != Kind::Folder)
-        failBecause(RemoveOperation, path, "is not a folder");
+        failBecause(RemoveOperation, path, Failure::Reason::NotFolder);
     removeContent(folder, path, entryRemoved);
     const DWORD attributes = ::GetFileAttributesW(folder.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0)

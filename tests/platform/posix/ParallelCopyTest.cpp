@@ -27,7 +27,7 @@
 #include <unistd.h>
 
 #include "../PosixFileHelpers.h"
-#include "platform/FileSystemError.h"
+#include "platform/Failure.h"
 #include "platform/posix/SystemCalls.h"
 #include "support/CaseName.h"
 #include "support/ExactTree.h"
@@ -120,7 +120,7 @@ struct Copied {
     int filesCounted = 0;
     bool countedOnTheCopyingThread = true;
     CopyReport report;
-    std::optional<FileSystemError> failure;
+    std::optional<Failure> failure;
     int threadsAfter = 0;
 };
 
@@ -151,7 +151,7 @@ Copied copy(const TempTree& tree, unsigned threads)
     };
     try {
         FileSystemService().copyfolder(tree.path("src"), tree.path("dest"), &result.report, fileCopied, threads);
-    } catch (const FileSystemError& error) {
+    } catch (const Failure& error) {
         result.failure = error;
     }
     // A joined thread may still be counted for a moment while the kernel

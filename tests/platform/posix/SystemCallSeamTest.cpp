@@ -287,13 +287,13 @@ TEST_P(SystemCallFault, FailsWithItsReasonAndLosesNothing)
             try {
                 c.act(fixture);
                 ADD_FAILURE() << "no failure";
-            } catch (const FileSystemError& error) {
+            } catch (const Failure& error) {
                 EXPECT_EQ(error.errorCode(), c.error);
-                EXPECT_EQ(error.reason(), c.reason ? c.reason : std::strerror(c.error));
-                EXPECT_EQ(error.operation(), c.operation);
+                EXPECT_EQ(error.systemError(), c.reason ? c.reason : std::strerror(c.error));
+                EXPECT_EQ(Failure::englishWords().operation(error.operation()), c.operation);
                 const std::string expectedPath = *c.path ? fixture.tree.path(c.path) : std::string();
                 EXPECT_EQ(error.path(), expectedPath);
-                EXPECT_NE(std::string(error.what()).find(error.reason()), std::string::npos);
+                EXPECT_NE(std::string(error.what()).find(error.systemError()), std::string::npos);
             }
         }
     }

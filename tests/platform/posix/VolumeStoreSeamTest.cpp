@@ -183,7 +183,7 @@ TEST_F(VolumeStoreSeam, FatRefusalCarriesTheSystemsReason)
     try {
         FileSystemService().getfile(path).setAttributes(Bits::Hidden);
         ADD_FAILURE() << "the change was taken";
-    } catch (const FileSystemError& error) {
+    } catch (const Failure& error) {
         EXPECT_EQ(error.path(), path);
         EXPECT_EQ(error.errorCode(), EPERM);
     }
@@ -215,7 +215,7 @@ TEST_F(VolumeStoreSeam, SmbMountRefusalLeavesTheWord)
     volume.word = Bits::Archive;
     volume.setError = EACCES;
     const std::string path = tree.addFile("f.txt");
-    EXPECT_THROW(FileSystemService().getfile(path).setAttributes(Bits::ReadOnly), FileSystemError);
+    EXPECT_THROW(FileSystemService().getfile(path).setAttributes(Bits::ReadOnly), Failure);
     EXPECT_EQ(volume.word, Bits::Archive);
 }
 
