@@ -161,18 +161,24 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
 
 int CliCommands::list(const CliOptions& options)
 {
-    PathArray targets;
-    if (!collectTargets(options, targets))
+    // Each path is printed as soon as the walk has it, in the walk's order.
+    Failure failure;
+    const bool collected = CliTargets::collect(
+        options, options.paths,
+        [this, &options](std::string_view path) {
+            if (options.json)
+                m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << "}\n";
+            else if (options.nullSeparated)
+                m_console.out << path << '\0';
+            else
+                m_console.out << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
+            return outputTakes();
+        },
+        failure);
+    if (!collected) {
+        m_console.out.flush();
+        writeErrorMessage(m_console.err, runTexts().collectionFailed, failure, m_console.errorIsTerminal);
         return ExitFailure;
-    for (const std::string_view path : targets) {
-        if (options.json)
-            m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << "}\n";
-        else if (options.nullSeparated)
-            m_console.out << path << '\0';
-        else
-            m_console.out << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
-        if (!outputTakes())
-            break;
     }
     return finishOutput(ExitSuccess);
 }
