@@ -254,7 +254,7 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
 // then nor afterwards.
 TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
 {
-    constexpr int FileCount = 60000;
+    constexpr int FileCount = 200000;
     test::TempTree tree;
     tree.addFolder("docs");
     tree.addFolder("dest");
@@ -330,6 +330,49 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
     EXPECT_EQ(ui.Dir1->path(), tree.path("big")) << "the click on MyDocuments was acted on";
     EXPECT_TRUE(ui.Check2->isChecked());
     EXPECT_TRUE(ui.Check5->isChecked());
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+}
+
+// No window is offered maximise (none can be resized), and the
+// confirmation, minimised all the same (openbox offers minimise whatever the
+// hints say), comes back at once with the main window, which minimising it
+// took along: on a desktop without a task bar nothing else would bring them back.
+TEST(WindowsUnderXvfb, NoWindowIsOfferedMaximiseAndAMinimisedConfirmationComesBack)
+{
+    test::TempTree tree;
+    tree.addFile("a.txt");
+    Form1 form;
+    ASSERT_TRUE(form.controls().Dir1->setPath(tree.root()));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    form.Label3_Click();
+    auto* about = form.findChild<Dialog1*>();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+    auto offered = [](const QWidget* window) {
+        return XvfbSession::output("xprop -id " + windowId(window) + " _NET_WM_ALLOWED_ACTIONS");
+    };
+    for (const QWidget* window : {static_cast<const QWidget*>(&form), static_cast<const QWidget*>(about)})
+        EXPECT_EQ(offered(window).find("MAXIMIZE"), std::string::npos) << offered(window);
+    about->close();
+
+    std::string confirmationOffers;
+    bool confirmationBack = false;
+    bool formBack = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget* window) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+        confirmationOffers = offered(window);
+        XvfbSession::output("xdotool windowminimize " + windowId(window));
+        QTest::qWait(800);
+        confirmationBack = isMappedOnServer(window) && !window->isMinimized();
+        formBack = isMappedOnServer(&form) && !form.isMinimized();
+        test::clickButton(window, QStringLiteral("CancelButton"));
+    });
+    form.controls().List1->selectAll();
+    form.Command1_Click();
+
+    EXPECT_EQ(confirmationOffers.find("MAXIMIZE"), std::string::npos) << confirmationOffers;
+    EXPECT_TRUE(confirmationBack);
+    EXPECT_TRUE(formBack);
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
 }
 
