@@ -79,6 +79,7 @@ Form1::Form1(QWidget* parent)
     createCopyFrame();
     setKeyboardOrder();
     connectHandlers();
+    createUndoShortcut();
     Form_Load();
 }
 
