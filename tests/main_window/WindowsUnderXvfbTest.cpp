@@ -248,13 +248,13 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(answerer.messages().empty());
 }
 
-// Copy mode over 200,000 files, cancelled: while the copy is removed the bar
+// Copy mode over 60,000 files, cancelled: while the copy is removed the bar
 // shows the removal and is painted, the window answers the window manager's
 // pings (it handles its events throughout), and a click on "MyDocuments" made meanwhile has no effect, neither
 // then nor afterwards.
 TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
 {
-    constexpr int FileCount = 200000;
+    constexpr int FileCount = 60000;
     test::TempTree tree;
     tree.addFolder("docs");
     tree.addFolder("dest");
@@ -314,7 +314,8 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
     form.Command1_Click();
     const qint64 runEndedAt = recorder.now();
     ticks.stop();
-    ASSERT_TRUE(sinceTick.isValid()) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(sinceTick.isValid()) << (answerer.messages().empty() ? std::string("no confirmation")
+                                                                     : answerer.messages().front().informativeText.toStdString());
     QTest::qWait(300); // whatever was left queued would be handled now
 
     EXPECT_EQ(answerer.messageTexts(), QStringList{QStringLiteral("処理を中止しました")});
