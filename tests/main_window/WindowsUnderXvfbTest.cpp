@@ -99,19 +99,26 @@ void showAndWait(QWidget& window)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 }
 
+// The main window on a folder of one file, and its about box, both on the screen.
+Dialog1* showWindowAndAboutBox(Form1& form, const test::TempTree& tree)
+{
+    tree.addFile("a.txt");
+    EXPECT_TRUE(form.controls().Dir1->setPath(tree.root()));
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
+    form.Label3_Click();
+    auto* about = form.findChild<Dialog1*>();
+    EXPECT_TRUE(about && QTest::qWaitForWindowExposed(about, 30000));
+    return about;
+}
+
 TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
 {
     test::TempTree tree;
-    tree.addFile("a.txt");
     Form1 form;
-    ASSERT_TRUE(form.controls().Dir1->setPath(tree.root()));
-    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
-    EXPECT_EQ(titleBarText(&form), QStringLiteral("ネリカ"));
-
-    form.Label3_Click();
-    auto* about = form.findChild<Dialog1*>();
+    Dialog1* about = showWindowAndAboutBox(form, tree);
     ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+    EXPECT_EQ(titleBarText(&form), QStringLiteral("ネリカ"));
     EXPECT_EQ(titleBarText(about), QStringLiteral("バージョン情報"));
     about->close();
 
@@ -341,13 +348,9 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
 TEST(WindowsUnderXvfb, NoWindowIsOfferedMaximiseAndAMinimisedConfirmationComesBack)
 {
     test::TempTree tree;
-    tree.addFile("a.txt");
     Form1 form;
-    ASSERT_TRUE(form.controls().Dir1->setPath(tree.root()));
-    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
-    form.Label3_Click();
-    auto* about = form.findChild<Dialog1*>();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+    Dialog1* about = showWindowAndAboutBox(form, tree);
+    ASSERT_NE(about, nullptr);
     auto offered = [](const QWidget* window) {
         return XvfbSession::output("xprop -id " + windowId(window) + " _NET_WM_ALLOWED_ACTIONS");
     };
