@@ -5,6 +5,9 @@
 // thread, and the change run's pool of workers without a window. Every
 // iteration flips the hidden bit of every file (set, then clear), so that
 // each file gets one write; after the timed loop every file is read back.
+// The window keeps each run's journal in the state folder; the same run with
+// a state folder that cannot be made (so without a journal) is the baseline
+// of what keeping it costs.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,6 +39,8 @@ constexpr int FileCount = 32700;
 constexpr std::uint32_t Hidden = AttributeBits::Hidden;
 
 std::unique_ptr<test::TempTree> scratch;
+// The state folder's, apart from the files changed.
+std::unique_ptr<test::TempTree> stateScratch;
 std::vector<std::string> paths;
 // The same paths as a run hands them to the pool.
 PathArray table;
@@ -94,7 +99,14 @@ void answerOkWhenShown()
     });
 }
 
-void BM_WindowChangeRun(benchmark::State& state)
+// Points XDG_STATE_HOME at `folder` while it lives.
+class ScopedStateFolder {
+public:
+    explicit ScopedStateFolder(const std::string& folder) { qputenv("XDG_STATE_HOME", folder.c_str()); }
+    ~ScopedStateFolder() { qunsetenv("XDG_STATE_HOME"); }
+};
+
+void windowChangeRun(benchmark::State& state)
 {
     const Form1Controls& ui = form->controls();
     std::int64_t k = 0;
@@ -109,13 +121,28 @@ void BM_WindowChangeRun(benchmark::State& state)
     checkAll(state, k);
 }
 
+void BM_WindowChangeRun(benchmark::State& state)
+{
+    const ScopedStateFolder kept(stateScratch->path("state"));
+    windowChangeRun(state);
+}
+
+void BM_WindowChangeRunWithoutJournal(benchmark::State& state)
+{
+    // No folder can be made below /proc: the run goes on without a journal.
+    const ScopedStateFolder none("/proc/nerika-bench");
+    windowChangeRun(state);
+}
+
 BENCHMARK(BM_BareChangeLoop)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_BarePoolLoop)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
 BENCHMARK(BM_WindowChangeRun)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
+BENCHMARK(BM_WindowChangeRunWithoutJournal)->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(5)->UseRealTime();
 
 bool prepare()
 {
     scratch = std::make_unique<test::TempTree>();
+    stateScratch = std::make_unique<test::TempTree>();
     paths = bench::makeFlatFiles(scratch->root(), FileCount);
     table.assign(paths.begin(), paths.end());
     form = std::make_unique<Form1>();
@@ -137,10 +164,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::RatioReporter reporter;
     reporter.addRatio("BM_WindowChangeRun", "BM_BareChangeLoop", 1.2);
+    reporter.addRatio("BM_WindowChangeRun", "BM_WindowChangeRunWithoutJournal", 1.2);
     reporter.addRatio("BM_WindowChangeRun", "BM_BarePoolLoop", 0);
     reporter.addRatio("BM_BarePoolLoop", "BM_BareChangeLoop", 0);
     const int result = bench::runWithRatios(argc, argv, reporter, prepare);
     form.reset();
     scratch.reset();
+    stateScratch.reset();
     return result;
 }

@@ -31,11 +31,13 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 1)
         FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
-    m_executor = std::make_unique<Executor>(workers, [this](Batch& batch, std::vector<Outcome>& outcomes,
-                                                            std::vector<Batch>&) {
+    // The workers change the files; the caller's thread takes the outcomes
+    // (and changes a batch that nobody has begun).
+    const auto run = [this](Batch& batch, std::vector<Outcome>& outcomes, std::vector<Batch>&) {
         this->change(batch, outcomes);
         return true;
-    });
+    };
+    m_executor = std::make_unique<Executor>(workers == 1 ? 1 : workers + 1, run);
     // Enough batches handed in that no worker waits for the next, few enough
     // that they cost nothing to hold.
     m_batchesAhead = workers == 1 ? 1 : 8 * static_cast<std::size_t>(workers);

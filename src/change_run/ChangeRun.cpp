@@ -147,8 +147,6 @@ struct ChangeRun::RunState {
     bool DestinationCreated = true;
     // Whether this run made the destination, and no file has been changed yet.
     bool madeDestinationUnchanged = false;
-    // The files that the copy copied, which a removal of the copy counts down.
-    int copied = 0;
 };
 
 ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
@@ -157,6 +155,12 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
     const FileSystemService::CachedFolderRelease release;
     RunState state(request);
     try {
+        // Copy mode without a destination says so before anything is
+        // collected: a whole tree (from a root, the whole machine) would be
+        // walked for nothing.
+        if (request.copyDestination && request.copyDestination->empty())
+            return stop(std::move(state.result), ChangeRunOutcome::MissingDestination,
+                        ChangeRunMessage::Kind::MissingDestination);
         // What a failed collection found is not the list that was asked for:
         // nothing is listed, copied or changed then.
         if (!collect(state)) {
@@ -164,12 +168,8 @@ ChangeRunResult ChangeRun::run(const ChangeRunRequest& request)
             return stop(std::move(state.result), ChangeRunOutcome::CollectionFailed,
                         ChangeRunMessage::Kind::CollectionFailed);
         }
-        if (request.copyDestination) {
-            if (request.copyDestination->empty())
-                return stop(std::move(state.result), ChangeRunOutcome::MissingDestination,
-                            ChangeRunMessage::Kind::MissingDestination);
+        if (request.copyDestination)
             prepareCopy(state);
-        }
         if (confirm(state))
             change(state);
         settle(state);
@@ -226,7 +226,7 @@ void ChangeRun::copyFolder(RunState& state, bool root)
     ChangeRunResult& result = state.result;
     // The bar shows the copy too: files copied of files to copy.
     const int toCopy = filesToCopy(request.folder, root);
-    int& copied = state.copied;
+    int copied = 0;
     m_host.beginPhase(ChangeRunHost::Phase::Copy, toCopy);
     m_host.freezeInput(true);
     m_host.setProgressValue(0);
@@ -238,6 +238,7 @@ void ChangeRun::copyFolder(RunState& state, bool root)
     CopyReport copyReport;
     state.fileSystem.copyfolder(root ? request.folder + "*" : request.folder, result.DestinationFolder, &copyReport,
                                 fileCopied, request.changeThreads);
+    m_filesCopied = copied;
     result.leftOutOfCopy = std::move(copyReport.leftOut);
     result.copiedWithoutSystem = std::move(copyReport.withoutSystem);
     // What is reported copied is on the disk before the question, and so
@@ -336,14 +337,14 @@ void ChangeRun::settle(RunState& state)
 
 void ChangeRun::removeCopy(RunState& state)
 {
-    // The bar counts the entries removed, against the files that were copied.
-    const int total = state.copied;
+    // The bar counts the files that go, of the files that the copy wrote.
+    const int total = m_filesCopied;
     int removed = 0;
     m_host.beginPhase(ChangeRunHost::Phase::RemoveCopy, total);
-    m_host.setProgressValue(0);
     try {
-        state.fileSystem.deletefolder(state.result.DestinationFolder,
-                                      [this, &removed, total] { m_host.setProgressValue(std::min(++removed, total)); });
+        state.fileSystem.deletefolder(state.result.DestinationFolder, [this, &removed, total] {
+            m_host.setProgressValue(std::min(++removed, total));
+        });
     } catch (...) {
         m_host.endPhase();
         throw;
@@ -396,19 +397,17 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
         return;
     const std::unique_ptr<KeptFiles> kept = std::move(m_kept);
     result.keptAside = kept->size();
-    // The bar counts the removal, or the putting back, of what was kept.
+    // The bar shows the removal, or the putting back, of what was kept.
+    const bool shown = kept->size() > 0;
     const int total = static_cast<int>(kept->size());
-    const bool shown = total > 0;
-    int settled = 0;
-    if (shown) {
+    if (shown)
         m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced,
                           total);
-        m_host.setProgressValue(0);
-    }
-    const auto entrySettled = [this, &settled, total] { m_host.setProgressValue(std::min(++settled, total)); };
     std::vector<Failure> problems;
+    int done = 0;
+    const auto entryDone = [this, &done, total] { m_host.setProgressValue(std::min(++done, total)); };
     try {
-        problems = restore ? kept->restoreAll(entrySettled) : kept->discardAll(entrySettled);
+        problems = restore ? kept->restoreAll(entryDone) : kept->discardAll(entryDone);
     } catch (const std::exception& error) {
         // Out of memory on the way: what is still kept stays in the holding folder.
         problems.push_back(Failure(result.DestinationFolder,

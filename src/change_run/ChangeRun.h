@@ -112,6 +112,8 @@ private:
     PathArray& m_folderList;
     GetSelectedFileModule& m_collector;
     std::unique_ptr<KeptFiles> m_kept;
+    // The files that this run's copy wrote, and so its removal takes away.
+    int m_filesCopied = 0;
 };
 
 } // namespace nerika

@@ -86,15 +86,17 @@ JournalUndo::JournalUndo(std::vector<ChangeJournal::Entry> entries)
 
 std::vector<JournalUndo::Outcome> JournalUndo::judge(const std::function<void(std::size_t)>& progress) const
 {
-    return run(false, progress);
+    return run(false, progress, nullptr);
 }
 
-std::vector<JournalUndo::Outcome> JournalUndo::restore(const std::function<void(std::size_t)>& progress) const
+std::vector<JournalUndo::Outcome> JournalUndo::restore(const std::function<void(std::size_t)>& progress,
+                                                       const std::vector<bool>* chosen) const
 {
-    return run(true, progress);
+    return run(true, progress, chosen);
 }
 
-std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::function<void(std::size_t)>& progress) const
+std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::function<void(std::size_t)>& progress,
+                                                   const std::vector<bool>* chosen) const
 {
     const std::size_t count = m_entries.size();
     std::vector<Outcome> outcomes(count);
@@ -108,7 +110,7 @@ std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::func
             // putting it back.
             FileAttributeHandle file(undone.path);
             outcome.verdict = judgeFile(file, file.state(), undone);
-            if (restore && outcome.verdict == Verdict::AsTheRunLeftIt)
+            if (restore && outcome.verdict == Verdict::AsTheRunLeftIt && (!chosen || (*chosen)[k]))
                 file.restore(undone.before);
         } catch (const std::exception& error) {
             outcome.failed = true;

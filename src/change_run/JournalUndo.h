@@ -39,10 +39,14 @@ public:
     std::vector<Outcome> judge(const std::function<void(std::size_t)>& progress = {}) const;
     // Judges each file again and puts back those that read as the run left
     // them. `progress` is told the count done so far, on the calling thread.
-    std::vector<Outcome> restore(const std::function<void(std::size_t)>& progress = {}) const;
+    // With `chosen` (one flag an entry, newest first), only the files chosen
+    // are put back; the others are judged alone.
+    std::vector<Outcome> restore(const std::function<void(std::size_t)>& progress = {},
+                                 const std::vector<bool>* chosen = nullptr) const;
 
 private:
-    std::vector<Outcome> run(bool restore, const std::function<void(std::size_t)>& progress) const;
+    std::vector<Outcome> run(bool restore, const std::function<void(std::size_t)>& progress,
+                             const std::vector<bool>* chosen) const;
 
     std::vector<ChangeJournal::Entry> m_entries;
     // When no file appears twice the entries do not depend on one another

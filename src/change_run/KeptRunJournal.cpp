@@ -20,12 +20,6 @@ KeptRunJournal::~KeptRunJournal()
         return;
     const std::string journalPath = m_journal->path();
     const std::size_t recorded = m_journal->recorded();
-    try {
-        if (recorded > 0)
-            m_journal->sync();
-    } catch (const std::exception&) {
-        // What reached the disk can still be put back.
-    }
     m_journal.reset();
     m_journals.finishRun(journalPath, recorded);
 }
@@ -34,11 +28,11 @@ bool KeptRunJournal::begin(const std::string& start, const AttributeChange& chan
 {
     try {
         m_journal = m_journals.startJournal();
-        // The run starts no thread for it: what it notes is on disk when the run ends.
+        // The run starts no thread for it.
         m_journal->setFlushedAsItGoes(false);
+        // Written before any change, so that a run killed keeps it; it is
+        // not forced onto the disk (no more than the changes themselves).
         m_journal->beginRun(start, change);
-        // The header and the journal's folder entry are on disk before any change.
-        m_journal->sync();
         return true;
     } catch (const std::exception&) {
         if (m_journal) {

@@ -19,8 +19,11 @@ class ChangeJournal;
 // the run can be taken back later though no one asked for a journal: made at
 // the confirmation, noting each file before it is changed, and given up when
 // it cannot be written, the run going on without it (the files it noted can
-// still be put back). When it goes, what it noted is on disk and the journal
-// of a run that noted nothing is removed.
+// still be put back). Its lines are written before their files change, so a
+// run killed keeps them, but they are not forced onto the disk: the system
+// writes them out as it does the changes themselves (a journal forced out
+// made the window's run 1.67 times as long). When it goes, the journal of a
+// run that noted nothing is removed.
 class KeptRunJournal : public ChangeRecorder {
 public:
     explicit KeptRunJournal(RunJournals journals = RunJournals());
@@ -28,7 +31,7 @@ public:
     KeptRunJournal(const KeptRunJournal&) = delete;
     KeptRunJournal& operator=(const KeptRunJournal&) = delete;
 
-    // At the confirmation: makes the journal and puts its header on disk.
+    // At the confirmation: makes the journal and writes its header.
     // False when that cannot be done; the run then goes on without it.
     bool begin(const std::string& start, const AttributeChange& change) noexcept;
 

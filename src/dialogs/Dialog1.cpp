@@ -124,10 +124,10 @@ void Dialog1::Label3_Click()
 
 void Dialog1::keyPressEvent(QKeyEvent* event)
 {
-    // The box has no cancel button: Esc leaves it open, and only its close
-    // box ends it.
+    // Esc closes the box, as its close box does.
     if (event->matches(QKeySequence::Cancel)) {
         event->accept();
+        close();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "toolkit/DialogButton.h"
+#include "toolkit/EnterPressesButton.h"
 #include "toolkit/CaptionFont.h"
 #include "toolkit/FixedWindowFrame.h"
 #include "toolkit/Twips.h"
@@ -58,9 +59,11 @@ void DirSelectForm::createButtons()
     const std::array<QString, 2> captions{QStringLiteral("OK"), QStringLiteral("Cancel")};
     const std::array<int, 2> tops{30, 450};
     for (int index = 0; index < 2; ++index) {
-        // Neither is the window's default or cancel button.
+        // Neither is the window's default or cancel button; Enter presses
+        // the one that has the focus, as Space does.
         auto* button = makeDialogButton(this, QStringLiteral("Command1_%1").arg(index),
                                         captions[static_cast<std::size_t>(index)]);
+        EnterPressesButton::install(button);
         placeTwips(button, 3270, tops[static_cast<std::size_t>(index)], 1155, 375);
         connect(button, &QPushButton::clicked, this, [this, index] { Command1_Click(index); });
         m_command1[static_cast<std::size_t>(index)] = button;

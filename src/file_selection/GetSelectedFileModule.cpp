@@ -1,18 +1,21 @@
 #include "file_selection/GetSelectedFileModule.h"
 
+#include <atomic>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "file_selection/ParallelFolderScan.h"
-#include "platform/WorkerThreads.h"
 #include "file_selection/TextCase.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
+#include "platform/OrderedExecutor.h"
 
 namespace nerika {
 
@@ -49,6 +52,135 @@ bool GetSelectedFileModule::FilePasses(const std::string& name, std::uint32_t at
     return !FilterReadsAttributes(FilterMask, ExactMatch) || attributesSelected(attributes, FilterMask, ExactMatch);
 }
 
+namespace {
+
+// A large folder's attributes are read in stretches of this many files.
+constexpr std::size_t ReadStretch = 256;
+// The folders and files selected that the walk may hold before the tables
+// take them, each folder and each file counting one.
+constexpr std::size_t ScanAhead = 16384;
+
+// One piece of a collection's walk: a folder to list (and, walking the tree,
+// whose subfolders to walk), or a stretch of a large folder's files whose
+// attributes are to be read.
+struct ScanTask {
+    std::optional<Folder> folder;
+    bool walk = false;
+    std::shared_ptr<const std::vector<File>> files;
+    std::size_t first = 0;
+    std::size_t end = 0;
+};
+
+// What a piece found: for a folder, its path and the files selected (the
+// first stretch of a large folder comes after it); why its listing or a read
+// failed, after the files selected before.
+struct ScanOutput {
+    std::optional<std::string> folder;
+    std::vector<File> selected;
+    std::exception_ptr error;
+};
+
+} // namespace
+
+bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* TargetFiles, PathArray& FolderList,
+                                 const std::string& ExtensionFilter, std::int16_t FilterMask, bool includeSubfolders,
+                                 bool ExactMatch)
+{
+    const FileSystemService fileSystem;
+    // In partial mode a filter without bits selects every file, so the
+    // attributes need not be read at all.
+    const bool readAttributes = TargetFiles && FilterReadsAttributes(FilterMask, ExactMatch);
+    const std::string upperFilter = TextCase::toUpper(ExtensionFilter);
+    // Once the first failure in order is handed on, no later file is wanted:
+    // only the walk goes on, so that the folder list is whole.
+    std::atomic<bool> filesEnded{false};
+
+    const std::function<bool(const std::string&)> passesExtension = [&upperFilter](const std::string& name) {
+        return TextCase::toUpper(GetExtension(name)) == upperFilter;
+    };
+    const auto select = [&](const std::vector<File>& files, std::size_t first, std::size_t end, ScanOutput& output) {
+        for (std::size_t i = first; i < end; ++i) {
+            if (filesEnded.load(std::memory_order_relaxed))
+                return;
+            try {
+                if (readAttributes && !attributesSelected(files[i].Attributes(), FilterMask, ExactMatch))
+                    continue;
+            } catch (...) {
+                output.error = std::current_exception();
+                return;
+            }
+            output.selected.push_back(files[i]);
+        }
+    };
+    const auto run = [&](ScanTask& task, ScanOutput& output, std::vector<ScanTask>& then) {
+        if (task.files) {
+            select(*task.files, task.first, task.end, output);
+            return true;
+        }
+        const Folder& folder = *task.folder;
+        output.folder = folder.Path();
+        try {
+            if (TargetFiles && !filesEnded.load(std::memory_order_relaxed)) {
+                std::vector<File> files = upperFilter.empty() ? folder.Files() : folder.Files(passesExtension);
+                if (readAttributes && files.size() > 2 * ReadStretch) {
+                    // The reads of a large folder are shared out too.
+                    auto shared = std::make_shared<const std::vector<File>>(std::move(files));
+                    for (std::size_t at = 0; at < shared->size(); at += ReadStretch)
+                        then.push_back(ScanTask{std::nullopt, false, shared, at, std::min(shared->size(), at + ReadStretch)});
+                } else if (readAttributes) {
+                    select(files, 0, files.size(), output);
+                } else {
+                    output.selected = std::move(files);
+                }
+            }
+            if (task.walk) {
+                for (Folder& subfolder : folder.subfolders())
+                    then.push_back(ScanTask{std::move(subfolder), true, nullptr, 0, 0});
+            }
+        } catch (...) {
+            // A folder that cannot be listed cuts off its own subtree only.
+            output.error = std::current_exception();
+        }
+        return true;
+    };
+
+    // The workers run ahead by many folders (a folder's listing is short
+    // work) but by few files selected, which the outputs hold until the
+    // tables take them.
+    OrderedExecutor<ScanTask, ScanOutput> executor(attributeReaders, run, ScanAhead, false,
+                                                   [](const ScanOutput& output) { return output.selected.size(); });
+    executor.add(ScanTask{fileSystem.getfolder(startFolder), includeSubfolders, nullptr, 0, 0});
+    bool first = true;
+    bool failed = false;
+    while (ScanOutput* output = executor.next()) {
+        if (output->folder && !first) {
+            ++FolderCount;
+            writeEntry(FolderList, FolderCount, *output->folder);
+        }
+        if (failed)
+            continue;
+        if (TargetFiles) {
+            for (const File& file : output->selected) {
+                writeEntry(*TargetFiles, FileCount, file.Path());
+                ++FileCount;
+            }
+        }
+        if (output->error && (TargetFiles || first)) {
+            try {
+                std::rethrow_exception(output->error);
+            } catch (const std::exception& error) {
+                Failure = Failure::of(error);
+            }
+            failed = true;
+            filesEnded.store(true, std::memory_order_relaxed);
+        }
+        first = false;
+    }
+    if (!failed)
+        Failure = {};
+    return !failed;
+}
+
 bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
                                                  PathArray& TargetFiles,
                                                  PathArray& FolderList,
@@ -63,132 +195,32 @@ bool GetSelectedFileModule::CollectSelectedFiles(const std::string& startFolder,
     FileSystemService::forgetCaches();
     // Nor does the window keep a folder of it open once the list is made.
     const FileSystemService::CachedFolderRelease release;
+    FileCount = 0;
+    FolderCount = 0;
     try {
-        const FileSystemService fileSystem;
-        FileCount = 0;
-        FolderCount = 0;
-
         writeEntry(FolderList, 0, startFolder);
-
-        if (includeSubfolders && !CollectSubFolders(startFolder, FolderList))
-            return false;
-
-        // In partial mode a filter without bits selects every file, so the
-        // attributes need not be read at all.
-        const bool readAttributes = ExactMatch || FilterMask != 0;
-        const bool filterByExtension = !ExtensionFilter.empty();
-        const std::string upperFilter = filterByExtension ? TextCase::toUpper(ExtensionFilter) : std::string();
-
-        const auto passesExtension = [&](const std::string& name) {
-            return !filterByExtension || TextCase::toUpper(GetExtension(name)) == upperFilter;
-        };
-        const unsigned readers = attributeReaders == 0 ? WorkerThreads::ofMachine() : attributeReaders;
-
-        const std::int32_t lastFolder = FolderCount;
-        // Each path is put together here and copied into the table.
-        std::string path;
-        if (!readAttributes || readers <= 1) {
-            for (std::int32_t i = 0; i <= lastFolder; ++i) {
-                const std::string_view folderPath = FolderList[static_cast<std::size_t>(i)];
-                const Folder folder = fileSystem.getfolder(std::string(folderPath));
-                for (const File& file : folder.Files()) {
-                    const std::string& name = file.Name();
-                    if (!passesExtension(name))
-                        continue;
-                    if (readAttributes && !attributesSelected(file.Attributes(), FilterMask, ExactMatch))
-                        continue;
-                    NativePath::joinInto(path, folderPath, name);
-                    writeEntry(TargetFiles, FileCount, path);
-                    ++FileCount;
-                }
-            }
-            Failure = {};
-            return true;
-        }
-
-        // The same scan on worker threads, listing folders and reading
-        // attributes at once; each selected file is stored in the order of
-        // the scan above, and the first failure in that order, a listing or
-        // a read, ends the collection with what came before it.
-        ParallelFolderScan scan(readers, lastFolder, [&](std::int32_t i) {
-            std::vector<File> files = fileSystem.getfolder(FolderList.string(static_cast<std::size_t>(i))).Files();
-            std::erase_if(files, [&](const File& file) { return !passesExtension(file.Name()); });
-            return files;
-        });
-        while (const ParallelFolderScan::Entry* entry = scan.next()) {
-            if (entry->error)
-                std::rethrow_exception(entry->error);
-            if (!attributesSelected(entry->attributes, FilterMask, ExactMatch))
-                continue;
-            NativePath::joinInto(path, FolderList[static_cast<std::size_t>(entry->folder)], entry->file->Name());
-            writeEntry(TargetFiles, FileCount, path);
-            ++FileCount;
-        }
-        Failure = {};
-        return true;
+        // The folders are listed and the attributes read on worker threads;
+        // the tables are written in the order of a walk in one thread
+        // (folder by folder in pre-order, within a folder in name order),
+        // and the first failure in that order, a listing or a read, ends the
+        // files with what came before it, while the folder list is walked
+        // to its end.
+        return scan(startFolder, &TargetFiles, FolderList, ExtensionFilter, FilterMask, includeSubfolders, ExactMatch);
     } catch (const std::exception& error) {
         Failure = Failure::of(error);
         return false;
     }
 }
 
-// A pre-order walk. Each level of the tree works as a call of its own would:
-// it opens its folder, lists its subfolders once and holds that list until
-// its subtree is done; a failure ends that level only, and the level above
-// goes on with its next subfolder. The levels live on an explicit stack
-// rather than the call stack, so that a very deep tree cannot overflow it.
 bool GetSelectedFileModule::CollectSubFolders(std::string folder, PathArray& FolderList)
 {
-    struct Level {
-        std::string path;
-        std::vector<Folder> subfolders;
-        std::size_t next = 0;
-    };
-    std::vector<Level> levels;
-
-    // Opens one level; false (with the reason kept) when the folder or its
-    // subfolders cannot be read.
-    const auto enter = [this, &levels](std::string path) {
-        try {
-            const FileSystemService fileSystem;
-            const Folder opened = fileSystem.getfolder(path);
-            std::vector<Folder> subfolders = opened.subfolders();
-            levels.push_back(Level{std::move(path), std::move(subfolders), 0});
-            return true;
-        } catch (const std::exception& error) {
-            Failure = Failure::of(error);
-            return false;
-        }
-    };
-
-    if (!enter(std::move(folder)))
+    try {
+        // A level below the first that cannot be read does not fail the walk.
+        return scan(folder, nullptr, FolderList, {}, 0, true, false);
+    } catch (const std::exception& error) {
+        Failure = Failure::of(error);
         return false;
-
-    while (!levels.empty()) {
-        Level& level = levels.back();
-        if (level.next == level.subfolders.size()) {
-            levels.pop_back();
-            continue;
-        }
-        const Folder& subfolder = level.subfolders[level.next++];
-        std::string path;
-        try {
-            ++FolderCount;
-            path = NativePath::join(level.path, subfolder.Name());
-            writeEntry(FolderList, FolderCount, path);
-        } catch (const std::exception& error) {
-            // This level fails; only the level that started the walk reports it.
-            Failure = Failure::of(error);
-            levels.pop_back();
-            if (levels.empty())
-                return false;
-            continue;
-        }
-        enter(std::move(path));
     }
-    // A level below the first that could not be read does not fail the walk.
-    Failure = {};
-    return true;
 }
 
 std::string GetSelectedFileModule::GetExtension(const std::string& name)

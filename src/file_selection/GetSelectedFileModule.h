@@ -41,10 +41,17 @@ public:
     // Why the current or last call failed (empty after a call that succeeded).
     nerika::Failure Failure;
 
-    // Threads that read the attributes when the filter needs them: 0 as many
-    // as the machine runs at once (at most 16); 1 reads in the caller's
-    // thread only. The result is the same either way.
+    // Threads that list the folders and read the attributes: 0 as many as
+    // the machine runs at once (at most 16); 1 does it all in the caller's
+    // thread. The result is the same either way.
     unsigned attributeReaders = 0;
+
+private:
+    // The walk from `startFolder` (its whole tree with includeSubfolders),
+    // writing FolderList from FolderCount + 1 on and, when given, the files
+    // selected into TargetFiles from FileCount on.
+    bool scan(const std::string& startFolder, PathArray* TargetFiles, PathArray& FolderList,
+              const std::string& ExtensionFilter, std::int16_t FilterMask, bool includeSubfolders, bool ExactMatch);
 };
 
 } // namespace nerika

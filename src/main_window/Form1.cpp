@@ -79,6 +79,7 @@ Form1::Form1(QWidget* parent)
     createCopyFrame();
     setKeyboardOrder();
     connectHandlers();
+    createUndoShortcut();
     Form_Load();
 }
 
@@ -93,6 +94,9 @@ void Form1::createWindow()
     setFont(captionFont());
     moveTwips(this, LeftTwips, TopTwips);
     setAcceptDrops(true);
+    // The control that has the focus shows it from the start, not only once
+    // the user has pressed Tab.
+    setAttribute(Qt::WA_KeyboardFocusChange);
 
     m_copyModeOff = palette().color(QPalette::Active, QPalette::Dark);
     m_copyModeOn = palette().color(QPalette::Active, QPalette::WindowText);
@@ -249,7 +253,7 @@ void Form1::setKeyboardOrder()
         ui.Check6[0], ui.Check6[2], ui.Check6[1], ui.Check6[3], ui.Option1[0], ui.Option1[1], ui.Combo1,
         ui.Check5, ui.Check7,
         ui.Check1[0], ui.Check1[4], ui.Check1[1], ui.Check1[5], ui.Check1[2], ui.Check1[6], ui.Check1[3], ui.Check1[7],
-        ui.Command1,
+        ui.Command1, ui.Label3,
         ui.Check2, ui.Text1, ui.Command3};
     for (std::size_t i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);

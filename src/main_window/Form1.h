@@ -85,6 +85,9 @@ public slots:
     void Drive1_Change();
 
     void Command1_Click();
+    // Ctrl+Z: the newest run kept that is not undone, offered back through
+    // the confirmation; a beep when there is none.
+    void undoLastRun();
     void Command2_Click(int index);
     void Command3_Click();
     void Label3_Click();
@@ -113,6 +116,7 @@ private:
     void createVersionControls();
     void setKeyboardOrder();
     void connectHandlers();
+    void createUndoShortcut();
     void connectFilterHandlers();
     void setCopyModeColour(const QColor& colour);
     // The bits to set and clear (OnMask and OffMask) from the switches; the

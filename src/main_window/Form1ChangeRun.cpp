@@ -8,6 +8,7 @@
 
 #include "main_window/AttributeSwitchPanel.h"
 #include "change_run/ChangeRun.h"
+#include "change_run/KeptRunJournal.h"
 #include "platform/Interruption.h"
 #include "main_window/Form1ChangeRunHost.h"
 #include "toolkit/DirListBox.h"
@@ -44,7 +45,11 @@ void Form1::Command1_Click()
     // SIGINT, SIGTERM and SIGHUP end the run as a failure does; then the program exits.
     request.interruption = &Interruption::flag();
 
+    // Kept for Ctrl+Z and nerika-cli undo --last; copies lie in the destination.
+    KeptRunJournal kept;
+    request.recorder = &kept;
     Form1ChangeRunHost host(this, ui.ProgressBar1);
+    host.keepRunIn(kept, request.change, request.copyDestination);
     runsInProgress.fetch_add(1, std::memory_order_relaxed);
     const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
     runsInProgress.fetch_sub(1, std::memory_order_relaxed);

@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "change_run/KeptRunJournal.h"
 #include "dialogs/Dialog.h"
 #include "dialogs/RunReport.h"
 #include "toolkit/MessageBox.h"
@@ -45,7 +46,18 @@ ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(PathArrayView targets,
     dialog->clearEntries();
     dialog->setEntries(targets);
     dialog->setCountCaption(QString::fromStdString(countCaption));
-    return dialog->confirm() ? Answer::Ok : Answer::Cancel;
+    if (!dialog->confirm())
+        return Answer::Cancel;
+    if (m_kept)
+        m_kept->begin(m_start ? *m_start : KeptRunJournal::commonFolderOf(targets), m_change);
+    return Answer::Ok;
+}
+
+void Form1ChangeRunHost::keepRunIn(KeptRunJournal& kept, const AttributeChange& change, std::optional<std::string> start)
+{
+    m_kept = &kept;
+    m_change = change;
+    m_start = std::move(start);
 }
 
 void Form1ChangeRunHost::beginPhase(Phase, int total)

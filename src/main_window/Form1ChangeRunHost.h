@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRunHost.h"
 #include "platform/CopyReport.h"
 #include "toolkit/BusyWindows.h"
@@ -14,6 +16,7 @@ class QWidget;
 namespace nerika {
 
 class Dialog;
+class KeptRunJournal;
 
 // The main window's side of a change run: message boxes over the window (the
 // program's message as the text, the reason as the informative text), the
@@ -41,6 +44,11 @@ public:
     void targetAlreadyAsAsked(const std::string& path) override;
 
     // Files changed, written or already as asked, and of them those already as asked.
+    // The run is kept in the state folder (see KeptRunJournal): its journal
+    // begins once the targets are confirmed, in `start` or, without it, in
+    // the deepest folder that holds every target.
+    void keepRunIn(KeptRunJournal& kept, const AttributeChange& change, std::optional<std::string> start);
+
     int changedCount() const noexcept { return m_changed; }
     int alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     const std::vector<std::pair<std::string, Failure>>& failures() const noexcept { return m_failures; }
@@ -67,6 +75,9 @@ private:
     int m_changed = 0;
     int m_alreadyAsAsked = 0;
     std::vector<std::pair<std::string, Failure>> m_failures;
+    KeptRunJournal* m_kept = nullptr;
+    AttributeChange m_change;
+    std::optional<std::string> m_start;
 };
 
 } // namespace nerika

@@ -22,6 +22,7 @@
 #include "platform/FileSystemService.h"
 #include "toolkit/NativeString.h"
 #include "toolkit/ShellService.h"
+#include "toolkit/ShownName.h"
 
 namespace nerika {
 
@@ -69,11 +70,15 @@ void Form1::Command2_Click(int index)
     switch (index) {
     case 0:
     case 1: {
-        // A special folder that cannot be opened leaves Dir1 where it is;
-        // Dir1 raises its change only when the folder differs.
-        const std::string folder = shell.specialfolders(index == 0 ? "Desktop" : "mydocuments");
-        if (!folder.empty())
-            ui.Dir1->setPath(folder);
+        // A special folder that cannot be opened leaves Dir1 where it is,
+        // and says why; Dir1 raises its change only when the folder differs.
+        const char* const key = index == 0 ? "Desktop" : "mydocuments";
+        const std::string folder = shell.specialfolders(key);
+        if (folder.empty())
+            showMessage(QStringLiteral("フォルダを開けませんでした。"),
+                        QString::fromLatin1(key) + QStringLiteral(": このフォルダはデスクトップの設定にありません"));
+        else if (!ui.Dir1->setPath(folder))
+            showMessage(QStringLiteral("フォルダを開けませんでした。"), shownName(ui.Dir1->failure()));
         break;
     }
     case 2:

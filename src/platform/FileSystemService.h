@@ -45,8 +45,9 @@ public:
     void copyfolder(const std::string& source, const std::string& destination,
                     CopyReport* report = nullptr, const std::function<void()>& fileCopied = {},
                     unsigned threads = 0) const;
-    // Removes the folder with everything in it, never following a link out of it.
-    // `entryRemoved`, when given, is called after each entry that is not a folder went.
+    // Removes the folder with everything in it, never following a link out of
+    // it; `entryRemoved`, when given, is called after each entry that is not a
+    // folder has gone.
     void deletefolder(const std::string& path, const std::function<void()>& entryRemoved = {}) const;
 
     // Puts on disk everything written on the volume that holds `folder`, and

@@ -16,11 +16,18 @@ Folder::Folder(std::string path, std::string name)
 
 std::vector<File> Folder::Files() const
 {
+    return Files({});
+}
+
+std::vector<File> Folder::Files(const std::function<bool(const std::string& name)>& wanted) const
+{
     std::vector<std::string> names;
     NativeFileSystem::listFolder(m_path, &names, nullptr);
     std::vector<File> files;
     files.reserve(names.size());
     for (std::string& name : names) {
+        if (wanted && !wanted(name))
+            continue;
         std::string path = NativePath::join(m_path, name);
         files.push_back(File(std::move(path), std::move(name)));
     }

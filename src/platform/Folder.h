@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     const std::string& Name() const noexcept { return m_name; }
     // The regular files directly inside, sorted by name (byte order).
     std::vector<File> Files() const;
+    // Those of them whose name `wanted` accepts (called once a file, on this thread).
+    std::vector<File> Files(const std::function<bool(const std::string& name)>& wanted) const;
     // The real folders directly inside, sorted by name (byte order).
     std::vector<Folder> subfolders() const;
 

@@ -55,12 +55,13 @@ public:
 
     // Puts every kept entry back at its place (replacing what the copy wrote
     // there) and the noted folders' mode, record and times, then removes the
-    // holding folders that are empty. `entrySettled`, when given, is called
-    // after each kept entry (put back or not).
-    std::vector<Failure> restoreAll(const std::function<void()>& entrySettled = {});
+    // holding folders that are empty. `entryDone`, when given, is called after
+    // each kept entry, put back or not.
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone = {});
 
-    // Removes every kept entry and the holding folders; `entrySettled` as above.
-    std::vector<Failure> discardAll(const std::function<void()>& entrySettled = {});
+    // Removes every kept entry and the holding folders; `entryDone` as for
+    // restoreAll().
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone = {});
 
     // What an earlier run left kept aside directly inside `folder` and could
     // not settle (it was killed, or the power went): each entry that a

@@ -89,7 +89,7 @@ public:
     // Removes the folder and everything in it; links inside are removed, never
     // followed. Rights that the owner took away inside the tree are given back
     // as far as needed to remove it. `entryRemoved`, when given, is called
-    // after each entry that is not a folder went.
+    // after each entry that is not a folder has gone.
     static void removeTree(const std::string& path, const std::function<void()>& entryRemoved = {});
 
     // The caches of the backend: the folder cache (the folders that the

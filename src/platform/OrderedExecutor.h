@@ -29,9 +29,10 @@ namespace nerika {
 // that the memory held stays small and an abandoned run has done little that
 // nobody was told of. The first task in order that fails (throws, or says
 // that nothing after it is wanted) ends the sequence: its outcome is the last
-// handed out, and no task is begun once the end is known. With one thread, or
-// when threads cannot be started, the calling thread runs each task when its
-// output is asked for, in order, and no thread is started.
+// handed out, and no task is begun once the end is known. The calling thread
+// is one of the threads: while it waits it runs a task that nobody has begun.
+// With one thread, or when threads cannot be started, it runs each task when
+// its output is asked for, in order, and no thread is started.
 //
 // Every member is called from one thread; `run` is called on any.
 template <typename Task, typename Output>
@@ -43,14 +44,22 @@ public:
     // next() in the task's place, and ends the sequence.
     using Run = std::function<bool(Task& task, Output& output, std::vector<Task>& then)>;
 
-    // `threads`: 0 for as many as the machine runs at once (at most 16), 1
-    // for the calling thread alone. `ahead`: how many finished outputs may
-    // wait to be taken (0: four per thread).
-    OrderedExecutor(unsigned threads, Run run, std::size_t ahead = 0)
-        : m_threads(WorkerThreads::asked(threads))
+    // The weight of an output, beyond the 1 that every output weighs.
+    using Weight = std::function<std::size_t(const Output& output)>;
+
+    // `threads`, the calling one among them: 0 for as many as the machine
+    // runs at once (at most 16), 1 for the calling thread alone. `ahead`: how
+    // much the finished outputs that wait to be taken may weigh together (0:
+    // four outputs per thread), each output 1 and what `weight` adds. The
+    // workers start once two tasks wait, and not before allowWorkers() when
+    // `heldBack`.
+    OrderedExecutor(unsigned threads, Run run, std::size_t ahead = 0, bool heldBack = false, Weight weight = {})
+        : m_threads(threads == 0 ? WorkerThreads::ofMachine() : threads)
         , m_ahead(ahead != 0 ? ahead : 4 * static_cast<std::size_t>(m_threads) + 4)
         , m_run(std::move(run))
+        , m_weight(std::move(weight))
         , m_inline(m_threads <= 1)
+        , m_heldBack(heldBack)
     {
     }
 
@@ -74,11 +83,42 @@ public:
         auto node = std::make_shared<Node>(std::move(task));
         {
             const std::lock_guard lock(m_mutex);
+            node->place.push_back(m_added++);
             if (!m_inline)
-                m_waiting.push_back(node);
+                pushWaiting(node);
             m_order.push_back(std::move(node));
         }
         wakeWorkers(1);
+    }
+
+    // Lets held-back workers start (once two tasks wait).
+    void allowWorkers()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            if (!m_heldBack)
+                return;
+            m_heldBack = false;
+        }
+        wakeWorkers(1);
+    }
+
+    // Whether next() would hand out an output, or the end, without waiting
+    // for a task or running one.
+    bool nextIsReady()
+    {
+        if (m_ended)
+            return true;
+        const std::lock_guard lock(m_mutex);
+        return m_order.empty() || m_order.front()->state == State::Done;
+    }
+
+    // Whether a task has ended the sequence (failed, or wanted nothing after
+    // it), so that the outputs before it are all that is left to take.
+    bool endIsKnown()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_ending;
     }
 
     // The output of the next task in order once it is done (the calling
@@ -106,6 +146,8 @@ public:
                 runNode(*node, lock);
                 break;
             }
+            if (helpWith(lock))
+                continue;
             m_awaited = node;
             m_awaitedDone.wait(lock);
             m_awaited = nullptr;
@@ -118,7 +160,7 @@ public:
         m_order.pop_front();
         // A worker that waits for room to run ahead has it now.
         const bool wasFull = m_doneAhead >= m_ahead;
-        --m_doneAhead;
+        m_doneAhead -= node->weight;
         const bool freed = wasFull && m_doneAhead < m_ahead && m_workersWaiting > 0;
         // What the task led to comes next, before the tasks after it.
         for (auto child = node->then.rbegin(); child != node->then.rend(); ++child)
@@ -147,6 +189,15 @@ public:
         m_workWaits.notify_all();
     }
 
+    // stop(), and returns once no task runs any more.
+    void stopAndWait() noexcept
+    {
+        stop();
+        for (std::thread& worker : m_workers)
+            worker.join();
+        m_workers.clear();
+    }
+
 private:
     enum class State : std::uint8_t { Waiting, Running, Done };
 
@@ -156,9 +207,13 @@ private:
         {
         }
         Task task;
+        // Where the task stands in the order: the places of the tasks that
+        // led to it and its own, compared as words are.
+        std::vector<std::uint32_t> place;
         Output output{};
         std::vector<std::shared_ptr<Node>> then;
         std::exception_ptr error;
+        std::size_t weight = 1;
         bool ends = false;
         State state = State::Waiting;
     };
@@ -179,21 +234,26 @@ private:
         }
         if (node.ends)
             then.clear();
+        if (m_weight)
+            node.weight += m_weight(node.output);
         std::vector<std::shared_ptr<Node>> children;
         children.reserve(then.size());
-        for (Task& task : then)
+        for (Task& task : then) {
             children.push_back(std::make_shared<Node>(std::move(task)));
+            children.back()->place.reserve(node.place.size() + 1);
+            children.back()->place = node.place;
+            children.back()->place.push_back(static_cast<std::uint32_t>(children.size() - 1));
+        }
         lock.lock();
         node.state = State::Done;
-        ++m_doneAhead;
+        m_doneAhead += node.weight;
         if (node.ends)
             // Nothing more is begun; what comes before this task in order is
             // run by the thread that takes the outputs.
             m_ending = true;
-        // The first of the children is the nearest in order: it is taken first.
         if (!m_inline) {
-            for (auto child = children.rbegin(); child != children.rend(); ++child)
-                m_waiting.push_front(*child);
+            for (const std::shared_ptr<Node>& child : children)
+                pushWaiting(child);
         }
         node.then = std::move(children);
         const std::size_t added = node.then.size();
@@ -202,6 +262,40 @@ private:
         lock.unlock();
         wakeWorkers(added);
         lock.lock();
+    }
+
+    // The tasks waiting to be begun are a heap, the nearest in order on top.
+    static bool later(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b)
+    {
+        return b->place < a->place;
+    }
+
+    void pushWaiting(std::shared_ptr<Node> node)
+    {
+        m_waiting.push_back(std::move(node));
+        std::push_heap(m_waiting.begin(), m_waiting.end(), later);
+    }
+
+    std::shared_ptr<Node> popWaiting()
+    {
+        std::pop_heap(m_waiting.begin(), m_waiting.end(), later);
+        std::shared_ptr<Node> node = std::move(m_waiting.back());
+        m_waiting.pop_back();
+        return node;
+    }
+
+    // Runs a task that nobody has begun, the nearest in order first; false
+    // when there is none (or the end is known).
+    bool helpWith(std::unique_lock<std::mutex>& lock)
+    {
+        while (!m_waiting.empty() && !m_stopping && !m_ending && m_doneAhead < m_ahead) {
+            const std::shared_ptr<Node> node = popWaiting();
+            if (node->state == State::Waiting) {
+                runNode(*node, lock);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Starts the workers once there is more than one task to share, and wakes
@@ -216,7 +310,7 @@ private:
             const std::lock_guard lock(m_mutex);
             if (m_inline)
                 return;
-            if (!m_started && m_waiting.size() > 1) {
+            if (!m_started && !m_heldBack && m_waiting.size() > 1) {
                 m_started = true;
                 start = true;
             }
@@ -233,7 +327,8 @@ private:
     void startWorkers()
     {
         try {
-            for (unsigned i = 0; i < m_threads; ++i)
+            // The calling thread is the last of them.
+            for (unsigned i = 1; i < m_threads; ++i)
                 m_workers.emplace_back(&OrderedExecutor::work, this);
         } catch (const std::system_error&) {
             // Fewer threads than asked for: slower, never different.
@@ -258,8 +353,7 @@ private:
                 --m_workersWaiting;
                 continue;
             }
-            const std::shared_ptr<Node> node = std::move(m_waiting.front());
-            m_waiting.pop_front();
+            const std::shared_ptr<Node> node = popWaiting();
             // The taking thread may have run it already.
             if (node->state == State::Waiting)
                 runNode(*node, lock);
@@ -269,6 +363,7 @@ private:
     const unsigned m_threads;
     const std::size_t m_ahead;
     const Run m_run;
+    const Weight m_weight;
 
     std::mutex m_mutex;
     std::condition_variable m_workWaits;
@@ -276,13 +371,15 @@ private:
     // Every task not yet handed out, in order; a task owns what it led to
     // until it is handed out.
     std::deque<std::shared_ptr<Node>> m_order;
-    // The tasks that nobody has begun, the nearest in order first (as far as
-    // it is known); none when the calling thread runs every task.
-    std::deque<std::shared_ptr<Node>> m_waiting;
+    // The tasks that nobody has begun, a heap with the nearest in order on
+    // top; none when the calling thread runs every task.
+    std::vector<std::shared_ptr<Node>> m_waiting;
+    std::uint32_t m_added = 0;
     const Node* m_awaited = nullptr;
     std::size_t m_doneAhead = 0;
     unsigned m_workersWaiting = 0;
     bool m_inline;
+    bool m_heldBack;
     bool m_started = false;
     bool m_stopping = false;
     bool m_ending = false;

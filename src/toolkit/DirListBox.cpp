@@ -2,17 +2,22 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetrics>
 #include <QFile>
 #include <QKeyEvent>
 #include <QStyle>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/FileSystemService.h"
+#include "platform/Failure.h"
 #include "toolkit/IndentDelegate.h"
+#include "toolkit/MessageBox.h"
 #include "platform/NativePath.h"
 #include "platform/PathParts.h"
 #include "toolkit/NativeString.h"
+#include "toolkit/ShownName.h"
 
 namespace nerika {
 
@@ -24,7 +29,7 @@ constexpr int IndentPixels = 8;
 
 QString toDisplay(const std::string& text)
 {
-    return fromNative(text);
+    return shownName(text);
 }
 
 } // namespace
@@ -42,7 +47,10 @@ DirListBox::DirListBox(QWidget* parent)
 
 void DirListBox::createDelegate()
 {
-    setItemDelegate(new IndentDelegate(LevelRole, IndentPixels, this));
+    m_delegate = new IndentDelegate(LevelRole, IndentPixels, this);
+    setItemDelegate(m_delegate);
+    setTextElideMode(Qt::ElideNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
 }
 
 std::string DirListBox::normalize(const std::string& path)
@@ -71,8 +79,11 @@ std::vector<std::string> DirListBox::ancestorsOf(const std::string& path)
 bool DirListBox::setPath(const std::string& path)
 {
     const std::string target = normalize(path);
-    if (target.empty())
+    m_failure.clear();
+    if (target.empty()) {
+        m_failure = path + ": cannot open: the path is empty";
         return false;
+    }
     if (target == m_path)
         return true;
     std::vector<std::string> names;
@@ -84,7 +95,8 @@ bool DirListBox::setPath(const std::string& path)
         const Folder folder = fileSystem.getfolder(target);
         for (const Folder& subfolder : folder.subfolders())
             names.push_back(subfolder.Name());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        m_failure = Failure::ofFile(error, target).text();
         return false;
     }
     fill(ancestorsOf(target), names);
@@ -104,26 +116,33 @@ void DirListBox::fill(const std::vector<std::string>& ancestors, const std::vect
         const std::string name = level == 0 && root == ancestor.size()
             ? ancestor
             : ancestor.substr(ancestor.find_last_of(NativePath::Separator) + 1);
-        addEntry(toDisplay(name), ancestor, level, true);
+        addEntry(toDisplay(name), ancestor, level);
         item(count() - 1)->setIcon(openIcon);
         ++level;
     }
     m_openRow = count() - 1;
     const std::string& open = ancestors.back();
     for (const std::string& name : subfolderNames) {
-        addEntry(toDisplay(name), NativePath::join(open, name), level, false);
+        addEntry(toDisplay(name), NativePath::join(open, name), level);
         item(count() - 1)->setIcon(closedIcon);
     }
+    // Every entry is as wide as the widest, so that none is cut short.
+    const QFontMetrics metrics(font());
+    const int iconAndMargins = iconSize().width() + 4 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8;
+    int widest = 0;
+    for (int row = 0; row < count(); ++row)
+        widest = std::max(widest, entryLevel(row) * IndentPixels + metrics.horizontalAdvance(item(row)->text()));
+    m_delegate->setLeastWidth(widest + iconAndMargins);
     setCurrentRow(m_openRow);
     scrollToItem(item(m_openRow));
 }
 
-void DirListBox::addEntry(const QString& text, const std::string& fullPath, int level, bool open)
+void DirListBox::addEntry(const QString& text, const std::string& fullPath, int level)
 {
     auto* entry = new QListWidgetItem(text, this);
     entry->setData(PathRole, QByteArray::fromStdString(fullPath));
     entry->setData(LevelRole, level);
-    entry->setToolTip(open ? toDisplay(fullPath) : QString());
+    entry->setToolTip(toDisplay(fullPath));
 }
 
 std::string DirListBox::entryPath(int row) const
@@ -143,8 +162,11 @@ void DirListBox::openRow(int row)
     const std::string target = entryPath(row);
     if (target.empty())
         return;
-    if (!setPath(target))
-        QApplication::beep();
+    if (setPath(target))
+        return;
+    // The open folder stays, and so does its highlight.
+    setCurrentRow(m_openRow);
+    showMessage(this, QStringLiteral("フォルダを開けませんでした。"), toDisplay(m_failure));
 }
 
 void DirListBox::keyPressEvent(QKeyEvent* event)

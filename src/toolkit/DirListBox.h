@@ -7,13 +7,19 @@
 
 namespace nerika {
 
+class IndentDelegate;
+
 // The folder list: the open folder's ancestors from the root down, the open
 // folder itself, and its subfolders one level further in, as a classic folder
 // list shows them. A double-click or Enter on an entry opens that folder.
 //
 // The path is a native path in folder-list form: a root ends in the
 // separator, no other folder does. pathChanged is raised only when the path
-// really changes, by setPath or by the user opening another folder.
+// really changes, by setPath or by the user opening another folder. A folder
+// that the user opens and that cannot be opened is named in a message with
+// why, and the highlight goes back to the open folder. Names are shown whole:
+// the list scrolls sideways to the deepest, and each entry's tooltip is its
+// full path.
 class DirListBox : public QListWidget {
     Q_OBJECT
 public:
@@ -27,6 +33,8 @@ public:
     // be opened or its subfolders cannot be listed. Setting the open folder
     // again changes nothing and succeeds.
     bool setPath(const std::string& path);
+    // Why the last setPath failed ("path: operation: error"), "" after one that did not.
+    const std::string& failure() const noexcept { return m_failure; }
 
     // The full path of entry `row`, "" outside the list.
     std::string entryPath(int row) const;
@@ -51,10 +59,12 @@ private:
     void createDelegate();
     void openRow(int row);
     void fill(const std::vector<std::string>& ancestors, const std::vector<std::string>& subfolderNames);
-    void addEntry(const QString& text, const std::string& fullPath, int level, bool open);
+    void addEntry(const QString& text, const std::string& fullPath, int level);
 
     std::string m_path;
+    std::string m_failure;
     int m_openRow = -1;
+    IndentDelegate* m_delegate = nullptr;
 };
 
 } // namespace nerika

@@ -4,6 +4,8 @@
 #include <QPen>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace nerika {
 
 IndentDelegate::IndentDelegate(int levelRole, int pixelsPerLevel, QObject* parent)
@@ -39,7 +41,7 @@ void IndentDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 QSize IndentDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.rwidth() += indentOf(index);
+    size.rwidth() = std::max(size.width() + indentOf(index), m_leastWidth);
     return size;
 }
 

@@ -14,11 +14,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The width that every entry takes at least, so that a list of entries
+    // of one size is as wide as its widest entry, indentation included.
+    void setLeastWidth(int pixels) noexcept { m_leastWidth = pixels; }
+
 private:
     int indentOf(const QModelIndex& index) const;
 
     int m_levelRole;
     int m_pixelsPerLevel;
+    int m_leastWidth = 0;
 };
 
 } // namespace nerika

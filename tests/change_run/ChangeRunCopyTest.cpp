@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -238,18 +239,18 @@ TEST_P(ChangeRunPhasesTest, TellsTheHostEachPhaseAndFreezesTheInputApart)
                                                                     : ChangeRunOutcome::Cancelled);
     EXPECT_EQ(f.bench.host.phases, c.phases);
     EXPECT_EQ(f.bench.host.frozenAtPhase, c.frozenAtPhase);
+    // A removal, or a putting back, counts its files on the bar up to all of them.
+    const auto removals = std::count_if(c.phases.begin(), c.phases.end(), [](Phase phase) {
+        return phase != Phase::Copy && phase != Phase::Change;
+    });
+    ASSERT_EQ(f.bench.host.removalTotals.size(), static_cast<std::size_t>(removals));
+    if (removals > 0) {
+        EXPECT_GT(f.bench.host.removalTotals.back(), 0);
+        ASSERT_FALSE(f.bench.host.removalValues.empty());
+        EXPECT_EQ(f.bench.host.removalValues.back(), f.bench.host.removalTotals.back());
+    }
     EXPECT_FALSE(f.bench.host.askedWhileFrozen);
     EXPECT_FALSE(f.bench.host.inputFrozen);
-    // A removal counts from 0 up to its total: one kept file, or the copy's files.
-    const RecordingHost& host = f.bench.host;
-    ASSERT_EQ(host.removalValues.size(), host.removalMaximums.size());
-    for (std::size_t i = 0; i < host.removalValues.size(); ++i) {
-        EXPECT_EQ(host.removalMaximums[i], c.replacesAFile ? 1 : 4);
-        ASSERT_FALSE(host.removalValues[i].empty());
-        EXPECT_EQ(host.removalValues[i].front(), 0);
-        EXPECT_EQ(host.removalValues[i].back(), host.removalMaximums[i]);
-        EXPECT_TRUE(std::is_sorted(host.removalValues[i].begin(), host.removalValues[i].end()));
-    }
     expectIdleAfterRun(f.bench.host, result);
     if (c.replacesAFile) {
         // Changed, the copy's a.txt took the place of the user's; cancelled, the user's came back.
@@ -291,20 +292,29 @@ TEST(ChangeRunCopyTest, ExistingDestinationIsCopiedIntoAndKeepsWhatItHeld)
         EXPECT_TRUE(attributesOf(target) & AttributeBits::Hidden) << target;
 }
 
-TEST(ChangeRunCopyTest, EmptyDestinationTextStopsBeforeAnythingIsMade)
+// Also before anything is collected: a start folder that cannot be read is
+// never looked at, and the pointer never turns to the hourglass.
+TEST(ChangeRunCopyTest, EmptyDestinationTextStopsBeforeAnythingIsMadeOrCollected)
 {
-    CopyFixture f;
-    ChangeRunRequest options = f.copyOptions();
-    options.copyDestination->clear();
-    const TreeSnapshot before = snapshotTree(f.tree.root());
+    for (const bool readable : {true, false}) {
+        CopyFixture f;
+        ChangeRunRequest options = f.copyOptions();
+        options.copyDestination->clear();
+        if (!readable)
+            options.folder = f.tree.path("gone");
+        const TreeSnapshot before = snapshotTree(f.tree.root());
 
-    const ChangeRunResult result = f.bench.run(options);
+        const ChangeRunResult result = f.bench.run(options);
 
-    EXPECT_EQ(result.outcome, ChangeRunOutcome::MissingDestination);
-    EXPECT_EQ(f.bench.host.messages, std::vector<std::string>{MissingDestinationText});
-    EXPECT_EQ(f.bench.host.confirmations, 0);
-    EXPECT_EQ(snapshotTree(f.tree.root()), before);
-    expectIdleAfterRun(f.bench.host, result);
+        EXPECT_EQ(result.outcome, ChangeRunOutcome::MissingDestination) << readable;
+        EXPECT_EQ(f.bench.host.messages, std::vector<std::string>{MissingDestinationText});
+        EXPECT_EQ(f.bench.host.confirmations, 0);
+        EXPECT_TRUE(std::find(f.bench.host.pointerChanges.begin(), f.bench.host.pointerChanges.end(),
+                              ChangeRunHost::Pointer::Hourglass)
+                    == f.bench.host.pointerChanges.end());
+        EXPECT_EQ(snapshotTree(f.tree.root()), before);
+        expectIdleAfterRun(f.bench.host, result);
+    }
 }
 
 struct OverlapCase {

@@ -44,14 +44,16 @@ public:
     int copyMaximum = -1;
     std::vector<int> copyValues;
 
+    // The bar while a copy, or what a copy replaced, is removed or put back:
+    // each such phase's total and its values.
+    std::vector<int> removalTotals;
+    std::vector<int> removalValues;
+
     // Every phase begun, in order, and whether the input was frozen when it
     // began; whether the input is frozen now, and whether a message or the
     // confirmation ever came while it was.
     std::vector<Phase> phases;
     std::vector<bool> frozenAtPhase;
-    // The bar's total and values in the removal phases, each phase in turn.
-    std::vector<int> removalMaximums;
-    std::vector<std::vector<int>> removalValues;
     bool inputFrozen = false;
     bool askedWhileFrozen = false;
 
@@ -97,8 +99,7 @@ public:
             progressEverShown = true;
             progressMaximum = total;
         } else {
-            removalMaximums.push_back(total);
-            removalValues.emplace_back();
+            removalTotals.push_back(total);
         }
     }
 
@@ -117,8 +118,8 @@ public:
             return;
         }
         if (m_phase != Phase::Change && m_phase != Phase::Copy) {
-            removalValues.back().push_back(value);
-            valuePassedMaximum = valuePassedMaximum || value > removalMaximums.back();
+            removalValues.push_back(value);
+            valuePassedMaximum = valuePassedMaximum || value > removalTotals.back();
             return;
         }
         if (m_phase == Phase::Copy) {

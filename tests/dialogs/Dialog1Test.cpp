@@ -90,18 +90,39 @@ TEST_F(Dialog1Test, IsAFixedNonModalBoxOfTheGivenInsideSize)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
-// The box has no button to answer a key: only its close box ends it.
-TEST_F(Dialog1Test, StaysOpenUntilItsCloseBoxWhateverKeyIsPressed)
+// Esc closes the box, as its close box does; Enter and Space on the box
+// itself leave it open.
+TEST_F(Dialog1Test, EscClosesItAndNoOtherKeyDoes)
 {
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         dialog.show();
         QApplication::processEvents();
         QTest::keyClick(&dialog, key);
         EXPECT_TRUE(dialog.isVisible()) << QKeySequence(key).toString().toStdString();
     }
-
-    EXPECT_TRUE(dialog.close());
+    QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// The link is reached by Tab, shows the hand pointer, and Enter or Space on
+// it opens the page as a click does.
+TEST_F(Dialog1Test, TheLinkIsReachedAndOpenedByKeyboard)
+{
+    std::vector<QUrl> opened;
+    dialog.setUrlOpener([&opened](const QUrl& url) {
+        opened.push_back(url);
+        return true;
+    });
+    dialog.show();
+    QApplication::processEvents();
+    auto* link = dialog.findChild<QLabel*>(QStringLiteral("Label3"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_NE(link->focusPolicy() & Qt::TabFocus, 0);
+    link->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space})
+        QTest::keyClick(link, key);
+    EXPECT_EQ(opened.size(), 2u);
 }
 
 TEST_F(Dialog1Test, LinkOpensTheConfiguredSupportPage)

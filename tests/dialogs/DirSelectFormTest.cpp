@@ -108,6 +108,7 @@ TEST_F(DirSelectFormTest, OkHandsOnTheFolderOpenAtTheFirstShowOrAfterMoving)
     };
     const std::vector<Case> cases = {
         {"untouched", {press(0)}, {native("start")}},
+        {"Enter on OK", {key(Qt::Key_Return, "Command1_0")}, {native("start")}},
         {"moved down", {openFolder(tree.path("start/inner")), press(0)}, {native("start/inner")}},
         {"root", {openFolder(NativePath::defaultRoot()), press(0)}, {fromNative(NativePath::defaultRoot())}},
     };
@@ -117,7 +118,7 @@ TEST_F(DirSelectFormTest, OkHandsOnTheFolderOpenAtTheFirstShowOrAfterMoving)
     }
 }
 
-TEST_F(DirSelectFormTest, CancelCloseBoxEscAndEnterHandOnNothing)
+TEST_F(DirSelectFormTest, CancelCloseBoxEscAndEnterOnCancelHandOnNothing)
 {
     struct Case {
         const char* name;
@@ -126,13 +127,13 @@ TEST_F(DirSelectFormTest, CancelCloseBoxEscAndEnterHandOnNothing)
     const std::vector<Case> cases = {
         {"Cancel", {press(1)}},
         {"close box", {[](QWidget* window) { window->close(); }}},
-        // Esc and Enter on a button press neither button: the window stays
-        // up for the next step, which closes it.
+        // Esc presses no button, and Enter in the folder list none either:
+        // the window stays up for the next step, which closes it. Enter on
+        // a button presses that button.
         {"Esc, then Cancel", {key(Qt::Key_Escape, "Dir1"), press(1)}},
-        {"Enter on OK, then Cancel", {key(Qt::Key_Return, "Command1_0"), press(1)}},
-        {"Enter on Cancel, then Esc, then close box",
-         {key(Qt::Key_Return, "Command1_1"), key(Qt::Key_Escape, "Command1_1"),
-          [](QWidget* window) { window->close(); }}},
+        {"Enter in the folder list, then Esc, then close box",
+         {key(Qt::Key_Return, "Dir1"), key(Qt::Key_Escape, "Command1_1"), [](QWidget* window) { window->close(); }}},
+        {"Enter on Cancel", {key(Qt::Key_Return, "Command1_1")}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(showWith(c.steps), QStringList{}) << c.name;

@@ -63,6 +63,8 @@ const QStringList TabOrder{
     // "属性変更ウィンドウ"
     "Check5", "Check7", "Check1_0", "Check1_4", "Check1_1", "Check1_5", "Check1_2", "Check1_6", "Check1_3",
     "Check1_7", "Command1",
+    // "*バージョン情報*", below it
+    "Label3",
     // "ファイルコピーウィンドウ"
     "Check2", "Text1", "Command3"};
 

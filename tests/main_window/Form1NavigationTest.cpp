@@ -483,8 +483,8 @@ TEST_F(Form1NavigationTest, DesktopPressedWhileTheDesktopIsShownNeitherRefreshes
 }
 
 // A desktop or documents folder that is missing or no folder at all leaves
-// the window where it is, without a message.
-TEST_F(Form1NavigationTest, SpecialFolderThatCannotBeOpenedLeavesTheFolderAsItIs)
+// the window where it is, and a message says which and why.
+TEST_F(Form1NavigationTest, SpecialFolderThatCannotBeOpenedLeavesTheFolderAsItIsAndSaysWhy)
 {
     ScopedUserFolders folders(tree.root());
     folders.writeUserDirs("$HOME/no-such-desktop", "$HOME/shown/a.txt");
@@ -498,7 +498,14 @@ TEST_F(Form1NavigationTest, SpecialFolderThatCannotBeOpenedLeavesTheFolderAsItIs
 
     EXPECT_EQ(state(), before);
     EXPECT_EQ(refreshes, 0);
-    EXPECT_TRUE(boxes.seen().empty());
+    ASSERT_EQ(boxes.seen().size(), 2u);
+    const std::string paths[] = {tree.path("no-such-desktop"), tree.path("shown/a.txt")};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(boxes.seen()[i].title, QStringLiteral("ネリカ"));
+        EXPECT_EQ(boxes.seen()[i].text, QStringLiteral("フォルダを開けませんでした。"));
+        EXPECT_TRUE(boxes.seen()[i].informativeText.startsWith(fromNative(paths[i]) + QStringLiteral(": ")))
+            << boxes.seen()[i].informativeText.toStdString();
+    }
 }
 
 #endif

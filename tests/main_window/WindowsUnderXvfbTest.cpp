@@ -16,13 +16,17 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sys/xattr.h>
 #include <optional>
 #include <string>
@@ -42,6 +46,7 @@
 #include "support/CaseName.h"
 #include "support/ModalAnswerer.h"
 #include "support/NamedChild.h"
+#include "support/ManyFiles.h"
 #include "support/ScopedUserFolders.h"
 #include "support/TempTree.h"
 #include "support/XvfbSession.h"
@@ -243,6 +248,91 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(answerer.messages().empty());
 }
 
+// Copy mode over 200,000 files, cancelled: while the copy is removed the bar
+// shows the removal and is painted, the window answers the window manager's
+// pings (it handles its events throughout), and a click on "MyDocuments" made meanwhile has no effect, neither
+// then nor afterwards.
+TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
+{
+    constexpr int FileCount = 60000;
+    test::TempTree tree;
+    tree.addFolder("docs");
+    tree.addFolder("dest");
+    tree.addFolder("big");
+    for (int i = 0; i < 4; ++i)
+        test::addEmptyFiles(tree.addFolder("big/part" + std::to_string(i)), "f", FileCount / 4, ".txt");
+    test::ScopedUserFolders folders(tree.root());
+    folders.writeUserDirs("", "$HOME/docs");
+
+    Form1 form;
+    const Form1Controls& ui = form.controls();
+    ASSERT_TRUE(ui.Dir1->setPath(tree.path("big")));
+    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
+    ui.Check2->click(); // copy mode, and with it the whole tree
+    {
+        ModalAnswerer chooser;
+        chooser.then([&tree](QWidget* window) {
+            ASSERT_TRUE(window->findChild<DirListBox*>()->setPath(tree.path("dest")));
+            test::clickButton(window, QStringLiteral("Command1_0"));
+        });
+        form.Command3_Click();
+    }
+    ASSERT_EQ(ui.Text1->text(), QString::fromStdString(tree.path("dest")));
+
+    PaintRecorder recorder(&form);
+    qint64 removalFrom = -1;
+    bool clicked = false;
+    int removalMaximum = -1;
+    // From the answer to the confirmation on, how long the program went at
+    // most without handling its events (a window manager's ping among them):
+    // a timer due every 10 ms notes each time it comes late.
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, &form, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+    });
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget* window) {
+        sinceTick.start();
+        ticks.start();
+        test::clickButton(window, QStringLiteral("CancelButton"));
+    });
+    QObject::connect(ui.ProgressBar1, &QProgressBar::valueChanged, &form, [&](int value) {
+        // The removal is what moves the bar after the question was answered.
+        if (answerer.messages().empty() || clicked || value < 1000)
+            return;
+        removalFrom = recorder.now();
+        removalMaximum = ui.ProgressBar1->maximum();
+        const QPoint at = ui.Command2[1]->mapToGlobal(ui.Command2[1]->rect().center());
+        XvfbSession::output("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y())
+                            + " click 1");
+        clicked = true;
+    });
+
+    form.Command1_Click();
+    const qint64 runEndedAt = recorder.now();
+    ticks.stop();
+    ASSERT_TRUE(sinceTick.isValid()) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    QTest::qWait(300); // whatever was left queued would be handled now
+
+    EXPECT_EQ(answerer.messageTexts(), QStringList{QStringLiteral("処理を中止しました")});
+    ASSERT_TRUE(clicked) << "the bar did not show the removal";
+    EXPECT_EQ(removalMaximum, FileCount);
+    EXPECT_FALSE(std::filesystem::exists(tree.path("dest/big")));
+    int barPaints = 0;
+    for (const PaintRecorder::Paint& paint : recorder.paints())
+        barPaints += paint.widget == ui.ProgressBar1 && paint.at >= removalFrom && paint.at <= runEndedAt ? 1 : 0;
+    EXPECT_GE(barPaints, 2) << "the bar was not painted during the removal";
+    EXPECT_FALSE(ui.ProgressBar1->isVisible());
+    EXPECT_LT(longestGap, 1000) << "the program handled no events for that long";
+    EXPECT_EQ(ui.Dir1->path(), tree.path("big")) << "the click on MyDocuments was acted on";
+    EXPECT_TRUE(ui.Check2->isChecked());
+    EXPECT_TRUE(ui.Check5->isChecked());
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+}
+
 // 1,000 of 5,000 files whose attribute records cannot be read: the run's
 // report opens larger than a message box, and the window manager can make it
 // larger still; its texts and the toolkit's are Japanese; the lines on the
@@ -437,26 +527,3 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace nerika
-
-int main(int argc, char** argv)
-{
-    // Listing the cases needs no server.
-    bool listing = false;
-    for (int i = 1; i < argc; ++i)
-        listing = listing || std::string(argv[i]).rfind("--gtest_list_tests", 0) == 0;
-    std::optional<nerika::test::XvfbSession> session;
-    if (!listing) {
-        session.emplace();
-        if (!session->ready()) {
-            std::fprintf(stderr, "%s\n", session->error().c_str());
-            return 1;
-        }
-        qputenv("QT_QPA_PLATFORM", "xcb");
-    } else {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    nerika::setUpProgramApplication();
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

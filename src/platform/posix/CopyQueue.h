@@ -1,18 +1,15 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/CopyReport.h"
+#include "platform/OrderedExecutor.h"
 
 namespace nerika::posix {
 
@@ -26,12 +23,11 @@ namespace nerika::posix {
 // failure in that order is the one that ends the copy: nothing after it is
 // reported or started, and what runs meanwhile is waited for.
 //
-// Threads start only once enough files wait, so that a small copy runs in the
-// copying thread alone; with one thread everything runs there, in order, at
-// once. The threads spread over the folders: a thread takes the files of a
-// folder in which no other thread works where there is one, as making files
-// in one folder is one at a time in the kernel. Every member is called from
-// the copying thread.
+// The files are copied in stretches of one folder's files handed in one after
+// another, each stretch a task of an OrderedExecutor; the workers start only
+// once enough files wait, so that a small copy runs in the copying thread
+// alone; with one thread everything runs there, in order, at once. Every
+// member is called from the copying thread.
 class CopyQueue {
 public:
     // What a task found.
@@ -80,55 +76,46 @@ public:
     void finish();
 
 private:
-    enum class State : std::uint8_t { Waiting, Running, Done, Skipped };
-    struct Item {
+    struct FileToCopy {
         Task task;
-        Step step;
         std::string path;
-        std::uint64_t folder = 0;
-        State state = State::Waiting;
-        Done done = Done::Copied;
-        std::exception_ptr error;
     };
-
-    // The tasks handed in one after another for one folder, not yet started.
-    struct Group {
-        std::uint64_t folder = 0;
-        std::vector<std::uint64_t> waiting;
-        std::size_t next = 0;
+    // A piece of the sequence: files of one folder, an entry left out, or a step.
+    struct Piece {
+        std::vector<FileToCopy> files;
+        std::string leftOut;
+        Step step;
     };
+    // What a piece gave: the outcome of each file copied (with its path where
+    // the report names it), the failure after them, and the piece's entry
+    // left out or step, for the copying thread.
+    struct PieceDone {
+        std::vector<std::pair<Done, std::string>> files;
+        std::exception_ptr failure;
+        std::string leftOut;
+        Step step;
+    };
+    using Executor = OrderedExecutor<Piece, PieceDone>;
 
-    void add(Item item);
-    bool busy(std::uint64_t folder) const noexcept;
-    void startWorkers();
-    void work();
-    // A waiting task, marked as running, and its index: the first of the
-    // first folder in which no task runs, else the first of all; null when
-    // there is none. With the lock held.
-    Item* takeTask(std::uint64_t& index);
-    void runTask(Item& item, std::uint64_t index, std::unique_lock<std::mutex>& lock);
-    // Reports the front while it is done; `all`: until nothing is left.
-    void retire(bool all);
+    void add(Piece piece);
+    // Hands the files gathered so far to the executor.
+    void handInGathered();
+    // Reports what is done at the front, waiting for it while `wait` says so.
+    template <typename Wait>
+    void report(Wait wait);
+    void reportPiece(PieceDone& done);
 
     const unsigned m_threads;
     const std::function<void()>& m_fileCopied;
     CopyReport* m_report;
-
-    std::mutex m_mutex;
-    std::condition_variable m_workWaits;
-    std::condition_variable m_doneWaits;
-    // Items not yet reported; m_front is the index of the first.
-    std::deque<Item> m_items;
-    std::uint64_t m_front = 0;
-    std::deque<Group> m_groups;
-    std::size_t m_waitingTasks = 0;
-    // The folders in which tasks run, with how many.
-    std::vector<std::pair<std::uint64_t, unsigned>> m_runningIn;
-    // The index of the first task known to have failed; none: the maximum.
-    std::uint64_t m_firstFailure;
+    Executor m_executor;
+    // The files of one folder handed in one after another, not yet handed on.
+    Piece m_gathered;
+    std::uint64_t m_gatheredFolder = 0;
+    // Files handed in so far, and files and entries handed on and not yet reported.
+    std::size_t m_filesHandedIn = 0;
+    std::size_t m_unreported = 0;
     std::exception_ptr m_failure;
-    bool m_stopping = false;
-    std::vector<std::thread> m_workers;
 };
 
 } // namespace nerika::posix

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <functional>
 #include <map>
 #include <string_view>
 #include <random>
@@ -117,8 +116,8 @@ public:
     std::size_t size() const noexcept { return m_keptNow; }
     // True once restoreAll() or discardAll() was called.
     bool settled = false;
-    std::vector<Failure> restoreAll(const std::function<void()>& entrySettled = {});
-    std::vector<Failure> discardAll(const std::function<void()>& entrySettled = {});
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone = {});
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone = {});
 
 private:
     // A folder of the kept folder's tree that was looked at, as it was found.
@@ -541,13 +540,15 @@ void KeptFiles::Impl::removeHolders(std::vector<Failure>& problems, Failure::Ope
     m_holderOnDevice.clear();
 }
 
-std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& entryDone)
 {
     settled = true;
     std::vector<Failure> problems;
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         try {
             const int folder = openNode(kept.node, RestoreOperation, true);
             const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
@@ -559,8 +560,6 @@ std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& en
             const std::string path = pathOf(kept.node, kept.name);
             problems.push_back(settling(path, keptPathOf(kept), RestoreOperation, error));
         }
-        if (entrySettled)
-            entrySettled();
     }
     if (m_keptNow == 0)
         removeHolders(problems, RestoreOperation);
@@ -596,7 +595,7 @@ std::vector<Failure> KeptFiles::Impl::restoreAll(const std::function<void()>& en
     return problems;
 }
 
-std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& entryDone)
 {
     // What the copy did to the folders stays; only rights lifted from here on go back.
     m_lifted.clear();
@@ -605,16 +604,16 @@ std::vector<Failure> KeptFiles::Impl::discardAll(const std::function<void()>& en
     for (Kept& kept : m_kept) {
         if (!kept.kept)
             continue;
+        if (entryDone)
+            entryDone();
         const Holder& holder = m_holders[static_cast<std::size_t>(kept.holder)];
         if (systemCalls().unlinkat(holder.fd.get(), kept.heldName.c_str(), 0) != 0) {
             problems.push_back(Failure(pathOf(kept.node, kept.name), RemoveOperation, errno, errorText(errno))
                                    .withKeptAt(keptPathOf(kept)));
-        } else {
-            kept.kept = false;
-            --m_keptNow;
+            continue;
         }
-        if (entrySettled)
-            entrySettled();
+        kept.kept = false;
+        --m_keptNow;
     }
     removeHolders(problems, RemoveOperation);
     // Rights lifted on the way go back to what the copy left.
@@ -660,14 +659,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll(entrySettled);
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll(entrySettled);
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string& folder, std::vector<Failure>& problems)

@@ -1,7 +1,6 @@
 #include "platform/KeptFiles.h"
 
 #include <filesystem>
-#include <functional>
 #include <random>
 #include <string>
 #include <system_error>
@@ -60,38 +59,40 @@ public:
 
     std::size_t size() const noexcept { return m_keptNow; }
 
-    std::vector<Failure> restoreAll(const std::function<void()>& entrySettled = {})
+    std::vector<Failure> restoreAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::rename(kept.held, m_root / kept.relative, error);
             if (error) {
                 problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::PutBack, error.value(),
                                            error.message())
                                        .withKeptAt(toNative(kept.held)));
-            } else {
-                kept.kept = false;
-                --m_keptNow;
+                continue;
             }
-            if (entrySettled)
-                entrySettled();
+            kept.kept = false;
+            --m_keptNow;
         }
         if (m_keptNow == 0)
             removeHolder(problems, Failure::Operation::PutBack);
         return problems;
     }
 
-    std::vector<Failure> discardAll(const std::function<void()>& entrySettled = {})
+    std::vector<Failure> discardAll(const std::function<void()>& entryDone)
     {
         settled = true;
         std::vector<Failure> problems;
         for (Kept& kept : m_kept) {
             if (!kept.kept)
                 continue;
+            if (entryDone)
+                entryDone();
             std::error_code error;
             fs::permissions(kept.held, fs::perms::owner_write, fs::perm_options::add, error);
             fs::remove(kept.held, error);
@@ -99,12 +100,10 @@ public:
                 problems.push_back(Failure(toNative(m_root / kept.relative), Failure::Operation::RemoveKept, error.value(),
                                            error.message())
                                        .withKeptAt(toNative(kept.held)));
-            } else {
-                kept.kept = false;
-                --m_keptNow;
+                continue;
             }
-            if (entrySettled)
-                entrySettled();
+            kept.kept = false;
+            --m_keptNow;
         }
         removeHolder(problems, Failure::Operation::RemoveKept);
         return problems;
@@ -198,7 +197,7 @@ KeptFiles::KeptFiles(const std::string& folder)
 KeptFiles::~KeptFiles()
 {
     if (m_impl && !m_impl->settled && m_impl->size() > 0)
-        m_impl->restoreAll();
+        m_impl->restoreAll({});
 }
 
 void KeptFiles::keepWhatACopyReplaces(const std::string& source, NativeFileSystem::CopyScope scope)
@@ -216,14 +215,14 @@ std::size_t KeptFiles::size() const noexcept
     return m_impl->size();
 }
 
-std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::restoreAll(const std::function<void()>& entryDone)
 {
-    return m_impl->restoreAll(entrySettled);
+    return m_impl->restoreAll(entryDone);
 }
 
-std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entrySettled)
+std::vector<Failure> KeptFiles::discardAll(const std::function<void()>& entryDone)
 {
-    return m_impl->discardAll(entrySettled);
+    return m_impl->discardAll(entryDone);
 }
 
 std::size_t KeptFiles::putBackLeftBehind(const std::string&, std::vector<Failure>&)
