@@ -30,8 +30,6 @@ public:
 
     // What the progress bar counts while it shows. Each phase counts from 0
     // to its total; a total of 0 says that the phase cannot tell how far it is.
-    // The removal of a copy counts the entries removed against the files
-    // copied; the kept files count one by one.
     enum class Phase {
         Copy,           // copy mode: the files copied, of the files to copy
         Change,         // the index of the target in hand, of the targets listed

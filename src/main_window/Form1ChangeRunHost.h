@@ -43,12 +43,12 @@ public:
     void targetChanged(const std::string& path, bool changed, const Failure& failure) override;
     void targetAlreadyAsAsked(const std::string& path) override;
 
-    // Files changed, written or already as asked, and of them those already as asked.
     // The run is kept in the state folder (see KeptRunJournal): its journal
     // begins once the targets are confirmed, in `start` or, without it, in
     // the deepest folder that holds every target.
     void keepRunIn(KeptRunJournal& kept, const AttributeChange& change, std::optional<std::string> start);
 
+    // Files changed, written or already as asked, and of them those already as asked.
     int changedCount() const noexcept { return m_changed; }
     int alreadyAsAskedCount() const noexcept { return m_alreadyAsAsked; }
     const std::vector<std::pair<std::string, Failure>>& failures() const noexcept { return m_failures; }

@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <cwchar>
-#include <functional>
 #include <string>
 #include <vector>
 
