@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <thread>
+#include <utility>
 #include <stdexcept>
 #include <system_error>
 
@@ -207,21 +208,22 @@ bool isOurHeader(const JsonValue& line, int* version = nullptr)
 }
 
 #ifndef _WIN32
-// Why a journal with this status is not to be trusted by this user; empty
-// when it is. `rootToo`: a journal of root's is trusted as well.
-std::string untrustedBecause(const struct stat& status, bool rootToo)
+// Why a journal with this status is not to be trusted by this user, with
+// the reason's detail; Reason::None when it is. `rootToo`: a journal of
+// root's is trusted as well.
+std::pair<Failure::Reason, std::string> untrustedBecause(const struct stat& status, bool rootToo)
 {
     if (!S_ISREG(status.st_mode))
-        return "it is not a regular file";
+        return {Failure::Reason::JournalNotRegular, {}};
     if (status.st_uid != ::geteuid() && !(rootToo && status.st_uid == 0))
-        return "it belongs to another user (uid " + std::to_string(status.st_uid) + "), who could have written anything in it";
+        return {Failure::Reason::JournalOfAnotherUser, std::to_string(status.st_uid)};
     if ((status.st_mode & 022) != 0) {
         std::string mode = "0000";
         for (int i = 0; i < 4; ++i)
             mode[static_cast<std::size_t>(i)] = static_cast<char>('0' + ((status.st_mode >> (9 - 3 * i)) & 7));
-        return "others can write it (mode " + mode + ")";
+        return {Failure::Reason::JournalWritableByOthers, mode};
     }
-    return {};
+    return {Failure::Reason::None, {}};
 }
 #endif
 
@@ -265,7 +267,7 @@ ChangeJournal::ChangeJournal(const std::string& path)
     : m_path(path)
 {
     if (path.empty())
-        throw Failure(path, OpenOperation, Failure::Reason::Described, "the journal's name is empty", EINVAL);
+        throw Failure(path, OpenOperation, Failure::Reason::JournalNameEmpty, {}, EINVAL);
 #ifdef _WIN32
     m_fd = ::_open(path.c_str(), _O_WRONLY | _O_APPEND | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
@@ -293,13 +295,13 @@ ChangeJournal::ChangeJournal(const std::string& path)
     struct stat status {};
     if (::fstat(m_fd, &status) != 0)
         fail(OpenOperation, path, errno);
-    std::string untrusted = untrustedBecause(status, false);
-    if (untrusted.empty() && status.st_nlink != 1)
-        untrusted = "it has other names (hard links)";
-    if (!untrusted.empty()) {
+    auto [untrusted, detail] = untrustedBecause(status, false);
+    if (untrusted == Failure::Reason::None && status.st_nlink != 1)
+        untrusted = Failure::Reason::JournalHardLinks;
+    if (untrusted != Failure::Reason::None) {
         ::close(m_fd);
         m_fd = -1;
-        throw Failure(path, OpenOperation, Failure::Reason::Described, untrusted);
+        throw Failure(path, OpenOperation, untrusted, std::move(detail));
     }
 #endif
     // An empty journal of this user's (a run that ended before its first
@@ -315,7 +317,7 @@ ChangeJournal::ChangeJournal(const std::string& path)
         ::close(m_fd);
 #endif
         m_fd = -1;
-        throw Failure(path, OpenOperation, Failure::Reason::Described, "it exists and is not a journal of nerika-cli");
+        throw Failure(path, OpenOperation, Failure::Reason::NotAJournal);
     }
 }
 
@@ -516,7 +518,7 @@ std::string trustedContentsOf(const std::string& path)
     struct _stat64 status {};
     if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFREG) == 0) {
         ::_close(fd);
-        throw Failure(path, TrustOperation, Failure::Reason::Described, "it is not a regular file");
+        throw Failure(path, TrustOperation, Failure::Reason::JournalNotRegular);
     }
     const auto readSome = [&](char* buffer, std::size_t size) { return ::_read(fd, buffer, static_cast<unsigned>(size)); };
     const auto closeIt = [&] { ::_close(fd); };
@@ -524,7 +526,7 @@ std::string trustedContentsOf(const std::string& path)
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP)
-            throw Failure(path, TrustOperation, Failure::Reason::Described, "it is a symbolic link", ELOOP);
+            throw Failure(path, TrustOperation, Failure::Reason::JournalIsLink, {}, ELOOP);
         fail(Failure::Operation::ReadJournal, path, errno);
     }
     struct stat status {};
@@ -533,9 +535,9 @@ std::string trustedContentsOf(const std::string& path)
         ::close(fd);
         fail(Failure::Operation::ReadJournal, path, error);
     }
-    if (const std::string untrusted = untrustedBecause(status, true); !untrusted.empty()) {
+    if (auto [untrusted, detail] = untrustedBecause(status, true); untrusted != Failure::Reason::None) {
         ::close(fd);
-        throw Failure(path, TrustOperation, Failure::Reason::Described, untrusted);
+        throw Failure(path, TrustOperation, untrusted, std::move(detail));
     }
     const auto readSome = [&](char* buffer, std::size_t size) { return ::read(fd, buffer, size); };
     const auto closeIt = [&] { ::close(fd); };
@@ -674,7 +676,7 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
         std::vector<LineRead>().swap(stretch);
     }
     if (!headerSeen)
-        throw Failure(path, TrustOperation, Failure::Reason::Described, "the journal holds no header of a journal of nerika-cli");
+        throw Failure(path, TrustOperation, Failure::Reason::NoJournalHeader);
     // The last line: cut off (a run killed while it wrote, before the files
     // of that line were changed) or not a line of ours; either way it is named.
     // A line is written whole with its line end in one go, and its files are

@@ -213,7 +213,7 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
         std::string line = "{\"type\": \"result\", \"path\": " + JsonText::quoted(path) + ", \"outcome\": \"";
         line += !changed ? "failed\"" : asAsked ? "already_as_asked\"" : "written\"";
         if (!changed) {
-            line += ", \"reason\": " + JsonText::quoted(withSomeReason(failure).text());
+            line += ", \"reason\": " + JsonText::quoted(failureText(withSomeReason(failure)));
         }
         m_console.out << line << "}\n";
     }
@@ -235,7 +235,7 @@ void CliChangeRunHost::targetChanged(const std::string& path, bool changed, cons
 void CliChangeRunHost::keptFileLeft(const std::string&, const Failure& reason)
 {
     m_console.out.flush();
-    m_console.err << TerminalText::shown(reason.text(), m_console.errorIsTerminal) << '\n';
+    m_console.err << TerminalText::shown(failureText(reason), m_console.errorIsTerminal) << '\n';
     m_console.err.flush();
 }
 

@@ -161,18 +161,24 @@ bool CliCommands::collectTargets(const CliOptions& options, PathArray& TargetFil
 
 int CliCommands::list(const CliOptions& options)
 {
-    PathArray targets;
-    if (!collectTargets(options, targets))
+    // Each path is printed as soon as the walk has it, in the walk's order.
+    Failure failure;
+    const bool collected = CliTargets::collect(
+        options, options.paths,
+        [this, &options](std::string_view path) {
+            if (options.json)
+                m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << "}\n";
+            else if (options.nullSeparated)
+                m_console.out << path << '\0';
+            else
+                m_console.out << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
+            return outputTakes();
+        },
+        failure);
+    if (!collected) {
+        m_console.out.flush();
+        writeErrorMessage(m_console.err, runTexts().collectionFailed, failure, m_console.errorIsTerminal);
         return ExitFailure;
-    for (const std::string_view path : targets) {
-        if (options.json)
-            m_console.out << "{\"type\": \"file\", \"path\": " << JsonText::quoted(path) << "}\n";
-        else if (options.nullSeparated)
-            m_console.out << path << '\0';
-        else
-            m_console.out << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
-        if (!outputTakes())
-            break;
     }
     return finishOutput(ExitSuccess);
 }
@@ -195,7 +201,7 @@ int CliCommands::show(const CliOptions& options)
                 break;
         } catch (const std::exception& error) {
             m_console.out.flush();
-            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << Failure::of(error).systemError() << '\n';
+            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << TerminalText::shown(failureReason(Failure::of(error)), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
         }
     }
@@ -223,7 +229,7 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
-    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure("standard output", Failure::Operation::Write, Failure::Reason::Described, systemError),
+    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure(runTexts().standardOutput, Failure::Operation::Write, Failure::Reason::Described, systemError),
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -334,7 +340,7 @@ int CliCommands::change(const CliOptions& options)
             journal = std::make_unique<ChangeJournal>(options.journal);
         } catch (const Failure& error) {
             m_console.err << TerminalText::shown(options.journal, m_console.errorIsTerminal) << ": "
-                          << error.textAfterPath(Failure::englishWords()) << '\n';
+                          << TerminalText::shown(failureTextAfterPath(error), m_console.errorIsTerminal) << '\n';
             return ExitFailure;
         }
     }
@@ -408,7 +414,7 @@ int CliCommands::change(const CliOptions& options)
     }
     const int exitCode = finishOutput(failed ? ExitFailure : ExitSuccess);
     for (const Failure& failure : host.failures())
-        m_console.err << TerminalText::shown(failure.text(), m_console.errorIsTerminal) << '\n';
+        m_console.err << TerminalText::shown(failureText(failure), m_console.errorIsTerminal) << '\n';
     // FIFOs, devices and sockets have no copy to change: named, not dropped in silence.
     for (const std::string& path : result.leftOutOfCopy)
         m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << text.leftOutOfCopy << '\n';

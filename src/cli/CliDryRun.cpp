@@ -16,6 +16,7 @@
 #include "attribute_change/AttributeLetters.h"
 #include "attribute_change/ChangeForecast.h"
 #include "cli/CliTexts.h"
+#include "cli/ErrorMessage.h"
 #include "platform/JsonText.h"
 #include "cli/TerminalText.h"
 #include "platform/AttributeBits.h"
@@ -61,10 +62,10 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
         } catch (const std::exception& error) {
             if (options.json)
                 out << "{\"type\": \"target\", \"path\": " << JsonText::quoted(path)
-                    << ", \"fails\": true, \"reason\": " << JsonText::quoted(Failure::of(error).text()) << "}\n";
+                    << ", \"fails\": true, \"reason\": " << JsonText::quoted(failureText(Failure::of(error))) << "}\n";
             out.flush();
             m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
-                          << TerminalText::shown(Failure::of(error).systemError(), m_console.errorIsTerminal) << '\n';
+                          << TerminalText::shown(failureReason(Failure::of(error)), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
             ++failing;
             continue;

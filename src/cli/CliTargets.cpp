@@ -66,6 +66,18 @@ std::vector<std::string> CliTargets::readList(const std::string& from, bool null
 bool CliTargets::collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
                          Failure& failure)
 {
+    return collect(
+        options, paths,
+        [&targets](std::string_view path) {
+            targets.push_back(path);
+            return true;
+        },
+        failure);
+}
+
+bool CliTargets::collect(const CliOptions& options, const std::vector<std::string>& paths,
+                         const std::function<bool(std::string_view path)>& take, Failure& failure)
+{
     const FileSystemService fileSystem;
     const auto mask = static_cast<std::int16_t>(options.filterBits);
     for (const std::string& path : paths) {
@@ -74,14 +86,16 @@ bool CliTargets::collect(const CliOptions& options, const std::vector<std::strin
             PathArray found = makePathArray();
             PathArray folders = makePathArray();
             GetSelectedFileModule collector;
+            bool taking = true;
+            collector.fileSelected = [&](std::string_view file) { return taking = take(file); };
             const bool collected = collector.CollectSelectedFiles(folder, found, folders, options.extension, mask,
                                                                   options.wholeTree, options.exactMatch);
             if (!collected) {
                 failure = collector.Failure;
                 return false;
             }
-            for (std::int32_t i = 0; i < collector.FileCount; ++i)
-                targets.push_back(found[static_cast<std::size_t>(i)]);
+            if (!taking)
+                return true;
             continue;
         }
         try {
@@ -89,8 +103,9 @@ bool CliTargets::collect(const CliOptions& options, const std::vector<std::strin
             // Opened as the change opens it: a regular file, reached without links.
             const std::uint32_t attributes = fileSystem.getfile(path).Attributes();
             if (GetSelectedFileModule::FilePasses(nameOf(path), needsAttributes ? attributes : 0, options.extension,
-                                                  mask, options.exactMatch))
-                targets.push_back(path);
+                                                  mask, options.exactMatch)
+                && !take(path))
+                return true;
         } catch (const std::exception& error) {
             failure = Failure::of(error);
             if (failure.path().empty())

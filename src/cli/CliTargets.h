@@ -1,7 +1,9 @@
 #pragma once
 
 #include <iosfwd>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/CliOptions.h"
@@ -27,6 +29,11 @@ public:
     // was found so far, and nothing may be changed from it).
     static bool collect(const CliOptions& options, const std::vector<std::string>& paths, PathArray& targets,
                         Failure& failure);
+    // The same targets handed to `take` one by one, in the same order, each
+    // as soon as it is found; `take` returning false ends the collection
+    // there (true). A failure comes after the targets found before it.
+    static bool collect(const CliOptions& options, const std::vector<std::string>& paths,
+                        const std::function<bool(std::string_view path)>& take, Failure& failure);
 };
 
 } // namespace nerika::cli

@@ -6,6 +6,7 @@
 
 #include "change_run/ChangeRunMessage.h"
 #include "cli/CliLanguage.h"
+#include "platform/Failure.h"
 
 namespace nerika::cli {
 
@@ -152,9 +153,14 @@ struct CliTexts {
     const char* journalFailed;
     const char* journalNotSaved;
     const char* outputFailed;
+    // Standard output, named where a path would stand.
+    const char* standardOutput;
     // A write that failed without the system's error.
     const char* writeError;
     const char* unknownError;
+    // What failed and why, by the failure's kinds (the system's own text
+    // comes in the run's language from the system).
+    const Failure::Words* failureWords;
 
     // The text of a change run's message kind.
     const char* message(ChangeRunMessage::Kind kind) const;

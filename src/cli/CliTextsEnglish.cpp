@@ -229,8 +229,10 @@ because the change was not confirmed, 2 on a usage error.)",
     .journalFailed = "The journal could not be written. Nothing was changed.",
     .journalNotSaved = "The journal could not be saved to disk",
     .outputFailed = "Writing the output failed",
+    .standardOutput = "standard output",
     .writeError = "write error",
     .unknownError = "unknown error",
+    .failureWords = &Failure::EnglishWords,
 };
 
 } // namespace nerika::cli

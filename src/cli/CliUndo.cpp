@@ -49,7 +49,7 @@ int CliUndo::runLast()
         try {
             journals.markUndone(*last);
         } catch (const Failure& error) {
-            m_console.err << TerminalText::shown(error.text(), m_console.errorIsTerminal) << '\n';
+            m_console.err << TerminalText::shown(failureText(error), m_console.errorIsTerminal) << '\n';
             m_console.err.flush();
             return ExitFailure;
         }
@@ -115,7 +115,7 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
         contents = ChangeJournal::read(journalPath);
     } catch (const std::exception& error) {
         m_console.err << runTexts().journalUnreadable << '\n'
-                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(Failure::of(error).textAfterPath(Failure::englishWords()), terminal)
+                      << TerminalText::shown(journalPath, terminal) << ": " << TerminalText::shown(failureTextAfterPath(Failure::of(error)), terminal)
                       << '\n';
         m_console.err.flush();
         return ExitFailure;
@@ -162,14 +162,14 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
         case Verdict::ChangedSince:
         case Verdict::Replaced:
             result(entry.path, "not_restored",
-                   outcome.failed ? outcome.reason.textAfterPath(Failure::englishWords())
+                   outcome.failed ? failureTextAfterPath(outcome.reason)
                                   : outcome.verdict == Verdict::Replaced ? runTexts().replacedSince : runTexts().changedSince);
             break;
         }
         if (outcome.failed) {
             ++refused;
             m_console.err << TerminalText::shown(entry.path, terminal) << ": " << runTexts().cannotRestore << ": "
-                          << TerminalText::shown(outcome.reason.textAfterPath(Failure::englishWords()), terminal)
+                          << TerminalText::shown(failureTextAfterPath(outcome.reason), terminal)
                           << '\n';
             continue;
         }
@@ -203,7 +203,7 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
     if (!m_console.out) {
         const int error = errno;
         writeErrorMessage(m_console.err, runTexts().outputFailed,
-                          Failure("standard output", Failure::Operation::Write, Failure::Reason::Described,
+                          Failure(runTexts().standardOutput, Failure::Operation::Write, Failure::Reason::Described,
                                   error != 0 ? std::system_category().message(error)
                                              : std::string(runTexts().writeError),
                                   error),

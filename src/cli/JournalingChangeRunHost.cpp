@@ -10,6 +10,7 @@
 #include "change_run/ChangeJournal.h"
 #include "change_run/KeptRunJournal.h"
 #include "cli/CliTexts.h"
+#include "cli/ErrorMessage.h"
 #include "platform/NativeAbsolute.h"
 #include "cli/TerminalText.h"
 #include "platform/Failure.h"
@@ -70,7 +71,7 @@ ChangeRunHost::Answer JournalingChangeRunHost::confirmTargets(PathArrayView targ
 
 void JournalingChangeRunHost::showJournalFailure(const std::exception& error)
 {
-    console().err << runTexts().journalFailed << '\n' << TerminalText::shown(Failure::of(error).text(), console().errorIsTerminal) << '\n';
+    console().err << runTexts().journalFailed << '\n' << TerminalText::shown(failureText(Failure::of(error)), console().errorIsTerminal) << '\n';
     console().err.flush();
 }
 

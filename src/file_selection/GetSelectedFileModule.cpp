@@ -159,7 +159,16 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         }
         if (failed)
             continue;
-        if (TargetFiles) {
+        if (TargetFiles && fileSelected) {
+            for (const File& file : output->selected) {
+                ++FileCount;
+                if (!fileSelected(file.Path())) {
+                    executor.stop();
+                    Failure = {};
+                    return true;
+                }
+            }
+        } else if (TargetFiles) {
             for (const File& file : output->selected) {
                 writeEntry(*TargetFiles, FileCount, file.Path());
                 ++FileCount;

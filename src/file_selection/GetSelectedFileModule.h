@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "file_selection/PathArray.h"
 #include "platform/Failure.h"
@@ -45,6 +47,12 @@ public:
     // the machine runs at once (at most 16); 1 does it all in the caller's
     // thread. The result is the same either way.
     unsigned attributeReaders = 0;
+
+    // When set, each file selected is handed to it, in the order of the
+    // table, as soon as the walk has it, instead of being written into
+    // TargetFiles (FileCount counts it all the same); returning false ends
+    // the collection there, as one that went through.
+    std::function<bool(std::string_view path)> fileSelected;
 
 private:
     // The walk from `startFolder` (its whole tree with includeSubfolders),

@@ -1,6 +1,6 @@
 #include "platform/Failure.h"
 
-#include <array>
+#include <iterator>
 #include <cerrno>
 #include <ostream>
 #include <utility>
@@ -16,7 +16,7 @@ namespace {
 using Operation = Failure::Operation;
 using Reason = Failure::Reason;
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(Operation::Count)> EnglishOperations{
+constexpr std::string_view EnglishOperations[]{
     "",
     "status",
     "getfile",
@@ -49,7 +49,7 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Operation::Count
     "cannot write",
 };
 
-constexpr std::array<std::string_view, static_cast<std::size_t>(Reason::Count)> EnglishReasons{
+constexpr std::string_view EnglishReasons[]{
     "",
     "{}",
     "{}",
@@ -78,8 +78,19 @@ constexpr std::array<std::string_view, static_cast<std::size_t>(Reason::Count)> 
     "its manifest is not one of nerika's",
     "{} kept file(s)",
     "there is no home folder to keep them in",
+    "it is not a regular file",
+    "it belongs to another user (uid {}), who could have written anything in it",
+    "others can write it (mode {})",
+    "it has other names (hard links)",
+    "the journal's name is empty",
+    "it exists and is not a journal of nerika-cli",
+    "it is a symbolic link",
+    "the journal holds no header of a journal of nerika-cli",
     "{}",
 };
+
+static_assert(std::size(EnglishOperations) == static_cast<std::size_t>(Operation::Count));
+static_assert(std::size(EnglishReasons) == static_cast<std::size_t>(Reason::Count));
 
 std::string_view englishOperation(Operation operation)
 {
@@ -103,11 +114,7 @@ std::string filled(std::string_view pattern, std::string_view value)
 
 } // namespace
 
-const Failure::Words& Failure::englishWords() noexcept
-{
-    static const Words words{englishOperation, englishReason, " (it is kept at {})"};
-    return words;
-}
+const Failure::Words Failure::EnglishWords{englishOperation, englishReason, " (it is kept at {})"};
 
 Failure::Failure(std::string path, Operation operation, int errorCode, std::string systemError)
     : m_path(std::move(path))

@@ -86,6 +86,14 @@ public:
         ForeignManifest,
         KeptFileCount,
         NoHomeFolder,
+        JournalNotRegular,
+        JournalOfAnotherUser,
+        JournalWritableByOthers,
+        JournalHardLinks,
+        JournalNameEmpty,
+        NotAJournal,
+        JournalIsLink,
+        NoJournalHeader,
         Signal,
         Count
     };
@@ -97,7 +105,8 @@ public:
         std::string_view (*reason)(Reason);
         std::string_view keptAt;
     };
-    static const Words& englishWords() noexcept;
+    static const Words EnglishWords;
+    static const Words& englishWords() noexcept { return EnglishWords; }
 
     Failure() noexcept = default;
     // A failure that the system reported: its code (errno on POSIX,

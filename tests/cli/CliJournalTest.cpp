@@ -357,7 +357,7 @@ TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
 
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.err, HasSubstr("属性変更に失敗しました"));
-    EXPECT_THAT(run.err, HasSubstr(journal + ": cannot write the journal: No space left on device"));
+    EXPECT_THAT(run.err, HasSubstr(journal + ": ジャーナルに書き込めません: No space left on device"));
     std::size_t changed = 0;
     for (const auto& [path, state] : states())
         changed += state == before.at(path) ? 0 : 1;

@@ -118,6 +118,7 @@ TEST_P(CliSpokenTest, EveryLineOfARunIsInItsLanguage)
         TempTree tree;
         const std::string a = tree.addFile("a.txt", "alpha");
         FileSystemService().getfile(a).setAttributes(AttributeBits::Archive);
+        tree.addFolder("d");
         std::vector<std::string> arguments;
         for (const std::string& argument : c.arguments)
             arguments.push_back(withRoot(argument, tree.root()));
@@ -181,6 +182,20 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"The files could not be collected"},
                    {"ファイルの選択に失敗しました"},
+                   true},
+        // What failed and why, from the core's kinds of failure.
+        SpokenCase{"ReasonOfARefusedCopy",
+                   {"change", "--yes", "--set", "H", "--copy-to", "@/d", "@/d"},
+                   1,
+                   {"The copy destination cannot be used",
+                    "@/d/d: cannot copy into: the destination lies inside the folder to copy"},
+                   {"コピー先を使えません", "@/d/d: コピー先にできません: コピー先がコピーするフォルダーの中にあります"},
+                   true},
+        SpokenCase{"ReasonOfAFolderShownAsAFile",
+                   {"show", "@/d"},
+                   1,
+                   {"@/d: is a folder"},
+                   {"@/d: フォルダーです"},
                    true},
         SpokenCase{"UnexpectedArgument",
                    {"list", "--bogus", "@"},

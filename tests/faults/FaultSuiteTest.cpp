@@ -535,7 +535,7 @@ const FaultRow Rows[] = {
                                        s.loop->root(), s.path("tree")}));
          return report;
      },
-     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "/tree: cannot put the copy on disk: "},
+     nothing(), under({"1/tree"}), "tree", 1, {CopyFailedText, "/tree: コピーをディスクに書き込めません: "},
      {"変更したファイル数"}},
 
     {"ThreeRunsAtOnceOverTwentyThousandFiles", FaultRow::Who::Anyone,
@@ -652,7 +652,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), nothing(), "", 1,
-     {"ジャーナルを読めませんでした。何も戻しませんでした。", "belongs to another user (uid 65534)"}, {"元に戻したファイル数"}},
+     {"ジャーナルを読めませんでした。何も戻しませんでした。", "ほかのユーザー（uid 65534）のもの"}, {"元に戻したファイル数"}},
 
     // A journal that someone else made beforehand in a shared sticky folder:
     // root's change does not append to it (and changes nothing), and root's
@@ -675,7 +675,7 @@ const FaultRow Rows[] = {
          return report;
      },
      nothing(), nothing(), "", 1,
-     {"cannot open the journal: it belongs to another user (uid 65534)", "ジャーナルを読めませんでした"},
+     {"ジャーナルを開けません: ほかのユーザー（uid 65534）のもの", "ジャーナルを読めませんでした"},
      {"変更したファイル数", "元に戻したファイル数"}},
 
     // Lines edited by hand: a path outside the run's folder, one with "..",
@@ -756,7 +756,7 @@ const FaultRow Rows[] = {
          return report;
      },
      under({inScratch("tree/sub/b.txt"), inScratch("tree/sub/deep/c.txt")}), nothing(), "", 1,
-     {"変更したファイル数：2", "失敗したファイル数：1", "/tree/a.txt: cannot change the attributes of: is in use"}},
+     {"変更したファイル数：2", "失敗したファイル数：1", "/tree/a.txt: 属性を変更できません: 使用中です"}},
 
     // Names that hold an escape sequence or a line break: escaped where a
     // terminal shows them (the confirmation too), raw into a pipe.
@@ -916,9 +916,9 @@ FaultRow signalDuringACopy(const char* name, int signal)
     if (signal == SIGKILL)
         // Nothing of the killed run's ends; the next run puts its kept files back first, and says so.
         row.reportHas = {"中断された前回の実行が退避したままのファイルを、先に元の場所へ戻しました。",
-                         " kept file(s)", CancelledText};
+                         "元の場所に戻しました: 退避していたファイル ", CancelledText};
     else
-        row.reportHas = {CopyFailedText, "the run was interrupted: " + Interruption::name(signal), CopyKeptText,
+        row.reportHas = {CopyFailedText, "実行を中断しました: " + Interruption::name(signal), CopyKeptText,
                          CancelledText};
     row.reportLacks = {"ended before the signal"};
     return row;
@@ -946,7 +946,7 @@ FaultRow ctrlCAtTheQuestion(const char* name, bool existing)
     row.mayAdd = existing ? under({inScratch("dest/tree")}) : nothing();
     row.originals = "tree";
     row.exitCode = 128 + SIGINT;
-    row.reportHas = {FailureText, "the run was interrupted: SIGINT"};
+    row.reportHas = {FailureText, "実行を中断しました: SIGINT"};
     if (existing)
         row.reportHas.push_back(CopyKeptText);
     row.reportLacks = {"変更したファイル数"};
@@ -1039,7 +1039,8 @@ const FaultRow SmallerRows[] = {
             return report;
         },
         nothing(), nothing(), 1,
-        {"/tree: cannot trust the journal: it is not a regular file", "/dev/zero: cannot trust the journal: it is not a regular file"}),
+        {"/tree: ジャーナルを信頼できません: 通常のファイルではありません",
+         "/dev/zero: ジャーナルを信頼できません: 通常のファイルではありません"}),
     // A complete last line that is no line of a journal is named and counted;
     // the files of the run are put back all the same.
     smallFault(
@@ -1067,8 +1068,8 @@ const FaultRow SmallerRows[] = {
             return report;
         },
         under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
-        {"出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device\n--",
-         "出力の書き込みに失敗しました\nstandard output: cannot write: No space left on device"}),
+        {"出力の書き込みに失敗しました\n標準出力: 書き込めません: No space left on device\n--",
+         "出力の書き込みに失敗しました\n標準出力: 書き込めません: No space left on device"}),
 };
 
 const FaultRow SignalRows[] = {
