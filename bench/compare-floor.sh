@@ -7,6 +7,8 @@
 #   list --tree --ext txt      vs  nerika-floor-walk walk    (and find, on one CPU)
 #   list --tree --filter H     vs  nerika-floor-walk filter
 #   change --tree --set H      vs  nerika-floor-walk change  (every file written)
+#   the same change without the run kept for undo --last (its state folder
+#   made unwritable, so that the kept journal is given up)
 #
 #   bash bench/compare-floor.sh [BUILD_FOLDER [FILES [CPUS...]]]
 #
@@ -53,9 +55,10 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-floor.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # The listings run on a tree whose *.txt files alone are hidden.
+# (These untimed runs are not kept for undo --last.)
 reset_tree() {
-  "$cli" change --tree --clear H --yes "$tree" > /dev/null 2>&1
-  "$cli" change --tree --ext txt --set H --yes "$tree" > /dev/null 2>&1
+  XDG_STATE_HOME=/proc/nerika-not-kept "$cli" change --tree --clear H --yes "$tree" > /dev/null 2>&1
+  XDG_STATE_HOME=/proc/nerika-not-kept "$cli" change --tree --ext txt --set H --yes "$tree" > /dev/null 2>&1
 }
 reset_tree
 hidden=$(( files / 10 ))
@@ -67,7 +70,7 @@ filtered=$("$floor" filter "$tree")
 [ "$filtered" -eq "$hidden" ] || { echo "the floor finds $filtered hidden files, not $hidden" >&2; exit 1; }
 [ "$listed" -eq "$hidden" ] || { echo "nerika-cli lists $listed *.txt files, not $hidden" >&2; exit 1; }
 
-clear_hidden="'$cli' change --tree --clear H --yes '$tree' > /dev/null 2>&1"
+clear_hidden="XDG_STATE_HOME=/proc/nerika-not-kept '$cli' change --tree --clear H --yes '$tree' > /dev/null 2>&1"
 summary=$scratch/summary
 for cpus in "${cpu_sets[@]}"; do
   pin="taskset -c $cpus"
@@ -92,6 +95,8 @@ for cpus in "${cpu_sets[@]}"; do
   commands=(
     --prepare "$clear_hidden" --command-name "floor change" "$pin '$floor' change '$tree' > /dev/null"
     --prepare "$clear_hidden" --command-name "change --set H" "$pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
+    --prepare "$clear_hidden" --command-name "change --set H, not kept"
+    "XDG_STATE_HOME=/proc/nerika-not-kept $pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
   )
   if [ -n "$baseline" ]; then
     commands+=(--prepare "$clear_hidden" --command-name "baseline change --set H"
@@ -113,7 +118,8 @@ for cpus in "${cpu_sets[@]}"; do
          row("list --ext txt", "floor walk"); row("baseline list --ext txt", "floor walk")
          row("list --ext txt", "find -name '\''*.txt'\''")
          row("list --filter H", "floor filter"); row("baseline list --filter H", "floor filter")
-         row("change --set H", "floor change"); row("baseline change --set H", "floor change")
+         row("change --set H", "floor change"); row("change --set H, not kept", "floor change")
+         row("baseline change --set H", "floor change")
        }' "$csv" >> "$summary"
 done
 reset_tree

@@ -7,7 +7,7 @@
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "platform/JsonText.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "platform/Interruption.h"
 
 #ifndef _WIN32

@@ -21,7 +21,7 @@
 #include "cli/JournalingChangeRunHost.h"
 #include "platform/JsonText.h"
 #include "platform/NativeAbsolute.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "file_selection/GetSelectedFileModule.h"
 #include "file_selection/PathArray.h"
 #include "file_selection/PathArrayView.h"

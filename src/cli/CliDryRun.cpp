@@ -18,7 +18,7 @@
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "platform/JsonText.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 

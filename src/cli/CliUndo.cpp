@@ -17,7 +17,7 @@
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "platform/JsonText.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "platform/Failure.h"
 
 namespace nerika::cli {

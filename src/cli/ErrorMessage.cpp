@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "cli/CliTexts.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 namespace nerika::cli {
 

@@ -12,7 +12,7 @@
 #include "cli/CliTexts.h"
 #include "cli/ErrorMessage.h"
 #include "platform/NativeAbsolute.h"
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 #include "platform/Failure.h"
 
 namespace nerika::cli {

@@ -16,6 +16,7 @@
 #include "toolkit/PaletteColour.h"
 #include "toolkit/Twips.h"
 #include "toolkit/NativeString.h"
+#include "toolkit/ShownName.h"
 
 namespace nerika {
 
@@ -108,7 +109,7 @@ void Dialog::setEntries(PathArrayView paths)
     QStringList list;
     list.reserve(static_cast<qsizetype>(paths.size()));
     for (const std::string_view path : paths)
-        list.append(fromNative(std::string(path)));
+        list.append(shownName(std::string(path)));
     m_list1Model->setStringList(list);
 }
 

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "toolkit/CaptionFont.h"
+#include "toolkit/ComesBackWhenMinimised.h"
 #include "toolkit/DialogButton.h"
 #include "toolkit/EnterPressesButton.h"
 #include "toolkit/MessageBox.h"
@@ -47,6 +48,7 @@ void RunReport::createWindow()
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    ComesBackWhenMinimised::install(this);
     setModal(true);
     const qreal dpi = layoutDpi(this);
     resize(twipsToPixels(WidthTwips, dpi), twipsToPixels(HeightTwips, dpi));

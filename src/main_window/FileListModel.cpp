@@ -12,6 +12,7 @@
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
 #include "toolkit/NativeString.h"
+#include "toolkit/ShownName.h"
 
 namespace nerika {
 
@@ -21,7 +22,7 @@ namespace {
 // file each time; when they cannot be read, the reason instead.
 QString toolTipOf(const FileListModel::Entry& item)
 {
-    const QString name = fromNative(item.name);
+    const QString name = shownName(item.name);
     try {
         const std::uint32_t attributes = FileSystemService().getfile(item.fullPath).Attributes();
         return name + QStringLiteral("  ") + QString::fromLatin1(AttributeLetters::format(attributes).c_str());
@@ -49,7 +50,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     const Entry& item = m_entries[static_cast<std::size_t>(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return fromNative(item.name);
+        return shownName(item.name);
     case Qt::ToolTipRole:
         return toolTipOf(item);
     case FullPathRole:

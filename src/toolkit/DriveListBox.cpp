@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QSet>
 #include <QStorageInfo>
 #include <QStringList>
@@ -67,6 +68,30 @@ DriveListBox::DriveListBox(QWidget* parent)
     setEditable(false);
     setDriveList(systemDrives());
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::onIndexChanged);
+    watchMounts();
+}
+
+void DriveListBox::watchMounts()
+{
+#ifdef __linux__
+    // The kernel marks the open table exceptional whenever a mount comes or goes.
+    m_mountTable = new QFile(QStringLiteral("/proc/self/mountinfo"), this);
+    if (!m_mountTable->open(QIODevice::ReadOnly)) {
+        delete m_mountTable;
+        m_mountTable = nullptr;
+        return;
+    }
+    auto* notifier = new QSocketNotifier(m_mountTable->handle(), QSocketNotifier::Exception, this);
+    connect(notifier, &QSocketNotifier::activated, this, &DriveListBox::followMounts);
+#endif
+}
+
+void DriveListBox::followMounts()
+{
+    const std::string shown = drive();
+    setDriveList(systemDrives());
+    if (drive() != shown)
+        emit driveChanged();
 }
 
 std::vector<std::string> DriveListBox::systemDrives()

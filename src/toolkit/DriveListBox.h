@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 
+class QFile;
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace nerika {
 //
 // driveChanged is raised whenever the drive is set, by the user picking an
 // entry or by setDrive, also when setDrive is given the drive already shown.
+//
+// On Linux the list follows the mounts: when the table of mounts changes
+// (/proc/self/mountinfo), the list is made again; a shown drive that is gone
+// gives way to the first entry, and driveChanged is raised for it.
 class DriveListBox : public QComboBox {
     Q_OBJECT
 public:
@@ -45,8 +51,11 @@ signals:
 
 private:
     void onIndexChanged(int index);
+    void watchMounts();
+    void followMounts();
 
     bool m_settingFromCode = false;
+    QFile* m_mountTable = nullptr;
 };
 
 } // namespace nerika

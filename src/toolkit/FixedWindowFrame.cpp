@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "toolkit/ComesBackWhenMinimised.h"
 #include "toolkit/Twips.h"
 
 namespace nerika {
@@ -11,8 +12,10 @@ void setFixedWindowFrame(QWidget* window, Qt::WindowType kind, int clientWidthTw
 {
     window->setWindowFlags(kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                            | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    if (auto* dialog = qobject_cast<QDialog*>(window))
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
         dialog->setSizeGripEnabled(false);
+        ComesBackWhenMinimised::install(dialog);
+    }
     const qreal dpi = layoutDpi(window);
     window->setFixedSize(twipsToPixels(clientWidthTwips, dpi), twipsToPixels(clientHeightTwips, dpi));
 }

@@ -6,7 +6,9 @@
 
 namespace nerika {
 
-// A path or a name (the system's bytes) as the windows show it.
+// A path or a name (the system's bytes) as the windows show it: whole, with
+// control characters, bytes that are not UTF-8 and the backslash escaped as
+// the command line escapes them on a terminal (TerminalText).
 QString shownName(const std::string& native);
 
 } // namespace nerika

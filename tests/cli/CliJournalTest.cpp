@@ -625,6 +625,14 @@ TEST_F(CliKeptRunsTest, UndoLastTakesTheRunsBackNewestFirst)
     const CliResult none = cli({"undo", "--last"});
     EXPECT_EQ(none.exitCode, 1);
     EXPECT_EQ(none.err, "There is no run to undo.\n");
+    {
+        test::ScopedLocale japanese(test::JapaneseLocale);
+        const CliResult noneInJapanese = cli({"undo", "--last"});
+        EXPECT_EQ(noneInJapanese.exitCode, 1);
+        EXPECT_EQ(noneInJapanese.err, "元に戻す実行はありません。\n");
+        EXPECT_THAT(linesOf(cli({"undo", "--list"}).out),
+                    ElementsAre(HasSubstr(" 件  " + folder + "  （元に戻し済み）"), HasSubstr("  +R -A  1 件  ")));
+    }
 }
 
 TEST_F(CliKeptRunsTest, UndoTakesOneOfAJournalLastAndList)

@@ -396,7 +396,8 @@ TEST_F(Form1ChangeRunTest, CopyModeReachesADestinationWhoseNameIsNotUtf8)
     pressChangeToHide();
 
     EXPECT_EQ(answerer.messageTexts(), QStringList{});
-    EXPECT_EQ(shown.entries, natives({"dest\xff/src/a.txt"}));
+    // The byte that is not UTF-8 shows escaped, as the command line shows it.
+    EXPECT_EQ(shown.entries, QStringList{fromNative(tree.path("dest")) + QStringLiteral("\\377/src/a.txt")});
     EXPECT_EQ(hiddenFiles("dest\xff/src"), (std::set<std::string>{"a.txt"}));
     expectIdle();
 }

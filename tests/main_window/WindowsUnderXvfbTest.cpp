@@ -99,19 +99,26 @@ void showAndWait(QWidget& window)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 30000));
 }
 
+// The main window on a folder of one file, and its about box, both on the screen.
+Dialog1* showWindowAndAboutBox(Form1& form, const test::TempTree& tree)
+{
+    tree.addFile("a.txt");
+    EXPECT_TRUE(form.controls().Dir1->setPath(tree.root()));
+    form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form, 30000));
+    form.Label3_Click();
+    auto* about = form.findChild<Dialog1*>();
+    EXPECT_TRUE(about && QTest::qWaitForWindowExposed(about, 30000));
+    return about;
+}
+
 TEST(WindowsUnderXvfb, EachTitleBarShowsExactlyItsWindowsCaption)
 {
     test::TempTree tree;
-    tree.addFile("a.txt");
     Form1 form;
-    ASSERT_TRUE(form.controls().Dir1->setPath(tree.root()));
-    ASSERT_NO_FATAL_FAILURE(showAndWait(form));
-    EXPECT_EQ(titleBarText(&form), QStringLiteral("ネリカ"));
-
-    form.Label3_Click();
-    auto* about = form.findChild<Dialog1*>();
+    Dialog1* about = showWindowAndAboutBox(form, tree);
     ASSERT_NE(about, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(about, 30000));
+    EXPECT_EQ(titleBarText(&form), QStringLiteral("ネリカ"));
     EXPECT_EQ(titleBarText(about), QStringLiteral("バージョン情報"));
     about->close();
 
@@ -248,7 +255,7 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(answerer.messages().empty());
 }
 
-// Copy mode over 200,000 files, cancelled: while the copy is removed the bar
+// Copy mode over 60,000 files, cancelled: while the copy is removed the bar
 // shows the removal and is painted, the window answers the window manager's
 // pings (it handles its events throughout), and a click on "MyDocuments" made meanwhile has no effect, neither
 // then nor afterwards.
@@ -314,7 +321,8 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
     form.Command1_Click();
     const qint64 runEndedAt = recorder.now();
     ticks.stop();
-    ASSERT_TRUE(sinceTick.isValid()) << answerer.messageTexts().join(QLatin1Char('|')).toStdString();
+    ASSERT_TRUE(sinceTick.isValid()) << (answerer.messages().empty() ? std::string("no confirmation")
+                                                                     : answerer.messages().front().informativeText.toStdString());
     QTest::qWait(300); // whatever was left queued would be handled now
 
     EXPECT_EQ(answerer.messageTexts(), QStringList{QStringLiteral("処理を中止しました")});
@@ -330,6 +338,45 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
     EXPECT_EQ(ui.Dir1->path(), tree.path("big")) << "the click on MyDocuments was acted on";
     EXPECT_TRUE(ui.Check2->isChecked());
     EXPECT_TRUE(ui.Check5->isChecked());
+    EXPECT_EQ(answerer.unexpectedWindows(), 0);
+}
+
+// No window is offered maximise (none can be resized), and the
+// confirmation, minimised all the same (openbox offers minimise whatever the
+// hints say), comes back at once with the main window, which minimising it
+// took along: on a desktop without a task bar nothing else would bring them back.
+TEST(WindowsUnderXvfb, NoWindowIsOfferedMaximiseAndAMinimisedConfirmationComesBack)
+{
+    test::TempTree tree;
+    Form1 form;
+    Dialog1* about = showWindowAndAboutBox(form, tree);
+    ASSERT_NE(about, nullptr);
+    auto offered = [](const QWidget* window) {
+        return XvfbSession::output("xprop -id " + windowId(window) + " _NET_WM_ALLOWED_ACTIONS");
+    };
+    for (const QWidget* window : {static_cast<const QWidget*>(&form), static_cast<const QWidget*>(about)})
+        EXPECT_EQ(offered(window).find("MAXIMIZE"), std::string::npos) << offered(window);
+    about->close();
+
+    std::string confirmationOffers;
+    bool confirmationBack = false;
+    bool formBack = false;
+    ModalAnswerer answerer;
+    answerer.then([&](QWidget* window) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
+        confirmationOffers = offered(window);
+        XvfbSession::output("xdotool windowminimize " + windowId(window));
+        QTest::qWait(800);
+        confirmationBack = isMappedOnServer(window) && !window->isMinimized();
+        formBack = isMappedOnServer(&form) && !form.isMinimized();
+        test::clickButton(window, QStringLiteral("CancelButton"));
+    });
+    form.controls().List1->selectAll();
+    form.Command1_Click();
+
+    EXPECT_EQ(confirmationOffers.find("MAXIMIZE"), std::string::npos) << confirmationOffers;
+    EXPECT_TRUE(confirmationBack);
+    EXPECT_TRUE(formBack);
     EXPECT_EQ(answerer.unexpectedWindows(), 0);
 }
 

@@ -5,7 +5,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
@@ -15,6 +17,7 @@
 #include "toolkit/DirListBox.h"
 #include "toolkit/DriveListBox.h"
 #include "platform/NativePath.h"
+#include "support/LoopVolume.h"
 #include "support/TempTree.h"
 
 namespace nerika::test {
@@ -193,6 +196,32 @@ INSTANTIATE_TEST_SUITE_P(Windows, FolderListPathForm,
 #endif
 
 // ---------------------------------------------------------------- drive list
+
+// A volume mounted while the list shows comes into it, and goes again when
+// it is unmounted; a shown drive that goes gives way to the root, with the
+// drive list's change.
+TEST(DriveList, FollowsTheMounts)
+{
+    DriveListBox drives;
+    QSignalSpy changes(&drives, &DriveListBox::driveChanged);
+    auto listed = [&drives](const std::string& root) {
+        const std::vector<std::string> now = drives.drives();
+        return std::find(now.begin(), now.end(), root) != now.end();
+    };
+    std::string root;
+    {
+        auto volume = std::make_unique<LoopVolume>(16u << 20, 16u << 20);
+        if (!volume->mounted())
+            GTEST_SKIP() << volume->whyNot();
+        root = volume->root();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listed(root); }, 5000)) << root << " did not come into the list";
+        ASSERT_TRUE(drives.setDrive(root));
+        changes.clear();
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !listed(root); }, 5000)) << root << " stayed in the list";
+    EXPECT_EQ(drives.drive(), NativePath::defaultRoot());
+    EXPECT_EQ(changes.count(), 1);
+}
 
 TEST(DriveList, ListsTheRootFirst)
 {

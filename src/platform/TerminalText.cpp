@@ -1,8 +1,8 @@
-#include "cli/TerminalText.h"
+#include "platform/TerminalText.h"
 
 #include "platform/Utf8Text.h"
 
-namespace nerika::cli::TerminalText {
+namespace nerika::TerminalText {
 
 namespace {
 
@@ -77,4 +77,4 @@ std::string escaped(std::string_view name)
     return out;
 }
 
-} // namespace nerika::cli::TerminalText
+} // namespace nerika::TerminalText

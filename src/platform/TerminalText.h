@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace nerika::cli {
+namespace nerika {
 
 // Names as a terminal may show them. A name can hold anything but "/" and
 // NUL; written raw, an escape sequence in it would move the cursor, erase or
@@ -23,4 +23,4 @@ inline std::string shown(std::string_view name, bool terminal)
 }
 
 } // namespace TerminalText
-} // namespace nerika::cli
+} // namespace nerika
