@@ -30,7 +30,7 @@ Form1ChangeRunHost::~Form1ChangeRunHost()
 void Form1ChangeRunHost::showMessage(ChangeRunMessage::Kind kind, const Failure& reason)
 {
     // The reason names paths, which are the system's bytes.
-    nerika::showMessage(m_window, QString::fromUtf8(ChangeRunMessage::text(kind)), fromNative(reason.text()));
+    nerika::showMessage(m_window, QString::fromUtf8(ChangeRunMessage::text(kind)), fromNative(reason.text(Failure::japaneseWords())));
 }
 
 Dialog* Form1ChangeRunHost::confirmationOf(QWidget* window)
@@ -109,8 +109,8 @@ namespace {
 std::string reasonBeside(const std::string& file, const Failure& reason)
 {
     if (!reason.path().empty() && reason.path() != file)
-        return reason.text();
-    return reason.textAfterPath(Failure::englishWords());
+        return reason.text(Failure::japaneseWords());
+    return reason.textAfterPath(Failure::japaneseWords());
 }
 
 void showReport(QWidget* window, const QString& headline, const QString& counts,

@@ -31,7 +31,7 @@ namespace {
 std::string whyNotBack(const JournalUndo::Outcome& outcome)
 {
     if (outcome.failed)
-        return outcome.reason.textAfterPath(Failure::englishWords());
+        return outcome.reason.textAfterPath(Failure::japaneseWords());
     if (outcome.verdict == JournalUndo::Verdict::Replaced)
         return "実行のあとで別のファイルに置き換えられたため、元に戻しませんでした";
     return "実行のあとで変更されたため、元に戻しませんでした";
@@ -85,7 +85,7 @@ void Form1::undoLastRun()
         contents = ChangeJournal::read(last->path);
     } catch (const std::exception& error) {
         nerika::showMessage(this, QStringLiteral("前回の実行を元に戻せませんでした。"),
-                            fromNative(Failure::of(error).text()));
+                            fromNative(Failure::of(error).text(Failure::japaneseWords())));
         return;
     }
     const JournalUndo undo(std::move(contents.entries));

@@ -111,6 +111,9 @@ public:
     };
     static const Words EnglishWords;
     static const Words& englishWords() noexcept { return EnglishWords; }
+    // The window's words, and nerika-cli's in a Japanese run.
+    static const Words JapaneseWords;
+    static const Words& japaneseWords() noexcept { return JapaneseWords; }
 
     Failure() noexcept = default;
     // A failure that the system reported: its code (errno on POSIX,

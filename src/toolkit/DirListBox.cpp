@@ -96,7 +96,7 @@ bool DirListBox::setPath(const std::string& path)
         for (const Folder& subfolder : folder.subfolders())
             names.push_back(subfolder.Name());
     } catch (const std::exception& error) {
-        m_failure = Failure::ofFile(error, target).text();
+        m_failure = Failure::ofFile(error, target).text(Failure::japaneseWords());
         return false;
     }
     fill(ancestorsOf(target), names);

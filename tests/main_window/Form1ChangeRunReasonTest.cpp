@@ -125,7 +125,7 @@ const ReasonCase Cases[] = {
          return Form1ChangeRunReasonTest::copyInto(f, f.tree.path("src/sub"));
      },
      &Failure, [](const Form1ReasonFixture& f) { return f.tree.path("src/sub/src"); },
-     "the destination lies inside the folder to copy"},
+     "コピー先がコピーするフォルダーの中にあります"},
     {"DiskFullDuringTheCopy",
      [](Form1ReasonFixture& f, std::string& skip) {
          f.tree.addFile("src/one.bin", std::string(40 * 1024, '1'));
