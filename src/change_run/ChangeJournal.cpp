@@ -659,11 +659,11 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
                 break;
             case LineRead::Kind::Entry:
                 if (!isNormalAbsolute(read.entry.path)) {
-                    result.refused.push_back({number, std::move(read.entry.path),
-                                              "the path is not absolute, or holds \".\" or \"..\""});
+                    result.refused.push_back(
+                        {number, std::move(read.entry.path), Failure::Reason::PathNotAbsolute, {}, false});
                 } else if (!isInside(read.entry.path, start)) {
-                    result.refused.push_back({number, std::move(read.entry.path),
-                                              "the path lies outside the folder of its run (" + start + ")"});
+                    result.refused.push_back(
+                        {number, std::move(read.entry.path), Failure::Reason::PathOutsideRun, start, false});
                 } else {
                     read.entry.line = number;
                     read.entry.creationMask = creationMask;
@@ -684,12 +684,12 @@ ChangeJournal::Contents ChangeJournal::read(const std::string& path)
     // is cut off even when what was written of it reads (the end fell just
     // before the line end). Such a line is still followed when it reads: its
     // files read as before and are left alone.
-    constexpr const char* CutOff = "the last line is cut off (the run ended while writing it); its files were not changed";
     if (badLine != 0) {
         const bool cutOff = !badParses && !endsWithNewline;
-        result.refused.push_back({badLine, {}, cutOff ? CutOff : "the last line is not a line of a journal", cutOff});
+        result.refused.push_back(
+            {badLine, {}, cutOff ? Failure::Reason::LineCutOff : Failure::Reason::NotAJournalLine, {}, cutOff});
     } else if (!endsWithNewline && lastWritten != 0 && lastWritten == lines.size()) {
-        result.refused.push_back({lastWritten, {}, CutOff, true});
+        result.refused.push_back({lastWritten, {}, Failure::Reason::LineCutOff, {}, true});
     }
     return result;
 }

@@ -12,6 +12,7 @@
 
 #include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRecorder.h"
+#include "platform/Failure.h"
 #include "platform/FileState.h"
 
 namespace nerika {
@@ -64,7 +65,9 @@ public:
         std::size_t line = 0;
         // The path it names; empty when it names none.
         std::string path;
-        std::string reason;
+        // Why, with the reason's detail.
+        Failure::Reason reason = Failure::Reason::None;
+        std::string detail;
         // A last line cut off by a run that ended while writing it: its files
         // were never changed, so nothing of the run is left undone.
         bool cutOff = false;

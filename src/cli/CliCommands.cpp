@@ -201,7 +201,8 @@ int CliCommands::show(const CliOptions& options)
                 break;
         } catch (const std::exception& error) {
             m_console.out.flush();
-            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": " << TerminalText::shown(failureReason(Failure::of(error)), m_console.errorIsTerminal) << '\n';
+            m_console.err << TerminalText::shown(path, m_console.errorIsTerminal) << ": "
+                          << TerminalText::shown(failureReason(Failure::of(error)), m_console.errorIsTerminal) << '\n';
             exitCode = ExitFailure;
         }
     }
@@ -229,7 +230,9 @@ int CliCommands::finishOutput(int exitCode)
     }
     const std::string systemError =
         m_outputError != 0 ? std::system_category().message(m_outputError) : std::string(runTexts().writeError);
-    writeErrorMessage(m_console.err, runTexts().outputFailed, Failure(runTexts().standardOutput, Failure::Operation::Write, Failure::Reason::Described, systemError),
+    writeErrorMessage(m_console.err, runTexts().outputFailed,
+                      Failure(runTexts().standardOutput, Failure::Operation::Write, Failure::Reason::Described,
+                              systemError, m_outputError),
                       m_console.errorIsTerminal);
     return ExitFailure;
 }
@@ -257,7 +260,8 @@ bool CliCommands::destinationIsAFolder(const std::string& destination)
     if (!error)
         error = std::make_error_code(std::errc::not_a_directory);
     m_console.out.flush();
-    writeErrorMessage(m_console.err, runTexts().destinationRefused, Failure(destination, Failure::Operation::CopyInto, error.value(), error.message()),
+    writeErrorMessage(m_console.err, runTexts().destinationRefused,
+                      Failure(destination, Failure::Operation::CopyInto, error.value(), error.message()),
                       m_console.errorIsTerminal);
     return false;
 }

@@ -139,7 +139,9 @@ int CliUndo::run(const std::string& journalPath, bool* journalRead)
         m_console.err << TerminalText::shown(journalPath, terminal) << ": " << runTexts().lineRefused << ' ' << line.line << ": ";
         if (!line.path.empty())
             m_console.err << TerminalText::shown(line.path, terminal) << ": ";
-        m_console.err << TerminalText::shown(line.reason, terminal) << '\n';
+        m_console.err << TerminalText::shown(failureReason(Failure({}, Failure::Operation::None, line.reason, line.detail)),
+                                             terminal)
+                      << '\n';
     }
     const auto result = [&](const std::string& path, const char* kind, const std::string& reason) {
         if (!m_json)

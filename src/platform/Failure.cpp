@@ -86,6 +86,10 @@ constexpr std::string_view EnglishReasons[]{
     "it exists and is not a journal of nerika-cli",
     "it is a symbolic link",
     "the journal holds no header of a journal of nerika-cli",
+    "the last line is cut off (the run ended while writing it); its files were not changed",
+    "the last line is not a line of a journal",
+    "the path is not absolute, or holds \".\" or \"..\"",
+    "the path lies outside the folder of its run ({})",
     "{}",
 };
 

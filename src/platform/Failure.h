@@ -94,6 +94,10 @@ public:
         NotAJournal,
         JournalIsLink,
         NoJournalHeader,
+        LineCutOff,
+        NotAJournalLine,
+        PathNotAbsolute,
+        PathOutsideRun,
         Signal,
         Count
     };

@@ -55,7 +55,7 @@ TEST_P(JournalEnds, ALastLineWithoutItsLineEndIsNamedAsCutOff)
         ASSERT_EQ(contents.refused.size(), 1u);
         EXPECT_TRUE(contents.refused[0].cutOff);
         EXPECT_EQ(contents.refused[0].line, 3u);
-        EXPECT_NE(contents.refused[0].reason.find("cut off"), std::string::npos) << contents.refused[0].reason;
+        EXPECT_EQ(contents.refused[0].reason, Failure::Reason::LineCutOff);
     } else {
         EXPECT_TRUE(contents.refused.empty());
     }

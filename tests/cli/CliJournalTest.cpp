@@ -375,9 +375,9 @@ TEST_F(CliJournalTest, AJournalWhoseDiskFillsStopsTheRunAndStillUndoesIt)
     EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：" + std::to_string(changed) + "\n"));
     // A cut-off last line is named: its files were never changed.
     if (cutOff)
-        EXPECT_THAT(undo.err, HasSubstr("cut off"));
+        EXPECT_THAT(undo.err, HasSubstr("途中で切れています"));
     else
-        EXPECT_THAT(undo.err, Not(HasSubstr("cut off")));
+        EXPECT_THAT(undo.err, Not(HasSubstr("途中で切れています")));
     EXPECT_EQ(states(), before);
 }
 

@@ -696,8 +696,8 @@ const FaultRow Rows[] = {
      },
      under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), "", 1,
      {"変更したファイル数：2", "元に戻したファイル数：2", "戻さなかったファイル数：3",
-      "/outside/b.txt: the path lies outside the folder of its run",
-      "/tree/sub/../../outside/own.txt: the path is not absolute", "outside/deep/c.txt: the path is not absolute"}},
+      "/outside/b.txt: パスがその実行のフォルダー（",
+      "/tree/sub/../../outside/own.txt: パスが絶対パスでないか", "outside/deep/c.txt: パスが絶対パスでないか"}},
 
     // Files changed after the run, each in a way that the four bits alone do
     // not show: the write bits, the record's bytes beyond the four bits, and
@@ -1054,7 +1054,7 @@ const FaultRow SmallerRows[] = {
             return report;
         },
         under({inScratch("tree/sub")}), under({inScratch("j.jsonl")}), 1,
-        {"この行は戻しませんでした：行 4: the last line is not a line of a journal", "元に戻したファイル数：2",
+        {"この行は戻しませんでした：行 4: 最後の行はジャーナルの行ではありません", "元に戻したファイル数：2",
          "戻さなかったファイル数：1"}),
     smallFault(
         "PreviewAndUndoIntoAFullDevice",
