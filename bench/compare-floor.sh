@@ -95,7 +95,7 @@ for cpus in "${cpu_sets[@]}"; do
   commands=(
     --prepare "$clear_hidden" --command-name "floor change" "$pin '$floor' change '$tree' > /dev/null"
     --prepare "$clear_hidden" --command-name "change --set H" "$pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
-    --prepare "$clear_hidden" --command-name "change --set H, not kept"
+    --prepare "$clear_hidden" --command-name "change --set H not kept"
     "XDG_STATE_HOME=/proc/nerika-not-kept $pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
   )
   if [ -n "$baseline" ]; then
@@ -118,7 +118,7 @@ for cpus in "${cpu_sets[@]}"; do
          row("list --ext txt", "floor walk"); row("baseline list --ext txt", "floor walk")
          row("list --ext txt", "find -name '\''*.txt'\''")
          row("list --filter H", "floor filter"); row("baseline list --filter H", "floor filter")
-         row("change --set H", "floor change"); row("change --set H, not kept", "floor change")
+         row("change --set H", "floor change"); row("change --set H not kept", "floor change")
          row("baseline change --set H", "floor change")
        }' "$csv" >> "$summary"
 done
