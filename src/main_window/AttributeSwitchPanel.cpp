@@ -11,6 +11,9 @@ namespace nerika {
 namespace {
 
 constexpr int RowCount = 4;
+constexpr int SetLeftTwips = 120;
+constexpr int SetWidthTwips = 1455;
+constexpr int ClearLeftTwips = 1500;
 
 int partnerOf(int index)
 {
@@ -47,8 +50,8 @@ void AttributeSwitchPanel::createHeadings()
 void AttributeSwitchPanel::createSwitches()
 {
     const std::array<QString, RowCount> captions{
-        QStringLiteral("読み取り専用"), QStringLiteral("隠しファイル"),
-        QStringLiteral("アーカイブ"), QStringLiteral("システム")};
+        QStringLiteral("読み取り専用(&R)"), QStringLiteral("隠しファイル(&H)"),
+        QStringLiteral("アーカイブ(&A)"), QStringLiteral("システム(&S)")};
     const std::array<int, RowCount> setTops{390, 660, 915, 1200};
     const std::array<int, RowCount> clearTops{390, 660, 930, 1200};
     for (int i = 0; i < SwitchCount; ++i) {
@@ -58,9 +61,13 @@ void AttributeSwitchPanel::createSwitches()
         box->setObjectName(QStringLiteral("Check1_%1").arg(i));
         box->setFont(captionFont());
         if (setColumn)
-            placeTwips(box, 120, setTops[static_cast<std::size_t>(row)], 1455, 255);
+            placeTwips(box, SetLeftTwips, setTops[static_cast<std::size_t>(row)], SetWidthTwips, 255);
         else
-            placeTwips(box, 1500, clearTops[static_cast<std::size_t>(row)], 195, 255);
+            placeTwips(box, ClearLeftTwips, clearTops[static_cast<std::size_t>(row)], 195, 255);
+        // The clear switch of the row stands over the right end of the set
+        // switch: the caption ends before it.
+        if (setColumn)
+            box->setCaptionRightMargin(twipsToPixels(SetLeftTwips + SetWidthTwips - ClearLeftTwips, layoutDpi(box)));
         connect(box, &QCheckBox::toggled, this, [this, i] { Check1_Click(i); });
         m_switches[static_cast<std::size_t>(i)] = box;
     }

@@ -126,8 +126,8 @@ void Form1::createFileSelectionFrame()
     ui.List1->viewport()->installEventFilter(this);
     placeTwips(ui.List1, 1920, 300, 1725, 2220);
 
-    const std::array<QString, 3> captions{QStringLiteral("Desktop"), QStringLiteral("MyDocuments"),
-                                          QStringLiteral("ReLoad")};
+    const std::array<QString, 3> captions{QStringLiteral("&Desktop"), QStringLiteral("&MyDocuments"),
+                                          QStringLiteral("Re&Load")};
     const std::array<int, 3> lefts{60, 1260, 2460};
     for (std::size_t i = 0; i < captions.size(); ++i) {
         ui.Command2[i] = named(new QPushButton(captions[i], ui.Frame5), QStringLiteral("Command2_%1").arg(i));
@@ -160,10 +160,10 @@ void Form1::createFilterFrame()
         const char16_t* caption;
         int left, top, width, height;
     };
-    const std::array<Place, 4> boxes{{{u"読み取り専用", 120, 180, 1425, 195},
-                                      {u"隠しファイル", 120, 420, 1305, 195},
-                                      {u"アーカイブ", 1800, 180, 1635, 195},
-                                      {u"システム", 1800, 420, 1665, 195}}};
+    const std::array<Place, 4> boxes{{{u"読み取り専用(&O)", 120, 180, 1425, 195},
+                                      {u"隠しファイル(&I)", 120, 420, 1305, 195},
+                                      {u"アーカイブ(&V)", 1800, 180, 1635, 195},
+                                      {u"システム(&Y)", 1800, 420, 1665, 195}}};
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         const Place& place = boxes[i];
         ui.Check6[i] = named(new WrapCheckBox(QString::fromUtf16(place.caption), ui.Frame3),
@@ -186,10 +186,10 @@ void Form1::createChangeFrame()
     ui.Frame4 = makeFrame(this, QStringLiteral("Frame4"), QStringLiteral("属性変更ウィンドウ"), captionFont(9.0, true));
     placeTwips(ui.Frame4, 3810, 300, 1995, 3825);
 
-    ui.Check5 = named(new WrapCheckBox(QStringLiteral("選択中のフォルダ以下のすべてのファイルを変更する"), ui.Frame4),
+    ui.Check5 = named(new WrapCheckBox(QStringLiteral("選択中のフォルダ以下のすべてのファイルを変更する(&T)"), ui.Frame4),
                       QStringLiteral("Check5"));
     placeTwips(ui.Check5, 90, 180, 1875, 705);
-    ui.Check7 = named(new WrapCheckBox(QStringLiteral("元の属性をできるだけ保持する"), ui.Frame4),
+    ui.Check7 = named(new WrapCheckBox(QStringLiteral("元の属性をできるだけ保持する(&K)"), ui.Frame4),
                       QStringLiteral("Check7"));
     placeTwips(ui.Check7, 90, 810, 1815, 405);
     ui.Check7->setChecked(true);
@@ -203,7 +203,7 @@ void Form1::createChangeFrame()
     for (int i = 0; i < AttributeSwitchPanel::SwitchCount; ++i)
         ui.Check1[static_cast<std::size_t>(i)] = ui.Frame1->Check1(i);
 
-    ui.Command1 = named(new QPushButton(QStringLiteral("属性変更！"), ui.Frame4), QStringLiteral("Command1"));
+    ui.Command1 = named(new QPushButton(QStringLiteral("属性変更！(&C)"), ui.Frame4), QStringLiteral("Command1"));
     placeTwips(ui.Command1, 90, 3030, 1815, 735);
 }
 
@@ -226,7 +226,7 @@ void Form1::createCopyFrame()
     ui.Frame2 = makeFrame(this, QStringLiteral("Frame2"), QStringLiteral("ファイルコピーウィンドウ"), captionFont(9.0, true));
     placeTwips(ui.Frame2, 30, 4590, 5775, 765);
 
-    ui.Check2 = named(new WrapCheckBox(QStringLiteral("属性変更ファイルを任意の場所にコピーして変更する。"), ui.Frame2),
+    ui.Check2 = named(new WrapCheckBox(QStringLiteral("属性変更ファイルを任意の場所にコピーして変更する。(&W)"), ui.Frame2),
                       QStringLiteral("Check2"));
     placeTwips(ui.Check2, 90, 180, 5505, 255);
 
@@ -236,7 +236,7 @@ void Form1::createCopyFrame()
     setPaletteColour(ui.Text1, QPalette::Base, palette().color(QPalette::Active, QPalette::Midlight));
     placeTwips(ui.Text1, 90, 420, 5115, 255);
 
-    ui.Command3 = named(new QPushButton(QStringLiteral("･･･"), ui.Frame2), QStringLiteral("Command3"));
+    ui.Command3 = named(new QPushButton(QStringLiteral("･･･(&B)"), ui.Frame2), QStringLiteral("Command3"));
     placeTwips(ui.Command3, 5250, 450, 435, 225);
 
     setCopyModeColour(m_copyModeOff);
@@ -245,7 +245,8 @@ void Form1::createCopyFrame()
 // Tab goes through the window from top left to bottom right, one frame after
 // the other: the file selection (with its attribute filter and extension box),
 // the attribute change, then the copy; inside a frame row by row. Enter
-// presses the button that has the focus. Each button's caption fits it.
+// presses the button that has the focus. Each button's and check box's
+// caption fits it, with the access key that Alt and its letter press.
 void Form1::setKeyboardOrder()
 {
     const std::vector<QWidget*> order{
@@ -260,6 +261,11 @@ void Form1::setKeyboardOrder()
     for (QPushButton* button : {ui.Command2[0], ui.Command2[1], ui.Command2[2], ui.Command1, ui.Command3}) {
         EnterPressesButton::install(button);
         fitCaption(button);
+    }
+    for (QCheckBox* box : {ui.Check6[0], ui.Check6[1], ui.Check6[2], ui.Check6[3], ui.Check5, ui.Check7, ui.Check1[0],
+                           ui.Check1[1], ui.Check1[2], ui.Check1[3], ui.Check2}) {
+        if (auto* wrap = qobject_cast<WrapCheckBox*>(box))
+            fitCaption(wrap);
     }
 }
 

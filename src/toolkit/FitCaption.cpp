@@ -6,6 +6,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include "toolkit/AccessKeyCaption.h"
+#include "toolkit/WrapCheckBox.h"
+
 namespace nerika {
 
 namespace {
@@ -29,10 +32,22 @@ void fitCaption(QPushButton* button)
     font.setStretch(QFont::Unstretched);
     for (int stretch = QFont::Unstretched; stretch >= NarrowestStretch; --stretch) {
         font.setStretch(stretch);
-        if (QFontMetrics(font).horizontalAdvance(button->text()) <= room)
+        if (QFontMetrics(font).horizontalAdvance(shownCaption(button->text())) <= room)
             break;
     }
     button->setFont(font);
+}
+
+void fitCaption(WrapCheckBox* box)
+{
+    const int room = box->captionRect().height();
+    QFont font = box->font();
+    for (int stretch = QFont::Unstretched; stretch >= NarrowestStretch; --stretch) {
+        font.setStretch(stretch);
+        box->setFont(font);
+        if (box->captionLineCount() * QFontMetrics(font).height() <= room)
+            break;
+    }
 }
 
 } // namespace nerika

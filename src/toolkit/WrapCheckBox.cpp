@@ -4,10 +4,13 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <vector>
+
+#include "toolkit/AccessKeyCaption.h"
 
 namespace nerika {
 
@@ -65,14 +68,22 @@ QRect WrapCheckBox::captionRect() const
     const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
     QRect caption = rect();
     caption.setLeft(indicatorRect().right() + 1 + spacing);
+    caption.setRight(caption.right() - m_captionRightMargin);
     return caption;
+}
+
+void WrapCheckBox::setCaptionRightMargin(int pixels)
+{
+    m_captionRightMargin = qMax(0, pixels);
+    updateGeometry();
+    update();
 }
 
 int WrapCheckBox::captionLineCount() const
 {
     if (text().isEmpty())
         return 0;
-    QTextLayout layout(text(), font());
+    QTextLayout layout(shownCaption(text()), font());
     return static_cast<int>(layOut(layout, qMax(1, captionRect().width())).lines.size());
 }
 
@@ -83,7 +94,7 @@ QSize WrapCheckBox::sizeHint() const
     const int box = style()->pixelMetric(QStyle::PM_IndicatorWidth, &option, this);
     const int spacing = style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, &option, this);
     const QFontMetrics metrics(font());
-    const int textWidth = text().isEmpty() ? 0 : spacing + metrics.horizontalAdvance(text());
+    const int textWidth = text().isEmpty() ? 0 : spacing + metrics.horizontalAdvance(shownCaption(text()));
     return {box + textWidth, qMax(box, metrics.height())};
 }
 
@@ -105,7 +116,15 @@ void WrapCheckBox::paintEvent(QPaintEvent*)
     if (text().isEmpty())
         return;
     const QRect area = captionRect();
-    QTextLayout layout(text(), font());
+    QTextLayout layout(shownCaption(text()), font());
+    const int accessKey = accessKeyIndex(text());
+    if (accessKey >= 0 && style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) {
+        QTextLayout::FormatRange underline;
+        underline.start = accessKey;
+        underline.length = 1;
+        underline.format.setFontUnderline(true);
+        layout.setFormats({underline});
+    }
     const CaptionLines laidOut = layOut(layout, qMax(1, area.width()));
     const qreal top = area.top() + qMax<qreal>(0, (area.height() - laidOut.height) / 2);
     painter.setClipRect(area);

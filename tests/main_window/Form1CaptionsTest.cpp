@@ -20,6 +20,7 @@
 #include "main_window/Form1Fixture.h"
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
+#include "toolkit/AccessKeyCaption.h"
 #include "toolkit/CaptionFont.h"
 #include "toolkit/DirListBox.h"
 #include "toolkit/WrapCheckBox.h"
@@ -34,7 +35,7 @@ QRect captionRoom(const QAbstractButton* button)
         return wrap->captionRect();
     QStyleOptionButton option;
     option.initFrom(button);
-    option.text = button->text();
+    option.text = shownCaption(button->text());
     if (qobject_cast<const QPushButton*>(button))
         return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     if (qobject_cast<const QRadioButton*>(button))
@@ -52,20 +53,22 @@ TEST_F(Form1CaptionsTest, EveryButtonAndCheckBoxShowsItsWholeCaption)
         if (button->text().isEmpty())
             continue;
         ++checked;
-        const std::string name = button->objectName().toStdString() + " '" + button->text().toStdString() + "'";
+        // What the user reads: the caption without the mark of its access key.
+        const QString shown = shownCaption(button->text());
+        const std::string name = button->objectName().toStdString() + " '" + shown.toStdString() + "'";
         const QFontMetrics metrics(button->font());
         const QRect room = captionRoom(button);
         if (const auto* wrap = qobject_cast<const WrapCheckBox*>(button)) {
             // Wrapped in as many lines as it takes, all of them inside the box.
             EXPECT_LE(wrap->captionLineCount() * metrics.height(), room.height())
                 << name << ": " << wrap->captionLineCount() << " lines in " << room.height() << " px";
-            for (const QChar c : button->text())
+            for (const QChar c : shown)
                 EXPECT_LE(metrics.horizontalAdvance(c), room.width()) << name;
         } else {
-            EXPECT_LE(metrics.horizontalAdvance(button->text()), room.width())
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width())
                 << name << " in " << room.width() << " px";
             // The letters' ink, not the line's leading: 部分一致 stands in 180 twips.
-            EXPECT_LE(metrics.tightBoundingRect(button->text()).height(), button->height()) << name;
+            EXPECT_LE(metrics.tightBoundingRect(shown).height(), button->height()) << name;
         }
     }
     // The three buttons under the lists, 属性変更！, ･･･, the filter and
