@@ -68,6 +68,8 @@ bool keptLevel(std::size_t level, std::size_t depth)
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct Chain {
+    // The value of walkGeneration that what the chain keeps was walked under.
+    unsigned generation = 0;
     // The path of the folder reached last, as it was asked for (absolute
     // paths only); empty when that is not known.
     std::string reached;
@@ -146,7 +148,6 @@ std::atomic<unsigned> walkGeneration{1};
 struct Walks {
     std::array<Chain, 5> chains;
     int lastFamily = -1;
-    unsigned generation = 0;
 };
 
 thread_local Walks walks;
@@ -217,17 +218,25 @@ int openStep(int current, const std::string& name, bool repair, Failure::Operati
     fail(operation, std::string(pathSoFar), error);
 }
 
+// A chain walked under an older generation starts afresh at its own next
+// walk, not at the next walk of another purpose: a caller holds the folders
+// of both sides of a copy at once, and a forgetCaches on another thread
+// between its two walks must not close the first side's folder under it.
 Chain& chainFor(Purpose purpose)
 {
     const int family = familyOf(purpose);
-    const unsigned generation = walkGeneration.load(std::memory_order_acquire);
-    if (walks.lastFamily != family || walks.generation != generation) {
+    if (walks.lastFamily != family) {
         for (Chain& other : walks.chains)
             other.clear();
         walks.lastFamily = family;
-        walks.generation = generation;
     }
-    return walks.chains[static_cast<std::size_t>(purpose)];
+    Chain& chain = walks.chains[static_cast<std::size_t>(purpose)];
+    const unsigned generation = walkGeneration.load(std::memory_order_acquire);
+    if (chain.generation != generation) {
+        chain.clear();
+        chain.generation = generation;
+    }
+    return chain;
 }
 
 int walkChain(Chain& chain, std::string_view path, std::size_t count, const Components& parts,

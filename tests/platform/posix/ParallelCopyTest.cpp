@@ -376,5 +376,45 @@ TEST_P(ParallelCopyFault, EndsWithTheFailureOfOneThreadAndLeavesNoPart)
 
 INSTANTIATE_TEST_SUITE_P(Seam, ParallelCopyFault, testing::ValuesIn(FaultCases), test::CaseName());
 
+// Each time src/part is opened, the caches are forgotten, as when a volume is
+// mounted anywhere on the machine or another thread starts a run: a copy of a
+// file walks to its source folder afresh, and the caches are forgotten again
+// before it walks to its destination folder.
+int forgettingWhileInSourceFolder(int dirFd, const char* name, int flags, mode_t mode)
+{
+    const int fd = realSystemCalls().openat(dirFd, name, flags, mode);
+    if (fd >= 0 && (flags & O_DIRECTORY) != 0 && std::strcmp(name, "part") == 0
+        && endsWith(pathOfDescriptor(dirFd), "/src"))
+        FileSystemService::forgetCaches();
+    return fd;
+}
+
+class CopyWhileCachesAreForgotten : public testing::TestWithParam<unsigned> {};
+
+TEST_P(CopyWhileCachesAreForgotten, CopiesEveryFileFromTheFolderItWalkedTo)
+{
+    constexpr int Files = 12;
+    TempTree tree;
+    for (int i = 0; i < Files; ++i)
+        tree.addFile("src/part/f" + std::to_string(i) + ".txt", std::string(static_cast<std::size_t>(i + 1), 'p'));
+    tree.addFolder("dest");
+    Copied copied;
+    {
+        const ScopedSystemCall forgetting(&SystemCalls::openat, forgettingWhileInSourceFolder);
+        copied = copy(tree, GetParam());
+    }
+    ASSERT_FALSE(copied.failure) << copied.failure->what();
+    EXPECT_EQ(copied.filesCounted, Files);
+    for (int i = 0; i < Files; ++i) {
+        const std::string name = "part/f" + std::to_string(i) + ".txt";
+        std::ifstream file(tree.path("dest/" + name));
+        const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(content, std::string(static_cast<std::size_t>(i + 1), 'p')) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Threads, CopyWhileCachesAreForgotten, testing::Values(1u, 4u),
+                         [](const testing::TestParamInfo<unsigned>& param) { return std::to_string(param.param) + "Threads"; });
+
 } // namespace
 } // namespace nerika
