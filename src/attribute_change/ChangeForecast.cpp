@@ -18,8 +18,8 @@ ChangeForecast ChangeForecast::of(FileAttributeHandle& file, const AttributeChan
     const std::uint32_t word = file.read();
     forecast.before = word & AttributeBits::All;
     forecast.after = change.after(forecast.before);
-    if (const char* why = file.refusal((word & ~AttributeBits::All) | forecast.after))
-        forecast.refusal = Failure(file.path(), Failure::Operation::ChangeAttributes, Failure::Reason::Described, why, ENOTSUP);
+    if (const Failure::Reason why = file.refusal((word & ~AttributeBits::All) | forecast.after); why != Failure::Reason::None)
+        forecast.refusal = Failure(file.path(), Failure::Operation::ChangeAttributes, why, std::string(), ENOTSUP);
     return forecast;
 }
 

@@ -86,7 +86,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
             line += ", \"attributes\": \"" + AttributeLetters::format(before) + "\", \"after\": \""
                 + AttributeLetters::format(after) + "\", \"changes\": " + (after == before ? "false" : "true");
             if (refusal)
-                line += ", \"fails\": true, \"reason\": " + JsonText::quoted(refusal->text());
+                line += ", \"fails\": true, \"reason\": " + JsonText::quoted(failureText(*refusal));
             if (withoutSystem)
                 line += ", \"copied_without_system\": true";
             out << line << "}\n";
@@ -95,7 +95,7 @@ int CliDryRun::run(const CliOptions& options, const PathArray& targets)
                 << TerminalText::shown(path, m_console.outputIsTerminal) << '\n';
             if (refusal) {
                 out.flush();
-                m_console.err << TerminalText::shown(refusal->text(), m_console.errorIsTerminal) << '\n';
+                m_console.err << TerminalText::shown(failureText(*refusal), m_console.errorIsTerminal) << '\n';
             }
             if (withoutSystem) {
                 out.flush();

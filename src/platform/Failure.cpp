@@ -91,6 +91,21 @@ constexpr std::string_view EnglishReasons[]{
     "the path is not absolute, or holds \".\" or \"..\"",
     "the path lies outside the folder of its run ({})",
     "{}",
+    "this file system cannot keep the read-only attribute",
+    "this file system cannot keep the hidden attribute",
+    "this file system cannot keep the system attribute",
+    "this file system cannot keep the archive attribute",
+    "with the system attribute ntfs-3g would show this empty file as a FIFO",
+    "with the system attribute ntfs-3g would show this 1-byte file as a socket",
+    "with the system attribute ntfs-3g would show this file as a device",
+    "with the system attribute ntfs-3g would show this file as a symbolic link",
+    "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file",
+    "this volume did not keep the read-only attribute",
+    "this volume did not keep the hidden attribute",
+    "this volume did not keep the system attribute",
+    "this volume did not keep the archive attribute",
+    "this volume did not keep the attribute record as it was written",
+    "this volume shows the file as something else than a file",
 };
 
 static_assert(std::size(EnglishOperations) == static_cast<std::size_t>(Operation::Count));
@@ -140,6 +155,17 @@ Failure::Failure(std::string path, Operation operation, Reason reason, std::stri
     word();
 }
 
+Failure::Failure(std::string path, Operation operation, Reason reason, Reason cause, std::string detail, int errorCode)
+    : m_path(std::move(path))
+    , m_operation(operation)
+    , m_reason(reason)
+    , m_cause(cause)
+    , m_detail(std::move(detail))
+    , m_errorCode(errorCode)
+{
+    word();
+}
+
 void Failure::word()
 {
     m_what = text();
@@ -154,6 +180,8 @@ std::string Failure::reasonText(const Words& words) const
 {
     if (m_reason == Reason::None)
         return {};
+    if (m_cause != Reason::None)
+        return filled(words.reason(m_reason), filled(words.reason(m_cause), m_detail));
     return filled(words.reason(m_reason), m_detail);
 }
 

@@ -56,7 +56,9 @@ public:
     // Why it failed. System is the system's error (its code in errorCode(),
     // its text, in the locale of the run, in detail()); Described is a text of
     // this program's own that has no kind (in detail()). Others are fixed,
-    // some with one blank that detail() fills.
+    // some with one blank that detail() fills: WrittenPutBack's and
+    // WrittenNotPutBack's blank is the reason of the step that failed, its
+    // kind in cause().
     enum class Reason : unsigned char {
         None,
         System,
@@ -99,6 +101,21 @@ public:
         PathNotAbsolute,
         PathOutsideRun,
         Signal,
+        CannotKeepReadOnly,
+        CannotKeepHidden,
+        CannotKeepSystem,
+        CannotKeepArchive,
+        ShownAsFifo,
+        ShownAsSocket,
+        ShownAsDevice,
+        ShownAsSymbolicLink,
+        FirstBytesUnread,
+        NotKeptReadOnly,
+        NotKeptHidden,
+        NotKeptSystem,
+        NotKeptArchive,
+        NotKeptRecord,
+        ShownAsOther,
         Count
     };
 
@@ -122,10 +139,16 @@ public:
     // A failure of this program's own finding, with the reason's blank (or a
     // Described reason's text) and a system code where one applies.
     Failure(std::string path, Operation operation, Reason reason, std::string detail = {}, int errorCode = 0);
+    // A failure whose reason's blank is the reason `cause` (with its own
+    // detail), as WrittenPutBack's is.
+    Failure(std::string path, Operation operation, Reason reason, Reason cause, std::string detail = {},
+            int errorCode = 0);
 
     const std::string& path() const noexcept { return m_path; }
     Operation operation() const noexcept { return m_operation; }
     Reason reason() const noexcept { return m_reason; }
+    // The reason that fills the reason's blank; None where detail() fills it.
+    Reason cause() const noexcept { return m_cause; }
     const std::string& detail() const noexcept { return m_detail; }
     // 0 when the failure has no system code.
     int errorCode() const noexcept { return m_errorCode; }
@@ -160,7 +183,7 @@ public:
     friend bool operator==(const Failure& a, const Failure& b) noexcept
     {
         return a.m_path == b.m_path && a.m_operation == b.m_operation && a.m_reason == b.m_reason
-            && a.m_detail == b.m_detail && a.m_errorCode == b.m_errorCode && a.m_keptAt == b.m_keptAt;
+            && a.m_cause == b.m_cause && a.m_detail == b.m_detail && a.m_errorCode == b.m_errorCode && a.m_keptAt == b.m_keptAt;
     }
 
     // Its English text, as text() gives it.
@@ -173,6 +196,7 @@ private:
     std::string m_path;
     Operation m_operation = Operation::None;
     Reason m_reason = Reason::None;
+    Reason m_cause = Reason::None;
     std::string m_detail;
     int m_errorCode = 0;
     std::string m_keptAt;

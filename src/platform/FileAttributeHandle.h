@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/FileState.h"
 
 namespace nerika {
@@ -72,8 +73,8 @@ public:
     // Why the file's volume cannot keep the four bits of `attributes` on
     // this file as it is now: a bit that its store cannot hold, or a bit
     // that would make the file something other than a regular file.
-    // nullptr when it can.
-    const char* refusal(std::uint32_t attributes);
+    // Failure::Reason::None when it can.
+    Failure::Reason refusal(std::uint32_t attributes);
     // Whether write() of `attributes` would write anything: the word
     // differs, or read-only is asked for and the file's two places of it
     // disagree.

@@ -178,13 +178,17 @@ struct IgnoringCase {
     const char* failure;
     // The record that the file holds afterwards (none when empty).
     const char* recordAfter;
+    // The reason in the window's words.
+    const char* japanese = nullptr;
 };
 
 const IgnoringCase IgnoringCases[] = {
     {"SetR", {"SetR", Bits::ReadOnly, 0},
-     "this volume did not keep the read-only attribute; what was written to the file was put back", ""},
+     "this volume did not keep the read-only attribute; what was written to the file was put back", "",
+     "このボリュームは読み取り専用属性を保ちませんでした（書き込んだ内容は元に戻しました）"},
     {"SetRH", {"SetRH", Bits::ReadOnly | Bits::Hidden, 0},
-     "this volume did not keep the read-only attribute; what was written to the file was put back", ""},
+     "this volume did not keep the read-only attribute; what was written to the file was put back", "",
+     "このボリュームは読み取り専用属性を保ちませんでした（書き込んだ内容は元に戻しました）"},
     {"SetH", {"SetH", Bits::Hidden, 0}, nullptr, "0x2"},
 };
 
@@ -208,8 +212,10 @@ TEST_P(ChmodIgnoringVolume, ABitThatDidNotStickFailsAndIsPutBack)
     Failure failure;
     const bool changed = ChangeFileAttributes(path, {c.asked.on, c.asked.off, c.asked.keep}, failure);
     EXPECT_EQ(changed, c.failure == nullptr) << failure.text();
-    if (c.failure)
+    if (c.failure) {
         EXPECT_EQ(failure.systemError(), c.failure);
+        EXPECT_EQ(failure.reasonText(Failure::japaneseWords()), c.japanese);
+    }
     // The folder under the mount is the judge: what the volume really holds.
     const std::string under = mount.under + "/f.txt";
     EXPECT_EQ(modeOf(under) & 07777, 0644u);

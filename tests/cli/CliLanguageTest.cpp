@@ -3,11 +3,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "support/ProgramRun.h"
 #include "CliRunner.h"
@@ -95,6 +101,9 @@ struct SpokenCase {
     std::vector<std::string> japanese;
     // Which stream the lines are read from.
     bool fromStandardError = false;
+    // Whether "@/r" is a ramfs holding b.txt: a volume without user extended
+    // attributes, whose store keeps read-only alone.
+    bool onRamfs = false;
 
     friend void PrintTo(const SpokenCase& c, std::ostream* out) { *out << c.name; }
 };
@@ -108,17 +117,51 @@ bool isAscii(const std::string& text)
     return true;
 }
 
+// A ramfs mounted over `folder` while it lives.
+class ScopedRamfs {
+public:
+    explicit ScopedRamfs(const std::string& folder) : m_folder(folder)
+    {
+        m_mounted = ::mount("none", folder.c_str(), "ramfs", 0, "mode=0755") == 0;
+        m_error = errno;
+    }
+    ~ScopedRamfs()
+    {
+        if (m_mounted)
+            ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    ScopedRamfs(const ScopedRamfs&) = delete;
+    ScopedRamfs& operator=(const ScopedRamfs&) = delete;
+
+    bool mounted() const noexcept { return m_mounted; }
+    int error() const noexcept { return m_error; }
+
+private:
+    std::string m_folder;
+    bool m_mounted = false;
+    int m_error = 0;
+};
+
 class CliSpokenTest : public testing::TestWithParam<SpokenCase> {};
 
 TEST_P(CliSpokenTest, EveryLineOfARunIsInItsLanguage)
 {
     const SpokenCase& c = GetParam();
+    if (c.onRamfs && ::geteuid() != 0)
+        GTEST_SKIP() << "mounting a ramfs needs root";
     for (const bool japanese : {false, true}) {
         SCOPED_TRACE(japanese ? "Japanese" : "English");
         TempTree tree;
         const std::string a = tree.addFile("a.txt", "alpha");
         FileSystemService().getfile(a).setAttributes(AttributeBits::Archive);
         tree.addFolder("d");
+        std::optional<ScopedRamfs> ramfs;
+        if (c.onRamfs) {
+            ramfs.emplace(tree.addFolder("r"));
+            if (!ramfs->mounted())
+                GTEST_SKIP() << "no ramfs here: " << std::strerror(ramfs->error());
+            std::ofstream(tree.path("r/b.txt")) << "beta";
+        }
         std::vector<std::string> arguments;
         for (const std::string& argument : c.arguments)
             arguments.push_back(withRoot(argument, tree.root()));
@@ -196,6 +239,24 @@ INSTANTIATE_TEST_SUITE_P(
                    1,
                    {"@/d: is a folder"},
                    {"@/d: フォルダーです"},
+                   true},
+        // A bit that the volume's store cannot keep, refused by the run and
+        // foretold by the dry run.
+        SpokenCase{"ReasonOfABitTheVolumeCannotKeep",
+                   {"change", "--yes", "--set", "H", "@/r"},
+                   1,
+                   {"@/r/b.txt", "Files: 1", "*Check: every file in the list will be changed!",
+                    "@/r/b.txt: cannot change the attributes of: this file system cannot keep the hidden attribute"},
+                   {"@/r/b.txt", "ファイル数：1", "*要確認：リストのファイルすべてが変更対象です！",
+                    "@/r/b.txt: 属性を変更できません: このファイルシステムは隠しファイル属性を保てません"},
+                   true,
+                   true},
+        SpokenCase{"ForetoldReasonOfABitTheVolumeCannotKeep",
+                   {"change", "--dry-run", "--set", "S", "@/r"},
+                   1,
+                   {"@/r/b.txt: cannot change the attributes of: this file system cannot keep the system attribute"},
+                   {"@/r/b.txt: 属性を変更できません: このファイルシステムはシステム属性を保てません"},
+                   true,
                    true},
         SpokenCase{"UnexpectedArgument",
                    {"list", "--bogus", "@"},

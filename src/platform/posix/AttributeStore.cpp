@@ -363,16 +363,16 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
         if (after == word)
             return;
         if (kind == StoreKind::Ntfs && interixMatters(word, after) && showsInterixFiles(file))
-            if (const char* why = interixRefusal(after, size, head))
-                throw Failure(path, operation, Failure::Reason::Described, why, ENOTSUP);
+            if (const Failure::Reason why = interixRefusal(after, size, head); why != Failure::Reason::None)
+                throw Failure(path, operation, why, std::string(), ENOTSUP);
         writeVolumeWord(kind, file, after, operation, path);
         return;
     }
     bool kept = true;
     const std::optional<DosAttributeRecord> record = recordOfFile(file, kept, operation, path);
     const DosRecordChange change = planDosRecordChange(record, kept, mode, bits);
-    if (change.refusal)
-        throw Failure(path, operation, Failure::Reason::Described, change.refusal, ENOTSUP);
+    if (change.refusal != Failure::Reason::None)
+        throw Failure(path, operation, change.refusal, std::string(), ENOTSUP);
     if (change.record) {
         const std::string bytes = change.record->serialize();
         if (setNamed(file, RecordName, bytes.data(), bytes.size()) != 0)
@@ -401,18 +401,18 @@ std::uint32_t withFourBits(std::uint32_t word, std::uint32_t bits) noexcept
     return (word & ~AttributeBits::All) | (bits & AttributeBits::All);
 }
 
-const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept
+Failure::Reason cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept
 {
     const std::uint32_t lost = (before ^ after) & AttributeBits::All & ~keepable;
     if (lost & AttributeBits::ReadOnly)
-        return "this file system cannot keep the read-only attribute";
+        return Failure::Reason::CannotKeepReadOnly;
     if (lost & AttributeBits::Hidden)
-        return "this file system cannot keep the hidden attribute";
+        return Failure::Reason::CannotKeepHidden;
     if (lost & AttributeBits::System)
-        return "this file system cannot keep the system attribute";
+        return Failure::Reason::CannotKeepSystem;
     if (lost & AttributeBits::Archive)
-        return "this file system cannot keep the archive attribute";
-    return nullptr;
+        return Failure::Reason::CannotKeepArchive;
+    return Failure::Reason::None;
 }
 
 std::optional<CopyReport::Special> interixSpecial(std::uint32_t word, long long size, std::string_view head) noexcept
@@ -433,22 +433,22 @@ std::optional<CopyReport::Special> interixSpecial(std::uint32_t word, long long 
     return std::nullopt;
 }
 
-const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
+Failure::Reason interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept
 {
     const std::optional<CopyReport::Special> special = interixSpecial(word, size, head);
     if (!special)
-        return nullptr;
+        return Failure::Reason::None;
     switch (*special) {
     case CopyReport::Special::Fifo:
-        return "with the system attribute ntfs-3g would show this empty file as a FIFO";
+        return Failure::Reason::ShownAsFifo;
     case CopyReport::Special::Socket:
-        return "with the system attribute ntfs-3g would show this 1-byte file as a socket";
+        return Failure::Reason::ShownAsSocket;
     case CopyReport::Special::Device:
-        return "with the system attribute ntfs-3g would show this file as a device";
+        return Failure::Reason::ShownAsDevice;
     case CopyReport::Special::SymbolicLink:
-        return "with the system attribute ntfs-3g would show this file as a symbolic link";
+        return Failure::Reason::ShownAsSymbolicLink;
     }
-    return nullptr;
+    return Failure::Reason::None;
 }
 
 bool interixMatters(std::uint32_t before, std::uint32_t after) noexcept
@@ -528,7 +528,7 @@ DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& rec
     if (!recordsKept) {
         // Read-only alone can be kept, as the permission.
         change.refusal = cannotKeepReason(before, withFourBits(before, requested), AttributeBits::ReadOnly);
-        if (change.refusal)
+        if (change.refusal != Failure::Reason::None)
             change.permission = PermissionChange::None;
         return change;
     }

@@ -100,11 +100,11 @@ std::uint32_t withFourBits(std::uint32_t word, std::uint32_t bits) noexcept;
 inline constexpr std::uint32_t NtfsNormal = 0x80;
 
 // The reason that a change from `before` to `after` cannot be kept by a
-// volume that keeps only `keepable` of the four bits: "this file system
-// cannot keep the hidden attribute" for the first bit (read-only, hidden,
-// system, archive) that would change and cannot be kept; nothing when the
+// volume that keeps only `keepable` of the four bits: CannotKeepHidden for
+// the hidden attribute, and so on, for the first bit (read-only, hidden,
+// system, archive) that would change and cannot be kept; None when the
 // volume keeps every bit that changes.
-const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept;
+Failure::Reason cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uint32_t keepable) noexcept;
 
 // ntfs-3g shows a regular file whose word has the system attribute as one of
 // Interix's special files when its size and first bytes say so (ntfs-3g's
@@ -113,9 +113,9 @@ const char* cannotKeepReason(std::uint32_t before, std::uint32_t after, std::uin
 // of 24 bytes beginning "IntxCHR\0" or "IntxBLK\0" as a device, and one of 9
 // to 8,200 bytes beginning "IntxLNK\1" as a symbolic link. The reason that a
 // file of `size` bytes beginning with `head` (its first bytes, up to 8) is
-// not to be given the word `word` on such a volume, or nothing.
+// not to be given the word `word` on such a volume, or None.
 inline constexpr std::size_t InterixHeadSize = 8;
-const char* interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept;
+Failure::Reason interixRefusal(std::uint32_t word, long long size, std::string_view head) noexcept;
 // What such a file would be shown as, or nothing.
 std::optional<CopyReport::Special> interixSpecial(std::uint32_t word, long long size, std::string_view head) noexcept;
 // Whether a file whose word goes from `before` to `after` needs its size and
@@ -180,7 +180,7 @@ struct DosRecordChange {
     std::optional<DosAttributeRecord> record;
     PermissionChange permission = PermissionChange::None;
     // Why the change cannot be made (nothing is to be written then).
-    const char* refusal = nullptr;
+    Failure::Reason refusal = Failure::Reason::None;
 };
 
 // What storing the four bits of `requested` takes on a file with `record`

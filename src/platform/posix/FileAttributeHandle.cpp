@@ -40,20 +40,20 @@ struct FileAttributeHandle::State {
     }
     int removeRecord() { return removeNamed(storeFileOf(file), RecordName); }
     // Why the word `after` would make this regular file of an ntfs-3g
-    // volume something else (see interixRefusal), or nothing.
-    const char* interixRefusal(std::uint32_t before, std::uint32_t after)
+    // volume something else (see interixRefusal), or None.
+    Failure::Reason interixRefusal(std::uint32_t before, std::uint32_t after)
     {
         if (!interixMatters(before, after) || !showsInterixFiles(storeFileOf(file)))
-            return nullptr;
+            return Failure::Reason::None;
         const long long size = file.status.st_size;
         char head[InterixHeadSize] = {};
         std::size_t headLength = 0;
         if (size >= static_cast<long long>(InterixHeadSize)) {
             if (file.pathOnly || systemCalls().lseek(file.fd.get(), 0, SEEK_SET) != 0)
-                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+                return Failure::Reason::FirstBytesUnread;
             const ssize_t length = systemCalls().read(file.fd.get(), head, sizeof head);
             if (length < 0)
-                return "cannot read the file's first bytes to tell whether ntfs-3g would show it as a special file";
+                return Failure::Reason::FirstBytesUnread;
             headLength = static_cast<std::size_t>(length);
         }
         return posix::interixRefusal(after, size, std::string_view(head, headLength));
@@ -278,7 +278,7 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     }
     const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
                                         readOnly, storeFileOf(s.file));
-    if (plan.change.refusal)
+    if (plan.change.refusal != Failure::Reason::None)
         return after;
     std::optional<DosAttributeRecord> record = read.record;
     if (plan.change.record) {
@@ -299,7 +299,7 @@ std::uint32_t FileAttributeHandle::creationMask()
     return posix::creationMask();
 }
 
-const char* FileAttributeHandle::refusal(std::uint32_t attributes)
+Failure::Reason FileAttributeHandle::refusal(std::uint32_t attributes)
 {
     const std::uint32_t before = read();
     State& s = *m_state;
@@ -312,7 +312,7 @@ const char* FileAttributeHandle::refusal(std::uint32_t attributes)
     case StoreKind::SmbMount:
         break;
     }
-    return nullptr;
+    return Failure::Reason::None;
 }
 
 bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
@@ -322,7 +322,7 @@ bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly
     if (s.kind != StoreKind::DosRecord)
         return withFourBits(s.volumeWord, attributes) != s.volumeWord;
     const PlannedWrite plan = s.plan(attributes, readOnly);
-    return plan.change.refusal || plan.change.record || plan.wanted != s.mode;
+    return plan.change.refusal != Failure::Reason::None || plan.change.record || plan.wanted != s.mode;
 }
 
 namespace {
@@ -337,27 +337,29 @@ bool readsBack() noexcept
 
 // The reason for the first of the four bits that the volume holds otherwise
 // than it was written.
-const char* notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
+Failure::Reason notKeptReason(std::uint32_t written, std::uint32_t kept) noexcept
 {
     const std::uint32_t lost = (written ^ kept) & AttributeBits::All;
     if (lost & AttributeBits::ReadOnly)
-        return "this volume did not keep the read-only attribute";
+        return Failure::Reason::NotKeptReadOnly;
     if (lost & AttributeBits::Hidden)
-        return "this volume did not keep the hidden attribute";
+        return Failure::Reason::NotKeptHidden;
     if (lost & AttributeBits::System)
-        return "this volume did not keep the system attribute";
+        return Failure::Reason::NotKeptSystem;
     if (lost & AttributeBits::Archive)
-        return "this volume did not keep the archive attribute";
-    return "this volume did not keep the attribute record as it was written";
+        return Failure::Reason::NotKeptArchive;
+    return Failure::Reason::NotKeptRecord;
 }
 
 // The failure of a step after another took (`error` the system's, or 0 with
-// the program's own `what`), saying whether what was written to the file was
-// put back.
-[[noreturn]] void failPuttingBack(const std::string& path, int error, const char* what, bool putBack)
+// the program's own reason `what`), saying whether what was written to the
+// file was put back.
+[[noreturn]] void failPuttingBack(const std::string& path, int error, Failure::Reason what, bool putBack)
 {
-    throw Failure(path, ChangeOperation, putBack ? Failure::Reason::WrittenPutBack : Failure::Reason::WrittenNotPutBack,
-                  error != 0 ? std::strerror(error) : what, error);
+    const Failure::Reason reason = putBack ? Failure::Reason::WrittenPutBack : Failure::Reason::WrittenNotPutBack;
+    if (error != 0)
+        throw Failure(path, ChangeOperation, reason, Failure::Reason::System, std::strerror(error), error);
+    throw Failure(path, ChangeOperation, reason, what);
 }
 
 } // namespace
@@ -373,8 +375,8 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         if (word == s.volumeWord)
             return;
         if (s.kind == StoreKind::Ntfs)
-            if (const char* why = s.interixRefusal(before, word))
-                throw Failure(m_path, ChangeOperation, Failure::Reason::Described, why, ENOTSUP);
+            if (const Failure::Reason why = s.interixRefusal(before, word); why != Failure::Reason::None)
+                throw Failure(m_path, ChangeOperation, why, std::string(), ENOTSUP);
         const StoreFile file = storeFileOf(s.file);
         writeVolumeWord(s.kind, file, word, ChangeOperation, m_path);
         if (readsBack()) {
@@ -392,8 +394,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
                     putBack = false;
                 }
                 failPuttingBack(m_path, 0,
-                                S_ISREG(now.st_mode) ? notKeptReason(word, kept)
-                                                     : "this volume shows the file as something else than a file",
+                                S_ISREG(now.st_mode) ? notKeptReason(word, kept) : Failure::Reason::ShownAsOther,
                                 putBack);
             }
         }
@@ -405,8 +406,8 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     PlannedWrite plan = s.plan(attributes, readOnly);
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
-    if (change.refusal)
-        throw Failure(m_path, ChangeOperation, Failure::Reason::Described, change.refusal, ENOTSUP);
+    if (change.refusal != Failure::Reason::None)
+        throw Failure(m_path, ChangeOperation, change.refusal, std::string(), ENOTSUP);
     const bool writeRecord = change.record.has_value();
 
     const mode_t original = s.mode;
@@ -440,7 +441,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         current = original | S_IWUSR;
         if (s.setRecord(bytes) != 0) {
             error = errno;
-            failPuttingBack(m_path, error, nullptr, putBack());
+            failPuttingBack(m_path, error, Failure::Reason::None, putBack());
         }
     }
     recordWritten = writeRecord;
@@ -451,7 +452,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
             const int error = errno;
             if (!recordWritten && current == original)
                 fail(ChangeOperation, m_path, error);
-            failPuttingBack(m_path, error, nullptr, putBack());
+            failPuttingBack(m_path, error, Failure::Reason::None, putBack());
         }
         current = wanted;
     }
@@ -462,9 +463,9 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         now.st_mode = wanted;
         if (wanted != original && systemCalls().fstat(s.file.fd.get(), &now) != 0)
             fail(ChangeOperation, m_path, errno);
-        const char* lost = nullptr;
+        Failure::Reason lost = Failure::Reason::None;
         if ((now.st_mode & 0222) != (wanted & 0222)) {
-            lost = "this volume did not keep the read-only attribute";
+            lost = Failure::Reason::NotKeptReadOnly;
         } else if (writeRecord) {
             std::string kept;
             if (readRecordOf(s.file, kept) < 0 || kept != bytes) {
@@ -472,7 +473,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
                 lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
             }
         }
-        if (lost) {
+        if (lost != Failure::Reason::None) {
             s.known = false;
             failPuttingBack(m_path, 0, lost, putBack());
         }

@@ -67,7 +67,7 @@ std::string errorText(int error)
 Failure settling(const std::string& path, const std::string& keptAt, Failure::Operation operation, const Failure& error)
 {
     const Failure failure = error.path() == path
-        ? Failure(path, operation, error.reason(), error.detail(), error.errorCode())
+        ? Failure(path, operation, error.reason(), error.cause(), error.detail(), error.errorCode())
         : Failure(path, operation, Failure::Reason::Described, error.text(), error.errorCode());
     return failure.withKeptAt(keptAt);
 }

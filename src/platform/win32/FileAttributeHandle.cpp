@@ -67,10 +67,10 @@ std::uint32_t FileAttributeHandle::creationMask()
     return 0;
 }
 
-const char* FileAttributeHandle::refusal(std::uint32_t)
+Failure::Reason FileAttributeHandle::refusal(std::uint32_t)
 {
     // NTFS and FAT keep every one of the four bits of a file.
-    return nullptr;
+    return Failure::Reason::None;
 }
 
 bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly)

@@ -75,14 +75,12 @@ TEST(StoreKindDetection, ADeviceNumberGivenToAnotherVolumeIsDetectedAgain)
 
 TEST(CannotKeepReason, NamesTheFirstBitThatWouldChange)
 {
-    EXPECT_STREQ(cannotKeepReason(0, Bits::Hidden | Bits::System, Bits::ReadOnly),
-                 "this file system cannot keep the hidden attribute");
-    EXPECT_STREQ(cannotKeepReason(Bits::Archive, 0, Bits::ReadOnly), "this file system cannot keep the archive attribute");
-    EXPECT_STREQ(cannotKeepReason(0, Bits::ReadOnly | Bits::System, 0),
-                 "this file system cannot keep the read-only attribute");
-    EXPECT_EQ(cannotKeepReason(0, Bits::ReadOnly, Bits::ReadOnly), nullptr);
+    EXPECT_EQ(cannotKeepReason(0, Bits::Hidden | Bits::System, Bits::ReadOnly), Failure::Reason::CannotKeepHidden);
+    EXPECT_EQ(cannotKeepReason(Bits::Archive, 0, Bits::ReadOnly), Failure::Reason::CannotKeepArchive);
+    EXPECT_EQ(cannotKeepReason(0, Bits::ReadOnly | Bits::System, 0), Failure::Reason::CannotKeepReadOnly);
+    EXPECT_EQ(cannotKeepReason(0, Bits::ReadOnly, Bits::ReadOnly), Failure::Reason::None);
     // Bits outside the four are not asked for.
-    EXPECT_EQ(cannotKeepReason(0x80, 0x10, Bits::ReadOnly), nullptr);
+    EXPECT_EQ(cannotKeepReason(0x80, 0x10, Bits::ReadOnly), Failure::Reason::None);
 }
 
 const std::optional<DosAttributeRecord> None;
@@ -113,7 +111,7 @@ TEST_P(DosRecordChangePlan, WritesWhatTheFilesKindOfRecordAsks)
     const PlanCase& c = GetParam();
     EXPECT_EQ(dosRecordWord(c.record, c.mode), c.wordBefore);
     const DosRecordChange change = planDosRecordChange(c.record, c.recordsKept, c.mode, c.requested, c.rule);
-    EXPECT_EQ(change.refusal != nullptr, c.refused);
+    EXPECT_EQ(change.refusal != Failure::Reason::None, c.refused);
     EXPECT_EQ(change.record ? static_cast<long long>(change.record->attributes()) : -1, c.recordWord);
     EXPECT_EQ(change.permission, c.permission);
 }
