@@ -255,13 +255,13 @@ TEST(WindowsUnderXvfb, WindowsStayPaintedAndClicksHaveNoEffectDuringARun)
     EXPECT_TRUE(answerer.messages().empty());
 }
 
-// Copy mode over 60,000 files, cancelled: while the copy is removed the bar
+// Copy mode over 200,000 files, cancelled: while the copy is removed the bar
 // shows the removal and is painted, the window answers the window manager's
 // pings (it handles its events throughout), and a click on "MyDocuments" made meanwhile has no effect, neither
 // then nor afterwards.
 TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
 {
-    constexpr int FileCount = 60000;
+    constexpr int FileCount = 200000;
     test::TempTree tree;
     tree.addFolder("docs");
     tree.addFolder("dest");
