@@ -28,6 +28,7 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
+. bench/bench-trees.sh
 build=${1:-build/release}
 shift || true
 sizes=("$@")
@@ -49,14 +50,7 @@ mkdir -p "$trees"
 summary=$scratch/summary
 for files in "${sizes[@]}"; do
   tree=$trees/$files
-  # The mark lies beside the tree (as change_scaling_benchmark, which uses the same trees, keeps it).
-  if [ ! -e "$trees/$files.complete" ] || [ ! -d "$tree" ]; then
-    rm -rf "$tree"
-    mkdir -p "$tree"
-    echo "building the tree of $files files in $tree" >&2
-    "$generator" "$tree" "$files"
-    touch "$trees/$files.complete"
-  fi
+  ensure_tree "$generator" "$trees" "$files"
   # Start from a writable, not hidden tree.
   "$cli" change --tree --clear RH --yes "$tree" > /dev/null 2>&1
   quiet='> /dev/null 2>&1'

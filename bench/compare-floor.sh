@@ -25,6 +25,7 @@
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
+. bench/bench-trees.sh
 build=${1:-build/release}
 files=${2:-1000000}
 shift 2 || shift $# || true
@@ -44,13 +45,7 @@ baseline=${BASELINE_CLI:-}
 trees=${NERIKA_FLOOR_TREES:-/tmp/nerika-floor-trees}
 tree=$trees/$files
 mkdir -p "$trees"
-if [ ! -e "$trees/$files.complete" ] || [ ! -d "$tree" ]; then
-  rm -rf "$tree"
-  mkdir -p "$tree"
-  echo "building the tree of $files files in $tree" >&2
-  "$generator" "$tree" "$files"
-  touch "$trees/$files.complete"
-fi
+ensure_tree "$generator" "$trees" "$files"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/nerika-compare-floor.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
