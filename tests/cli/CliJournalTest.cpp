@@ -257,7 +257,7 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliKilledRunTest,
-                         testing::Values(KillCase{"OneThread", 0, 4}, KillCase{"WorkerThreads", 6000, 300}),
+                         testing::Values(KillCase{"OneThread", 40, 20}, KillCase{"WorkerThreads", 6000, 300}),
                          [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 void undoRestoresRecordsExactly(CliJournalTest& t)
