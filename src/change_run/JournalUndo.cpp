@@ -34,6 +34,8 @@ Verdict judgeFile(FileAttributeHandle& file, const FileState& now, const ChangeJ
     FileState before = entry.before;
     before.device = now.device;
     before.inode = now.inode;
+    // A record listed without bytes is one that the file did not have.
+    std::erase_if(before.records, [](const FileState::Record& record) { return record.bytes.empty(); });
     if (now == before)
         return Verdict::AsBefore;
     const std::uint32_t changedByTheRun = before.attributes ^ entry.after;
@@ -49,7 +51,7 @@ Verdict judgeFile(FileAttributeHandle& file, const FileState& now, const ChangeJ
         // The run asked for read-only or left it (the journal does not say
         // which): either way of writing it may have left the file.
         for (const auto readOnly : {FileAttributeHandle::ReadOnly::Asked, FileAttributeHandle::ReadOnly::Left}) {
-            const FileState left = file.stateAfter(before, bits, entry.creationMask, readOnly);
+            const FileState left = file.stateAfter(entry.before, bits, entry.creationMask, readOnly);
             const bool recordAsLeft = now.records == left.records || now.records == before.records;
             const bool permissionAsLeft = now.permissions == left.permissions
                 || now.permissions == before.permissions || now.permissions == (before.permissions | OwnerWrite);
@@ -109,7 +111,7 @@ std::vector<JournalUndo::Outcome> JournalUndo::run(bool restore, const std::func
             // so that nothing comes between the verdict on what it holds and
             // putting it back.
             FileAttributeHandle file(undone.path);
-            outcome.verdict = judgeFile(file, file.state(), undone);
+            outcome.verdict = judgeFile(file, file.state(&undone.before), undone);
             if (restore && outcome.verdict == Verdict::AsTheRunLeftIt && (!chosen || (*chosen)[k]))
                 file.restore(undone.before);
         } catch (const std::exception& error) {

@@ -47,8 +47,12 @@ public:
     // The file's stored state as the handle has read it (the four bits, the
     // permission, the record of the volume's store byte for byte): what an
     // undo of the changes made through this handle needs. Ask before the
-    // first write.
-    FileState state();
+    // first write. A record that only some changes touch (the note of the
+    // writers that setting read-only took) is read and listed only where
+    // the change planned last touches it, or where nothing was planned; with
+    // `journaled` (a state that state() gave before a change) only where
+    // `journaled` lists it.
+    FileState state(const FileState* journaled = nullptr);
     // Puts back a state that state() gave: the store's record byte for byte
     // (removed again where the file had none), then the permission, or on a
     // volume that keeps the bits in its directory entry the four bits.

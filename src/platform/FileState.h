@@ -22,7 +22,9 @@ struct FileState {
     // The permission bits (07777) on POSIX; 0 where the platform has none.
     std::uint32_t permissions = 0;
     // The attribute records the file has, in a fixed order of names; empty
-    // where it has none (or the platform keeps the bits elsewhere).
+    // where it has none (or the platform keeps the bits elsewhere). A record
+    // listed without bytes is one that the file did not have, listed because
+    // the change may make it.
     std::vector<Record> records;
     // The file itself (its device and inode on POSIX; 0 where the platform
     // gives none), so that another file put in its place reads differently.

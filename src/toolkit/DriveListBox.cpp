@@ -66,7 +66,7 @@ DriveListBox::DriveListBox(QWidget* parent)
     : QComboBox(parent)
 {
     setEditable(false);
-    setDriveList(systemDrives());
+    showDriveList(systemDrives());
     connect(this, &QComboBox::currentIndexChanged, this, &DriveListBox::onIndexChanged);
     watchMounts();
 }
@@ -88,8 +88,10 @@ void DriveListBox::watchMounts()
 
 void DriveListBox::followMounts()
 {
+    if (!m_followsMounts)
+        return;
     const std::string shown = drive();
-    setDriveList(systemDrives());
+    showDriveList(systemDrives());
     if (drive() != shown)
         emit driveChanged();
 }
@@ -156,6 +158,12 @@ std::vector<std::string> DriveListBox::drives() const
 }
 
 void DriveListBox::setDriveList(const std::vector<std::string>& drives)
+{
+    m_followsMounts = false;
+    showDriveList(drives);
+}
+
+void DriveListBox::showDriveList(const std::vector<std::string>& drives)
 {
     const std::string shown = drive();
     m_settingFromCode = true;

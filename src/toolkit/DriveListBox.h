@@ -32,9 +32,10 @@ public:
 
     // The listed drives, in list order.
     std::vector<std::string> drives() const;
-    // Replaces the list (the platform's drives, or a test's). The shown drive
-    // stays when it is still listed, else the first entry is shown; nothing
-    // is raised.
+    // Replaces the list with the given drives (a test's), which then stays as
+    // given: the list no longer follows the mounts. The shown drive stays
+    // when it is still listed, else the first entry is shown; nothing is
+    // raised.
     void setDriveList(const std::vector<std::string>& drives);
     // The listed drive that holds `path`: its longest listed root. "" when no
     // listed drive holds it.
@@ -53,9 +54,13 @@ private:
     void onIndexChanged(int index);
     void watchMounts();
     void followMounts();
+    // Shows `drives` as setDriveList does, without changing whether the
+    // list follows the mounts.
+    void showDriveList(const std::vector<std::string>& drives);
 
     bool m_settingFromCode = false;
     QFile* m_mountTable = nullptr;
+    bool m_followsMounts = true;
 };
 
 } // namespace nerika

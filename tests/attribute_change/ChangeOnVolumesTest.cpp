@@ -146,6 +146,15 @@ TEST_P(NoRecordVolumes, ReadOnlyAloneIsKeptAndAnyOtherChangeLeavesTheFileAsItWas
             }
         }
     }
+    // Without user extended attributes no note of a group's write is kept:
+    // clearing read-only gives write back as the creation mask allows.
+    const std::string shared = mount.mountPoint + "/shared";
+    ASSERT_EQ(runCommand({"sh", "-c", "printf data > \"$1\" && chmod 664 \"$1\"", "-", shared}).exitCode, 0);
+    Failure failure;
+    ASSERT_TRUE(ChangeFileAttributes(shared, {Bits::ReadOnly, 0, true}, failure)) << failure.text();
+    EXPECT_EQ(modeOf(shared) & 07777, 0444u);
+    ASSERT_TRUE(ChangeFileAttributes(shared, {0, Bits::ReadOnly, true}, failure)) << failure.text();
+    EXPECT_EQ(modeOf(shared) & 07777, 0644u);
     ::umask(mask);
     posix::forgetCreationMask();
 }

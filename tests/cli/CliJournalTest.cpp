@@ -515,6 +515,71 @@ TEST_F(CliJournalTest, TwoRunsInOneJournalAreUndoneNewestFirst)
     EXPECT_EQ(states(), before);
 }
 
+// Read-only set and cleared over files with other writers than their owner:
+// clearing gives every writer back (the creation mask alone would leave the
+// group without), and undoing each run puts back the permissions and the note
+// of the writers that setting read-only left, exactly.
+void writersComeBackAndUndoPutsThemBack()
+{
+    const test::ScopedLocale japanese(test::JapaneseLocale);
+    TempTree tree;
+    const std::string folder = tree.addFolder("shared");
+    const std::pair<const char*, mode_t> files[] = {
+        {"group.txt", 0664}, {"everyone.txt", 0666}, {"owner.txt", 0644}, {"locked.txt", 0444}};
+    for (const auto& [name, mode] : files)
+        ASSERT_EQ(::chmod(tree.addFile("shared/" + std::string(name), name).c_str(), mode), 0);
+    const mode_t mask = ::umask(022);
+    const auto states = [&] {
+        std::map<std::string, FileState> result;
+        for (const auto& [name, mode] : files)
+            result[name] = stateOf(tree.path("shared/" + std::string(name)));
+        return result;
+    };
+    const auto modes = [&] {
+        std::vector<mode_t> result;
+        for (const auto& [name, mode] : files) {
+            struct stat st {};
+            ::stat(tree.path("shared/" + std::string(name)).c_str(), &st);
+            result.push_back(st.st_mode & 07777);
+        }
+        return result;
+    };
+    const std::map<std::string, FileState> before = states();
+    const std::string setting = tree.path("set.jsonl");
+    const std::string clearing = tree.path("clear.jsonl");
+
+    const CliResult set = cli({"change", "--yes", "--set", "R", "--journal", setting, folder});
+    ASSERT_EQ(set.exitCode, 0) << set.err;
+    EXPECT_THAT(modes(), ElementsAre(0444, 0444, 0444, 0444));
+    const std::map<std::string, FileState> readOnly = states();
+    const CliResult clear = cli({"change", "--yes", "--clear", "R", "--journal", clearing, folder});
+    ASSERT_EQ(clear.exitCode, 0) << clear.err;
+    EXPECT_THAT(modes(), ElementsAre(0664, 0666, 0644, 0644));
+
+    const CliResult undoClear = cli({"undo", clearing});
+    EXPECT_EQ(undoClear.exitCode, 0) << undoClear.err;
+    EXPECT_THAT(undoClear.out, HasSubstr("元に戻したファイル数：4\n"));
+    EXPECT_EQ(states(), readOnly);
+    const CliResult undoSet = cli({"undo", setting});
+    EXPECT_EQ(undoSet.exitCode, 0) << undoSet.err;
+    EXPECT_THAT(undoSet.out, HasSubstr("元に戻したファイル数：4\n"));
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(::getxattr(tree.path("shared/group.txt").c_str(), "user.nerika.writers", nullptr, 0), -1);
+    ::umask(mask);
+}
+
+TEST(CliJournalWriters, ClearingGivesEveryWriterBackAndUndoPutsBothRunsBack)
+{
+    writersComeBackAndUndoPutsThemBack();
+}
+
+TEST(CliJournalWriters, ClearingGivesEveryWriterBackAndUndoPutsBothRunsBackAsOrdinaryUser)
+{
+    if (!test::runningAsOrdinaryUser())
+        GTEST_SKIP() << "needs an ordinary user";
+    writersComeBackAndUndoPutsThemBack();
+}
+
 // Enough files for the journal and the undo to work on several threads.
 TEST(CliJournalManyFiles, UndoPutsEveryFileBack)
 {

@@ -248,11 +248,15 @@ ChangeRunRequest treeRequest(const Scratch& s, const std::string& folder, const 
     return request;
 }
 
-// How many files of the folder's tree carry exactly these letters, as nerika-cli lists them.
-std::size_t countWith(const std::string& folder, const std::string& letters)
+// How many files of the folder's tree carry exactly these letters, as nerika-cli lists them; a
+// listing that fails says so instead, with its exit status and its message, so that a count cut
+// short by a failed listing is never taken for the tree's.
+std::string countWith(const std::string& folder, const std::string& letters)
 {
     const CliResult listed = runProgram(cli(), {"list", "--tree", "--filter", letters, "--exact", folder});
-    return static_cast<std::size_t>(std::count(listed.out.begin(), listed.out.end(), '\n'));
+    if (listed.exitCode != 0)
+        return "(list failed with " + std::to_string(listed.exitCode) + ": " + listed.err + ")";
+    return std::to_string(std::count(listed.out.begin(), listed.out.end(), '\n'));
 }
 
 // ---------------------------------------------------------------------------
@@ -557,7 +561,7 @@ const FaultRow Rows[] = {
          Report report;
          for (const CliResult& result : results)
              report.add(result);
-         report.text += "with every bit: " + std::to_string(countWith(s.path("tree/many"), "HSA")) + "\n";
+         report.text += "with every bit: " + countWith(s.path("tree/many"), "HSA") + "\n";
          return report;
      },
      under({inScratch("tree/many")}), nothing(), "", 0, {"with every bit: 20000\n", "変更したファイル数：20000"},
@@ -572,7 +576,7 @@ const FaultRow Rows[] = {
      [](Scratch& s) {
          Report report;
          report.add(runProgram(cli(), {"change", "--set", "H", "--yes", s.path("tree/big")}));
-         report.text += "hidden: " + std::to_string(countWith(s.path("tree/big"), "H")) + "\n";
+         report.text += "hidden: " + countWith(s.path("tree/big"), "H") + "\n";
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0,
@@ -586,7 +590,7 @@ const FaultRow Rows[] = {
      },
      [](Scratch& s) {
          Report report = runInProcess(treeRequest(s, "tree/big", "txt"), nullptr);
-         report.text += "hidden and read-only: " + std::to_string(countWith(s.path("tree/big"), "RH")) + "\n";
+         report.text += "hidden and read-only: " + countWith(s.path("tree/big"), "RH") + "\n";
          return report;
      },
      under({inScratch("tree/big")}), nothing(), "", 0, {"changed 200000, failed 0", "hidden and read-only: 200000\n"},
@@ -617,7 +621,7 @@ const FaultRow Rows[] = {
              CliInput::Terminal, "n\n");
          report.text += cancelled.out + cancelled.err;
          // The second copy replaced the first one's: the copies are read-only, not hidden.
-         report.text += "copies read-only: " + std::to_string(countWith(s.path("dest/tree"), "R")) + "\n";
+         report.text += "copies read-only: " + countWith(s.path("dest/tree"), "R") + "\n";
          report.text += fs::is_empty(s.path("dest2")) ? "dest2 empty\n" : "dest2 not empty\n";
          return report;
      },

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ void expectSameTime(const std::string& copy, const std::string& original)
 // src/ holds files with and without records (one with a name that is not
 // UTF-8), a read-only folder with a hidden record, an empty folder, links
 // (relative, absolute, to a folder) and a FIFO; outside/ lies beside it.
+constexpr const char* WritersNote = "user.nerika.writers";
+
 void buildSource(const TempTree& tree)
 {
     tree.addFile("outside/o.txt", "outside");
@@ -55,8 +58,26 @@ void buildSource(const TempTree& tree)
     test::makeLink(tree.path("outside/o.txt"), tree.path("src/sub/link-abs"));
     test::makeLink("sub", tree.path("src/link-dir"));
     ASSERT_EQ(::mkfifo(tree.path("src/fifo").c_str(), 0644), 0);
+    // Made read-only from 0664, and a note of that left on a file that was
+    // made writable again since: the note goes with a read-only copy alone.
+    for (const char* name : {"src/sub/shared.txt", "src/sub/stale.txt"}) {
+        const std::string path = tree.addFile(name, name);
+        test::setRecord(path, "0x1");
+        ASSERT_EQ(::lsetxattr(path.c_str(), WritersNote, "0220 0444", 9, 0), 0);
+    }
+    test::setMode(tree.path("src/sub/shared.txt"), 0444);
+    test::setMode(tree.path("src/sub/stale.txt"), 0644);
     test::setRecord(tree.path("src/sub"), "0x12");
     test::setMode(tree.path("src/sub"), 0555);
+}
+
+std::optional<std::string> noteOf(const std::string& path)
+{
+    char buffer[64];
+    const ssize_t length = ::lgetxattr(path.c_str(), WritersNote, buffer, sizeof buffer);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 void copyAndCheckTree()
@@ -81,6 +102,10 @@ void copyAndCheckTree()
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/b.bin")), 0444u);
     expectSameTime(tree.path("dest/sub/b.bin"), tree.path("src/sub/b.bin"));
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/deeper/c.txt")), 0600u);
+    EXPECT_EQ(test::modeOf(tree.path("dest/sub/shared.txt")), 0444u);
+    EXPECT_EQ(noteOf(tree.path("dest/sub/shared.txt")), "0220 0444");
+    EXPECT_EQ(test::modeOf(tree.path("dest/sub/stale.txt")), 0644u);
+    EXPECT_EQ(noteOf(tree.path("dest/sub/stale.txt")), std::nullopt);
     EXPECT_EQ(test::modeOf(tree.path("dest/sub")), 0555u);
     EXPECT_EQ(test::recordOf(tree.path("dest/sub")), "0x12");
     expectSameTime(tree.path("dest/sub"), tree.path("src/sub"));

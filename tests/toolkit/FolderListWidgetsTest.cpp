@@ -234,6 +234,26 @@ TEST(DriveList, FollowsTheMounts)
     EXPECT_EQ(changes.count(), 1);
 }
 
+// A list given from outside stays as given while volumes come and go.
+TEST(DriveList, AGivenListStaysWhileMountsComeAndGo)
+{
+    DriveListBox drives;
+    const std::vector<std::string> given = {"/", "/given/one", "/given/two"};
+    drives.setDriveList(given);
+    ASSERT_TRUE(drives.setDrive("/given/two"));
+    QSignalSpy changes(&drives, &DriveListBox::driveChanged);
+    {
+        auto volume = std::make_unique<LoopVolume>(16u << 20, 16u << 20);
+        if (!volume->mounted())
+            GTEST_SKIP() << volume->whyNot();
+        QTest::qWait(200);
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(drives.drives(), given);
+    EXPECT_EQ(drives.drive(), "/given/two");
+    EXPECT_EQ(changes.count(), 0);
+}
+
 TEST(DriveList, ListsTheRootFirst)
 {
     const std::vector<std::string> drives = DriveListBox::systemDrives();

@@ -107,18 +107,13 @@ bool aclNamesAWriter(const StoreFile& file)
     return false;
 }
 
-// The mode of a file whose read-only is cleared: a file that the owner can
-// write keeps its mode. Otherwise the owner gets write back, and the group
-// class too where an ACL still names a writer in it (so that they write
-// again, as before read-only was set). A file with no such writer gets
-// write for every class that can read it, as far as the creation mask
-// allows.
-mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
+constexpr mode_t AllWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+
+// The mode of a file without an ACL writer whose read-only is cleared: the
+// owner gets write, and every class that can read it too, as far as the
+// creation mask allows.
+mode_t maskedWritable(mode_t original, mode_t mask)
 {
-    if ((original & S_IWUSR) != 0)
-        return original;
-    if (aclNamesAWriter(file))
-        return original | S_IWUSR | S_IWGRP;
     mode_t write = S_IWUSR;
     if ((original & S_IRGRP) != 0)
         write |= S_IWGRP;
@@ -127,7 +122,33 @@ mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
     return original | (write & ~mask) | S_IWUSR;
 }
 
+// The mode of a file whose read-only is cleared where no note tells its
+// writers: a file that the owner can write keeps its mode. Otherwise the
+// owner gets write back, and the group class too where an ACL still names a
+// writer in it (so that they write again, as before read-only was set). A
+// file with no such writer gets maskedWritable.
+mode_t writableMode(mode_t original, mode_t mask, const StoreFile& file)
+{
+    if ((original & S_IWUSR) != 0)
+        return original;
+    if (aclNamesAWriter(file))
+        return original | S_IWUSR | S_IWGRP;
+    return maskedWritable(original, mask);
+}
+
 } // namespace
+
+void posix::readNote(const StoreFile& file, NoteRead& note, Failure::Operation operation, const std::string& path)
+{
+    if (note.known)
+        return;
+    std::string bytes;
+    if (readNamed(file, WritersName, bytes) >= 0)
+        note.bytes = std::move(bytes);
+    else if (errno != ENODATA && errno != ENOTSUP)
+        fail(operation, path, errno);
+    note.known = true;
+}
 
 std::uint32_t posix::wordOf(const RecordRead& read, mode_t mode)
 {
@@ -135,15 +156,58 @@ std::uint32_t posix::wordOf(const RecordRead& read, mode_t mode)
 }
 
 PlannedWrite posix::planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
-                              FileAttributeHandle::ReadOnly readOnly, const StoreFile& file)
+                              FileAttributeHandle::ReadOnly readOnly, const StoreFile& file, NoteRead& note,
+                              const std::string& path)
 {
-    PlannedWrite plan{planDosRecordChange(read.record, read.state != RecordState::Unsupported, mode, attributes,
-                                          readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
-                                                                                           : ReadOnlyRule::AsStored),
-                      0};
-    plan.wanted = modeAfter(plan.change.permission, mode,
-                            plan.change.permission == PermissionChange::GiveWriteBack ? writableMode(mode, mask, file)
-                                                                                      : mode);
+    const bool notesKept = read.state != RecordState::Unsupported;
+    PlannedWrite plan;
+    plan.change = planDosRecordChange(read.record, notesKept, mode, attributes,
+                                      readOnly == FileAttributeHandle::ReadOnly::Asked ? ReadOnlyRule::BothStores
+                                                                                       : ReadOnlyRule::AsStored);
+    plan.wanted = mode;
+    switch (plan.change.permission) {
+    case PermissionChange::None:
+        break;
+    case PermissionChange::RemoveWrite: {
+        plan.wanted = modeAfter(PermissionChange::RemoveWrite, mode, mode);
+        if (!notesKept)
+            break;
+        const mode_t taken = mode & AllWrite;
+        // What clearing read-only would give back without a note. A file
+        // that only its owner could write gets no more back where the mask
+        // holds the others' write, with no call made: only a file with more
+        // writers has its ACL asked.
+        const mode_t givenBack = ((taken & (S_IWGRP | S_IWOTH)) != 0 ? writableMode(plan.wanted, mask, file)
+                                                                      : maskedWritable(plan.wanted, mask))
+            & AllWrite;
+        if (givenBack != (taken | S_IWUSR)) {
+            plan.note = PlannedWrite::Note::Write;
+            plan.noteBytes = WritersNote{taken, plan.wanted}.serialize();
+        } else if (read.record && (read.record->attributes() & AttributeBits::ReadOnly) != 0) {
+            // Read-only in the record and not in the permission: someone
+            // lifted it since it was set, and a note left then is stale.
+            readNote(file, note, ChangeOperation, path);
+            if (note.bytes)
+                plan.note = PlannedWrite::Note::Remove;
+        }
+        break;
+    }
+    case PermissionChange::GiveWriteBack: {
+        if (notesKept)
+            readNote(file, note, ChangeOperation, path);
+        const std::optional<WritersNote> writers
+            = note.bytes ? WritersNote::parse(*note.bytes) : std::optional<WritersNote>();
+        // The writers that setting read-only took, while the permission is
+        // still the one it left.
+        if (writers && writers->left == (mode & 07777))
+            plan.wanted = mode | writers->taken | S_IWUSR;
+        else
+            plan.wanted = writableMode(mode, mask, file);
+        if (note.bytes)
+            plan.note = PlannedWrite::Note::Remove;
+        break;
+    }
+    }
     return plan;
 }
 

@@ -34,15 +34,36 @@ RecordRead interpretRecord(ssize_t length, int error, const std::string& stored,
 
 std::uint32_t wordOf(const RecordRead& read, mode_t mode);
 
+// The writers' note of a file (see WritersNote) as far as it is known.
+struct NoteRead {
+    // Whether it was read (or is known otherwise); `bytes` are nothing
+    // where the file has none.
+    bool known = false;
+    std::optional<std::string> bytes;
+};
+
+// The note of the file into `note`, unless it is known already. Failures
+// throw Failure with `operation` and `path`.
+void readNote(const StoreFile& file, NoteRead& note, Failure::Operation operation, const std::string& path);
+
 // What write() stores over a file whose record reads as `read` and whose
-// mode is `mode`: the record (when it changes) and the mode after.
+// mode is `mode`: the record (when it changes), the mode after, and what
+// becomes of the writers' note.
 struct PlannedWrite {
     DosRecordChange change;
     mode_t wanted = 0;
+    enum class Note { Leave, Write, Remove };
+    Note note = Note::Leave;
+    // The note to write.
+    std::string noteBytes;
 };
 
+// `note` is read from `file` where the plan needs it and it is not known
+// (clearing read-only, or setting it on a file whose record says read-only
+// while its permission lets it be written: someone else lifted it since).
 PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
-                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file);
+                       FileAttributeHandle::ReadOnly readOnly, const StoreFile& file, NoteRead& note,
+                       const std::string& path);
 
 // A regular file opened below its folder: for reading where its rights allow
 // it, else as a mere O_PATH reference whose record is reached through

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -381,6 +382,34 @@ void writeFileBits(StoreKind kind, const StoreFile& file, mode_t mode, std::uint
     const mode_t wanted = modeAfter(change.permission, mode, mode | S_IWUSR);
     if (wanted != mode && systemCalls().fchmod(file.fd, wanted) != 0)
         fail(operation, path, errno);
+}
+
+std::string WritersNote::serialize() const
+{
+    char text[16];
+    const int length = std::snprintf(text, sizeof text, "%04o %04o", static_cast<unsigned>(taken & 0222),
+                                     static_cast<unsigned>(left & 07777));
+    return std::string(text, static_cast<std::size_t>(length));
+}
+
+std::optional<WritersNote> WritersNote::parse(std::string_view bytes) noexcept
+{
+    // Exactly "TTTT LLLL": four octal digits each.
+    if (bytes.size() != 9 || bytes[4] != ' ')
+        return std::nullopt;
+    const auto octal = [&](std::size_t at, mode_t& value) {
+        value = 0;
+        for (std::size_t i = at; i < at + 4; ++i) {
+            if (bytes[i] < '0' || bytes[i] > '7')
+                return false;
+            value = static_cast<mode_t>(value * 8 + static_cast<mode_t>(bytes[i] - '0'));
+        }
+        return true;
+    };
+    WritersNote note;
+    if (!octal(0, note.taken) || !octal(5, note.left) || (note.taken & ~0222) != 0 || (note.left & 0222) != 0)
+        return std::nullopt;
+    return note;
 }
 
 mode_t modeAfter(PermissionChange change, mode_t original, mode_t writable) noexcept

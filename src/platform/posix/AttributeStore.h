@@ -189,6 +189,27 @@ struct DosRecordChange {
 DosRecordChange planDosRecordChange(const std::optional<DosAttributeRecord>& record, bool recordsKept, mode_t mode,
                                     std::uint32_t requested, ReadOnlyRule rule = ReadOnlyRule::BothStores);
 
+// The writers' note. Setting read-only takes every write bit away; clearing
+// it gives write back by a rule (the owner, the writers an ACL names, and
+// every class that can read as far as the creation mask allows), which cannot
+// know the writers of a group-writable 0664 file under the mask 022. Where
+// the rule would not give back what was taken, setting read-only leaves a
+// note on the file: the extended attribute WritersName, holding the write
+// bits taken and the permission left as two octal numbers ("0220 0444").
+// Clearing read-only gives those writers back while the permission is still
+// the one left (otherwise the note is stale, and the rule applies), and
+// removes the note. Volumes without user extended attributes keep none.
+inline constexpr const char* WritersName = "user.nerika.writers";
+
+struct WritersNote {
+    mode_t taken = 0;
+    mode_t left = 0;
+
+    std::string serialize() const;
+    // The note held in `bytes`, or nothing when they are not one.
+    static std::optional<WritersNote> parse(std::string_view bytes) noexcept;
+};
+
 // The mode that a permission change gives a file of mode `original`.
 // `writable` is the mode for GiveWriteBack.
 mode_t modeAfter(PermissionChange change, mode_t original, mode_t writable) noexcept;

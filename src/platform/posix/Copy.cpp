@@ -131,6 +131,20 @@ void copyRecord(int in, int out, const std::string& sourcePath, const std::strin
         fail(CopyOperation, destinationPath, errno);
 }
 
+// Copies the note of the writers that setting read-only took (see
+// WritersNote) with a file that no one may write, where the note belongs
+// with the permission copied. Where it cannot be stored, the copy's writers
+// come back by the rule alone.
+void copyWritersNote(int in, int out, mode_t mode)
+{
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0)
+        return;
+    char note[64];
+    const ssize_t length = getNamed(StoreFile{in}, WritersName, note, sizeof note);
+    if (length > 0)
+        setNamed(StoreFile{out}, WritersName, note, static_cast<std::size_t>(length));
+}
+
 // The stores of both sides of a copy, from their open descriptors.
 struct Stores {
     StoreKind from;
@@ -303,6 +317,7 @@ CopyQueue::Done TreeCopier::copyFile(const std::string& name, const FolderPair& 
         if (stores.same()) {
             // Record to record, byte for byte (Samba's fields included).
             copyRecord(in.get(), out.get(), source, destination);
+            copyWritersNote(in.get(), out.get(), st.st_mode);
             if (systemCalls().fchmod(out.get(), st.st_mode & 0777) != 0)
                 fail(CopyOperation, destination, errno);
         } else {

@@ -32,7 +32,20 @@ struct FileAttributeHandle::State {
     RecordRead record;
     std::string stored;
     mode_t mode = 0;
+    NoteRead note;
+    // The last plan, for the attributes and read-only it was made for: a
+    // change plans once, however often it is asked what it will write.
+    std::optional<PlannedWrite> planned;
+    std::uint32_t plannedAttributes = 0;
+    ReadOnly plannedReadOnly = ReadOnly::Asked;
 
+    // From here on the file is read anew.
+    void forget()
+    {
+        known = false;
+        note = {};
+        planned.reset();
+    }
     int setRecord(const std::string& bytes) { return setNamed(RecordName, bytes); }
     int setNamed(const char* name, const std::string& bytes)
     {
@@ -58,9 +71,14 @@ struct FileAttributeHandle::State {
         }
         return posix::interixRefusal(after, size, std::string_view(head, headLength));
     }
-    PlannedWrite plan(std::uint32_t attributes, ReadOnly readOnly) const
+    const PlannedWrite& plan(std::uint32_t attributes, ReadOnly readOnly, const std::string& path)
     {
-        return planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file));
+        if (!planned || plannedAttributes != attributes || plannedReadOnly != readOnly) {
+            planned = planWrite(record, mode, attributes, creationMask(), readOnly, storeFileOf(file), note, path);
+            plannedAttributes = attributes;
+            plannedReadOnly = readOnly;
+        }
+        return *planned;
     }
     int changeMode(mode_t wanted)
     {
@@ -143,17 +161,42 @@ std::uint32_t FileAttributeHandle::read()
     return wordOf(s.record, s.mode);
 }
 
-FileState FileAttributeHandle::state()
+namespace {
+
+const FileState::Record* recordNamed(const FileState& state, const char* name)
+{
+    for (const FileState::Record& record : state.records)
+        if (record.name == name)
+            return &record;
+    return nullptr;
+}
+
+} // namespace
+
+FileState FileAttributeHandle::state(const FileState* journaled)
 {
     FileState state;
     state.attributes = read() & AttributeBits::All;
-    const State& s = *m_state;
+    State& s = *m_state;
     state.permissions = s.mode;
     state.device = static_cast<std::uint64_t>(s.file.status.st_dev);
     state.inode = static_cast<std::uint64_t>(s.file.status.st_ino);
     if (s.kind == StoreKind::DosRecord) {
         if (s.record.state == RecordState::Present)
             state.records.push_back({RecordName, s.stored});
+        // The writers' note only where it matters: where the planned change
+        // writes or removes it (listed without bytes when the file has
+        // none), where `journaled` lists it, or where nothing was planned.
+        const bool planTouchesNote = s.planned && s.planned->note != PlannedWrite::Note::Leave;
+        const bool listNote = journaled ? recordNamed(*journaled, WritersName) != nullptr
+                                        : !s.planned || planTouchesNote;
+        if (listNote && s.record.state != RecordState::Unsupported) {
+            readNote(storeFileOf(s.file), s.note, ChangeOperation, m_path);
+            if (s.note.bytes)
+                state.records.push_back({WritersName, *s.note.bytes});
+            else if (!journaled && planTouchesNote)
+                state.records.push_back({WritersName, std::string()});
+        }
     } else if (const char* name = volumeWordName(s.kind)) {
         state.records.push_back(
             {name, std::string(reinterpret_cast<const char*>(s.volumeBytes), sizeof s.volumeBytes)});
@@ -166,14 +209,13 @@ void FileAttributeHandle::restore(const FileState& state)
     constexpr Failure::Operation RestoreOperation = Failure::Operation::RestoreState;
     read();
     State& s = *m_state;
-    const auto savedRecord = [&](const char* name) -> const FileState::Record* {
-        for (const FileState::Record& record : state.records)
-            if (record.name == name)
-                return &record;
-        return nullptr;
-    };
+    const auto savedRecord = [&](const char* name) { return recordNamed(state, name); };
+    const FileState::Record* savedNote = s.kind == StoreKind::DosRecord ? savedRecord(WritersName) : nullptr;
+    if (savedNote)
+        readNote(storeFileOf(s.file), s.note, RestoreOperation, m_path);
+    const std::optional<std::string> noteNow = s.note.bytes;
     // From here on the handle no longer knows what the file holds.
-    s.known = false;
+    s.forget();
     switch (s.kind) {
     case StoreKind::Fat:
         if ((s.volumeWord & AttributeBits::All) != state.attributes)
@@ -192,29 +234,36 @@ void FileAttributeHandle::restore(const FileState& state)
         break;
     }
     case StoreKind::DosRecord: {
+        // Without write permission an ordinary user may not write user.*
+        // records: the permission is lifted for the moment, and set as
+        // recorded below.
+        const auto applyLifting = [&](const auto& apply) {
+            if (apply() == 0)
+                return;
+            const int error = errno;
+            if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
+                fail(RestoreOperation, m_path, error);
+            if (s.changeMode(s.mode | S_IWUSR) != 0)
+                fail(RestoreOperation, m_path, error);
+            s.mode |= S_IWUSR;
+            if (apply() != 0) {
+                const int again = errno;
+                s.changeMode(s.mode & ~S_IWUSR);
+                fail(RestoreOperation, m_path, again);
+            }
+        };
         const FileState::Record* saved = savedRecord(RecordName);
         const bool present = s.record.state == RecordState::Present;
         const bool rewrite = saved && (!present || s.stored != saved->bytes);
         const bool remove = !saved && present;
-        if (rewrite || remove) {
-            const auto apply = [&] { return rewrite ? s.setRecord(saved->bytes) : s.removeRecord(); };
-            if (apply() != 0) {
-                const int error = errno;
-                // Without write permission an ordinary user may not write
-                // user.* records: the permission is lifted for the moment,
-                // and set as recorded below.
-                if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
-                    fail(RestoreOperation, m_path, error);
-                if (s.changeMode(s.mode | S_IWUSR) != 0)
-                    fail(RestoreOperation, m_path, error);
-                s.mode |= S_IWUSR;
-                if (apply() != 0) {
-                    const int again = errno;
-                    s.changeMode(s.mode & ~S_IWUSR);
-                    fail(RestoreOperation, m_path, again);
-                }
-            }
-        }
+        if (rewrite || remove)
+            applyLifting([&] { return rewrite ? s.setRecord(saved->bytes) : s.removeRecord(); });
+        // The writers' note only where the state lists it (without bytes:
+        // the file had none).
+        if (savedNote && savedNote->bytes.empty() && noteNow)
+            applyLifting([&] { return removeNamed(storeFileOf(s.file), WritersName); });
+        else if (savedNote && !savedNote->bytes.empty() && noteNow != savedNote->bytes)
+            applyLifting([&] { return s.setNamed(WritersName, savedNote->bytes); });
         break;
     }
     }
@@ -268,18 +317,32 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     case StoreKind::DosRecord:
         break;
     }
+    // The writers' note as `from` lists it: a state that does not list it
+    // comes from a change that did not touch it, and what it left lists
+    // none either; one listed without bytes is one the file did not have.
+    const bool noteListed = recordNamed(from, WritersName) != nullptr;
+    NoteRead note;
+    note.known = true;
+    if (const FileState::Record* listed = recordNamed(from, WritersName); listed && !listed->bytes.empty())
+        note.bytes = listed->bytes;
+    const auto withNote = [&](const std::optional<std::string>& bytes) {
+        std::erase_if(after.records, [](const FileState::Record& record) { return record.name == WritersName; });
+        if (noteListed && bytes)
+            after.records.push_back({WritersName, *bytes});
+        return after;
+    };
     RecordRead read;
     read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
     if (const FileState::Record* saved = savedRecord(RecordName)) {
         read.record = DosAttributeRecord::parse(saved->bytes);
         if (!read.record)
-            return after;
+            return withNote(note.bytes);
         read.state = RecordState::Present;
     }
     const PlannedWrite plan = planWrite(read, static_cast<mode_t>(from.permissions), attributes, static_cast<mode_t>(mask),
-                                        readOnly, storeFileOf(s.file));
+                                        readOnly, storeFileOf(s.file), note, m_path);
     if (plan.change.refusal != Failure::Reason::None)
-        return after;
+        return withNote(note.bytes);
     std::optional<DosAttributeRecord> record = read.record;
     if (plan.change.record) {
         record = plan.change.record;
@@ -287,11 +350,19 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
         if (FileState::Record* saved = savedRecord(RecordName))
             saved->bytes = bytes;
         else
-            after.records.push_back({RecordName, bytes});
+            after.records.insert(after.records.begin(), {RecordName, bytes});
     }
     after.permissions = plan.wanted;
     after.attributes = dosRecordWord(record, plan.wanted) & AttributeBits::All;
-    return after;
+    switch (plan.note) {
+    case PlannedWrite::Note::Leave:
+        return withNote(note.bytes);
+    case PlannedWrite::Note::Write:
+        return withNote(plan.noteBytes);
+    case PlannedWrite::Note::Remove:
+        break;
+    }
+    return withNote(std::nullopt);
 }
 
 std::uint32_t FileAttributeHandle::creationMask()
@@ -307,7 +378,7 @@ Failure::Reason FileAttributeHandle::refusal(std::uint32_t attributes)
     case StoreKind::Ntfs:
         return s.interixRefusal(before, withFourBits(s.volumeWord, attributes));
     case StoreKind::DosRecord:
-        return s.plan(attributes, ReadOnly::Asked).change.refusal;
+        return s.plan(attributes, ReadOnly::Asked, m_path).change.refusal;
     case StoreKind::Fat:
     case StoreKind::SmbMount:
         break;
@@ -318,10 +389,10 @@ Failure::Reason FileAttributeHandle::refusal(std::uint32_t attributes)
 bool FileAttributeHandle::needsWrite(std::uint32_t attributes, ReadOnly readOnly)
 {
     read();
-    const State& s = *m_state;
+    State& s = *m_state;
     if (s.kind != StoreKind::DosRecord)
         return withFourBits(s.volumeWord, attributes) != s.volumeWord;
-    const PlannedWrite plan = s.plan(attributes, readOnly);
+    const PlannedWrite& plan = s.plan(attributes, readOnly, m_path);
     return plan.change.refusal != Failure::Reason::None || plan.change.record || plan.wanted != s.mode;
 }
 
@@ -349,6 +420,19 @@ Failure::Reason notKeptReason(std::uint32_t written, std::uint32_t kept) noexcep
     if (lost & AttributeBits::Archive)
         return Failure::Reason::NotKeptArchive;
     return Failure::Reason::NotKeptRecord;
+}
+
+// Whether the file's record holds exactly `bytes`: one read of no more than
+// their length and a byte, into a buffer on the stack, compared in place.
+bool recordHolds(const OpenedFile& file, std::string_view bytes)
+{
+    char kept[256];
+    if (bytes.size() >= sizeof kept) {
+        std::string longer;
+        return readRecordOf(file, longer) >= 0 && longer == bytes;
+    }
+    const ssize_t length = getNamed(storeFileOf(file), RecordName, kept, bytes.size() + 1);
+    return length == static_cast<ssize_t>(bytes.size()) && std::memcmp(kept, bytes.data(), bytes.size()) == 0;
 }
 
 // The failure of a step after another took (`error` the system's, or 0 with
@@ -386,7 +470,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
                 fail(ChangeOperation, m_path, errno);
             const std::uint32_t kept = readVolumeWord(s.kind, file, ChangeOperation, m_path);
             if (!S_ISREG(now.st_mode) || ((kept ^ word) & AttributeBits::All) != 0) {
-                s.known = false;
+                s.forget();
                 bool putBack = true;
                 try {
                     writeVolumeWord(s.kind, file, s.volumeWord, ChangeOperation, m_path);
@@ -403,7 +487,11 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     }
     const RecordRead& read = s.record;
 
-    PlannedWrite plan = s.plan(attributes, readOnly);
+    s.plan(attributes, readOnly, m_path);
+    // The plan is used up by the write: whatever comes of it, the file is
+    // planned anew afterwards.
+    PlannedWrite plan = std::move(*s.planned);
+    s.planned.reset();
     DosRecordChange& change = plan.change;
     // A bit that the volume cannot keep: nothing of the change is made.
     if (change.refusal != Failure::Reason::None)
@@ -418,44 +506,79 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         return;
 
     // Puts back what was written so far: the record as it was (or none),
-    // then the permission. True when both went back.
+    // the writers' note as it was (as far as it was read), then the
+    // permission. True when all went back.
     bool recordWritten = false;
+    bool noteTouched = false;
     const auto putBack = [&] {
         bool done = true;
         if (recordWritten)
             done = (read.state == RecordState::Present ? s.setRecord(s.stored) : s.removeRecord()) == 0;
+        if (noteTouched)
+            done = (s.note.bytes ? s.setNamed(WritersName, *s.note.bytes)
+                                 : removeNamed(storeFileOf(s.file), WritersName))
+                    == 0
+                && done;
         if (current != original)
             done = s.changeMode(original) == 0 && done;
         return done;
     };
+    // A user.* attribute written while the owner may not write the file:
+    // the kernel lets no one but a privileged user do it, so the owner's
+    // write is lifted for the moment of the write. Returns 0 or the error.
+    const auto writeLifting = [&](const auto& apply) -> int {
+        if (apply() == 0)
+            return 0;
+        const int error = errno;
+        if ((error != EACCES && error != EPERM) || (current & S_IWUSR) != 0)
+            return error;
+        if (s.changeMode(current | S_IWUSR) != 0)
+            return error;
+        current |= S_IWUSR;
+        return apply() == 0 ? 0 : errno;
+    };
+    // The writers' note where the owner can write the file: before the
+    // permission is taken away, after it is given back.
+    const auto changeNote = [&] {
+        if (plan.note == PlannedWrite::Note::Leave)
+            return;
+        const bool writing = plan.note == PlannedWrite::Note::Write;
+        const int error = writeLifting([&] {
+            return writing ? s.setNamed(WritersName, plan.noteBytes) : removeNamed(storeFileOf(s.file), WritersName);
+        });
+        noteTouched = error == 0;
+        // A volume that keeps the record but not the note (or a note gone
+        // meanwhile) leaves the writers to the rule. A note that stays
+        // after read-only was cleared is stale once the permission is not
+        // the one it names, and so harmless.
+        if (error == 0 || error == ENOTSUP || error == ENODATA || (wanted & S_IWUSR) != 0)
+            return;
+        failPuttingBack(m_path, error, Failure::Reason::None, putBack());
+    };
 
-    if (writeRecord && s.setRecord(bytes) != 0) {
-        int error = errno;
-        // The kernel lets no one but a privileged user write user.*
-        // attributes of a file without write permission: lift it for the
-        // moment of the write.
-        if ((error != EACCES && error != EPERM) || (original & S_IWUSR) != 0)
-            fail(ChangeOperation, m_path, error);
-        if (s.changeMode(original | S_IWUSR) != 0)
-            fail(ChangeOperation, m_path, error);
-        current = original | S_IWUSR;
-        if (s.setRecord(bytes) != 0) {
-            error = errno;
+    if (writeRecord) {
+        if (const int error = writeLifting([&] { return s.setRecord(bytes); }); error != 0) {
+            if (current == original)
+                fail(ChangeOperation, m_path, error);
             failPuttingBack(m_path, error, Failure::Reason::None, putBack());
         }
     }
     recordWritten = writeRecord;
+    if ((wanted & S_IWUSR) == 0)
+        changeNote();
     if (wanted != current) {
         if (s.changeMode(wanted) != 0) {
             // Not the owner, for one: put the record back as it was, so that
             // the file does not read differently from what its permissions say.
             const int error = errno;
-            if (!recordWritten && current == original)
+            if (!recordWritten && !noteTouched && current == original)
                 fail(ChangeOperation, m_path, error);
             failPuttingBack(m_path, error, Failure::Reason::None, putBack());
         }
         current = wanted;
     }
+    if ((wanted & S_IWUSR) != 0)
+        changeNote();
     if (readsBack()) {
         // What the volume kept, read on the same descriptor: one fstat where
         // the permission was written, one read of the record where it was.
@@ -466,22 +589,28 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
         Failure::Reason lost = Failure::Reason::None;
         if ((now.st_mode & 0222) != (wanted & 0222)) {
             lost = Failure::Reason::NotKeptReadOnly;
-        } else if (writeRecord) {
+        } else if (writeRecord && !recordHolds(s.file, bytes)) {
+            // Only now is the record read whole, to name the bit it lost.
             std::string kept;
-            if (readRecordOf(s.file, kept) < 0 || kept != bytes) {
-                const std::optional<DosAttributeRecord> keptRecord = DosAttributeRecord::parse(kept);
-                lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
-            }
+            readRecordOf(s.file, kept);
+            const std::optional<DosAttributeRecord> keptRecord = DosAttributeRecord::parse(kept);
+            lost = notKeptReason(change.record->attributes(), keptRecord ? keptRecord->attributes() : 0);
         }
         if (lost != Failure::Reason::None) {
-            s.known = false;
-            failPuttingBack(m_path, 0, lost, putBack());
+            const bool done = putBack();
+            s.forget();
+            failPuttingBack(m_path, 0, lost, done);
         }
     }
     s.mode = wanted;
     if (writeRecord) {
         s.stored = bytes;
         s.record = {RecordState::Present, std::move(change.record)};
+    }
+    if (noteTouched) {
+        s.note.known = true;
+        s.note.bytes = plan.note == PlannedWrite::Note::Write ? std::optional<std::string>(plan.noteBytes)
+                                                               : std::nullopt;
     }
 }
 

@@ -162,14 +162,19 @@ int openWithRoom(int dirFd, const char* name, int flags, mode_t mode = 0);
 inline constexpr const char* RecordName = "user.DOSATTRIB";
 
 // Reads a value whose size is not known beforehand through `get(buffer,
-// size)` (an xattr getter): a first read into a small buffer, and on ERANGE
+// size)` (an xattr getter): a first read into a buffer on the stack (a short
+// value then fits the string's own room, with no allocation), and on ERANGE
 // the size asked and the read repeated, as often as the value grew meanwhile.
 // Returns the length, or -1 with errno set.
 template <typename Get>
 ssize_t readGrowingValue(Get&& get, std::string& value)
 {
-    value.resize(256);
-    ssize_t length = get(value.data(), value.size());
+    char first[256];
+    ssize_t length = get(first, sizeof first);
+    if (length >= 0) {
+        value.assign(first, static_cast<std::size_t>(length));
+        return length;
+    }
     while (length < 0 && errno == ERANGE) {
         const ssize_t needed = get(nullptr, 0);
         if (needed < 0)

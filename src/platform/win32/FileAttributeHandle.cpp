@@ -41,7 +41,7 @@ std::uint32_t FileAttributeHandle::read()
     return m_state->word;
 }
 
-FileState FileAttributeHandle::state()
+FileState FileAttributeHandle::state(const FileState*)
 {
     // The attribute word is the whole state that Windows keeps for them.
     FileState state;

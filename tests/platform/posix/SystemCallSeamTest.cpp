@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "../PosixFileHelpers.h"
@@ -80,6 +82,25 @@ int notOwnerFchmod(int, mode_t)
 {
     errno = EPERM;
     return -1;
+}
+// A volume that has room for the attribute record but not for the note of
+// the writers that setting read-only takes.
+int noRoomForTheWritersNote(int fd, const char* name, const void* value, std::size_t size, int flags)
+{
+    if (std::string_view(name) == "user.nerika.writers") {
+        errno = ENOSPC;
+        return -1;
+    }
+    return realSystemCalls().fsetxattr(fd, name, value, size, flags);
+}
+
+std::optional<std::string> writersNoteOf(const std::string& path)
+{
+    char buffer[64];
+    const ssize_t length = ::lgetxattr(path.c_str(), "user.nerika.writers", buffer, sizeof buffer);
+    if (length < 0)
+        return std::nullopt;
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 // A disk that fills during a copy: the first chunk is written, the next
@@ -223,6 +244,34 @@ const FaultCase FaultCases[] = {
          EXPECT_NE(test::modeOf(f.tree.path("src/sub/f.txt")) & S_IWUSR, 0u);
      },
      "Operation not permitted; what was written to the file was put back"},
+    // A file that its group and the others write without reading it (no
+    // creation mask gives that back): the note of its writers goes with the
+    // record.
+    {"NotTheOwnerPutsTheRecordAndTheWritersNoteBack",
+     [] { return swapCall(&SystemCalls::fchmod, notOwnerFchmod); },
+     [](Fixture& f) {
+         ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0622);
+         FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
+     },
+     EPERM, "cannot change the attributes of", "src/sub/f.txt",
+     [](Fixture& f) {
+         EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
+         EXPECT_EQ(writersNoteOf(f.tree.path("src/sub/f.txt")), std::nullopt);
+         EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
+     },
+     "Operation not permitted; what was written to the file was put back"},
+    {"WritersNoteRefusedPutsTheRecordBack",
+     [] { return swapCall(&SystemCalls::fsetxattr, noRoomForTheWritersNote); },
+     [](Fixture& f) {
+         ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0622);
+         FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
+     },
+     ENOSPC, "cannot change the attributes of", "src/sub/f.txt",
+     [](Fixture& f) {
+         EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
+         EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
+     },
+     "No space left on device; what was written to the file was put back"},
     // The record of a file without write permission is written after the
     // permission is lifted for a moment: when it fails even so, the
     // permission is put back.
