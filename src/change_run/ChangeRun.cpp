@@ -433,8 +433,10 @@ ChangeRunResult ChangeRun::stop(ChangeRunResult result, ChangeRunOutcome outcome
 
 bool ChangeRun::buildTargets(const ChangeRunRequest& request)
 {
-    clearPathArray(m_targetFiles);
     clearPathArray(m_folderList);
+    if (!request.filter && request.chosenInTargetFiles)
+        return true;
+    clearPathArray(m_targetFiles);
     if (request.filter) {
         // A collector that fails leaves what it found in place.
         const FileFilter& filter = *request.filter;

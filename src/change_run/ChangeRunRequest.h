@@ -34,6 +34,11 @@ struct ChangeRunRequest {
     std::optional<FileFilter> filter;
     // Full paths, in the order the user sees them.
     std::vector<std::string> chosenFiles;
+    // Without a filter: the chosen files are already TargetFiles' entries
+    // (up to the first empty one), which the run reads as it was handed them
+    // instead of `chosenFiles`; so the window's list and the run share one
+    // table of paths.
+    bool chosenInTargetFiles = false;
     // What the run does to every target's attributes.
     AttributeChange change;
     // Copy mode: the folder that receives a copy of `folder`, whose copies of

@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
-#include <QStringListModel>
 
 #include <algorithm>
 
@@ -16,6 +15,7 @@
 #include "toolkit/PaletteColour.h"
 #include "toolkit/Twips.h"
 #include "toolkit/NativeString.h"
+#include "toolkit/PathTableModel.h"
 #include "toolkit/ShownName.h"
 
 namespace nerika {
@@ -61,7 +61,7 @@ void Dialog::createWindow()
 
 void Dialog::createList()
 {
-    m_list1Model = new QStringListModel(this);
+    m_list1Model = new PathTableModel(this);
     m_list1 = new QListView(this);
     m_list1->setObjectName(QStringLiteral("List1"));
     m_list1->setModel(m_list1Model);
@@ -106,21 +106,28 @@ void Dialog::createButtons()
 
 void Dialog::setEntries(PathArrayView paths)
 {
-    QStringList list;
-    list.reserve(static_cast<qsizetype>(paths.size()));
-    for (const std::string_view path : paths)
-        list.append(shownName(std::string(path)));
-    m_list1Model->setStringList(list);
+    auto table = std::make_shared<PathArray>(paths.begin(), paths.end());
+    const std::size_t count = table->size();
+    setEntries(std::move(table), count);
+}
+
+void Dialog::setEntries(std::shared_ptr<const PathArray> table, std::size_t count)
+{
+    m_list1Model->assign(std::move(table), count);
 }
 
 void Dialog::clearEntries()
 {
-    m_list1Model->setStringList({});
+    m_list1Model->clear();
 }
 
 QStringList Dialog::entries() const
 {
-    return m_list1Model->stringList();
+    QStringList list;
+    list.reserve(m_list1Model->size());
+    for (int row = 0; row < m_list1Model->size(); ++row)
+        list.append(shownName(m_list1Model->path(row)));
+    return list;
 }
 
 int Dialog::entryCount() const

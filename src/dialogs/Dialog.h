@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+#include <memory>
 #include <string>
 
 #include "file_selection/PathArrayView.h"
@@ -11,9 +13,10 @@
 class QLabel;
 class QListView;
 class QPushButton;
-class QStringListModel;
 
 namespace nerika {
+
+class PathTableModel;
 
 // The answer of the confirmation: true (cancelled) or false (confirmed).
 // confirm() sets it to true before the show, OK sets it to false, Cancel to
@@ -34,6 +37,9 @@ public:
 
     // List1: replaces every entry with `paths`, in their order.
     void setEntries(PathArrayView paths);
+    // The same with the first `count` entries of a table that the list
+    // shares instead of copying (it must not be written while listed).
+    void setEntries(std::shared_ptr<const PathArray> table, std::size_t count);
     void clearEntries();
     QStringList entries() const;
     int entryCount() const;
@@ -64,7 +70,7 @@ private:
     void List1_GotFocus();
 
     QListView* m_list1 = nullptr;
-    QStringListModel* m_list1Model = nullptr;
+    PathTableModel* m_list1Model = nullptr;
     QLabel* m_label1 = nullptr;
     QLabel* m_label2 = nullptr;
     QLabel* m_label3 = nullptr;

@@ -60,24 +60,36 @@ constexpr std::size_t ReadStretch = 256;
 // take them, each folder and each file counting one.
 constexpr std::size_t ScanAhead = 16384;
 
+// A folder's files by name, packed (a million names cost their own bytes
+// and little more), shared by the stretches that select from them.
+struct FolderFiles {
+    std::string folder;
+    PathArray names;
+};
+
 // One piece of a collection's walk: a folder to list (and, walking the tree,
-// whose subfolders to walk), or a stretch of a large folder's files whose
-// attributes are to be read.
+// whose subfolders to walk), or a stretch of a large folder's files to
+// select, their attributes read when the filter asks for them.
 struct ScanTask {
     std::optional<Folder> folder;
     bool walk = false;
-    std::shared_ptr<const std::vector<File>> files;
+    std::shared_ptr<const FolderFiles> files;
     std::size_t first = 0;
     std::size_t end = 0;
 };
 
-// What a piece found: for a folder, its path and the files selected (the
-// first stretch of a large folder comes after it); why its listing or a read
-// failed, after the files selected before.
+// What a piece found: for a folder, its path and the files selected, by
+// their paths or, when the filter reads no attributes, as the folder's files
+// by name (when their attributes are read, the first stretch of a large
+// folder comes after it); why its listing or a read failed, after the files
+// selected before.
 struct ScanOutput {
     std::optional<std::string> folder;
-    std::vector<File> selected;
+    std::vector<std::string> selected;
+    std::shared_ptr<const FolderFiles> selectedByName;
     std::exception_ptr error;
+
+    std::size_t files() const noexcept { return selected.size() + (selectedByName ? selectedByName->names.size() : 0); }
 };
 
 } // namespace
@@ -95,21 +107,19 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
     // only the walk goes on, so that the folder list is whole.
     std::atomic<bool> filesEnded{false};
 
-    const std::function<bool(const std::string&)> passesExtension = [&upperFilter](const std::string& name) {
-        return TextCase::toUpper(GetExtension(name)) == upperFilter;
-    };
-    const auto select = [&](const std::vector<File>& files, std::size_t first, std::size_t end, ScanOutput& output) {
+    const auto select = [&](const FolderFiles& files, std::size_t first, std::size_t end, ScanOutput& output) {
         for (std::size_t i = first; i < end; ++i) {
             if (filesEnded.load(std::memory_order_relaxed))
                 return;
+            std::string path = NativePath::join(files.folder, files.names[i]);
             try {
-                if (readAttributes && !attributesSelected(files[i].Attributes(), FilterMask, ExactMatch))
+                if (readAttributes && !attributesSelected(fileSystem.attributesof(path), FilterMask, ExactMatch))
                     continue;
             } catch (...) {
                 output.error = std::current_exception();
                 return;
             }
-            output.selected.push_back(files[i]);
+            output.selected.push_back(std::move(path));
         }
     };
     const auto run = [&](ScanTask& task, ScanOutput& output, std::vector<ScanTask>& then) {
@@ -121,16 +131,29 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         output.folder = folder.Path();
         try {
             if (TargetFiles && !filesEnded.load(std::memory_order_relaxed)) {
-                std::vector<File> files = upperFilter.empty() ? folder.Files() : folder.Files(passesExtension);
-                if (readAttributes && files.size() > 2 * ReadStretch) {
-                    // The reads of a large folder are shared out too.
-                    auto shared = std::make_shared<const std::vector<File>>(std::move(files));
-                    for (std::size_t at = 0; at < shared->size(); at += ReadStretch)
-                        then.push_back(ScanTask{std::nullopt, false, shared, at, std::min(shared->size(), at + ReadStretch)});
-                } else if (readAttributes) {
-                    select(files, 0, files.size(), output);
+                auto files = std::make_shared<FolderFiles>();
+                files->folder = folder.Path();
+                {
+                    std::vector<std::string> names;
+                    fileSystem.listfolder(folder.Path(), &names, nullptr);
+                    for (const std::string& name : names) {
+                        if (upperFilter.empty() || TextCase::toUpper(GetExtension(name)) == upperFilter)
+                            files->names.push_back(name);
+                    }
+                }
+                // Files are held by name until the tables take them, so that
+                // a large folder's paths are not all made at once. A large
+                // folder's attributes are read a stretch at a time, on every
+                // worker.
+                const std::size_t count = files->names.size();
+                if (!readAttributes) {
+                    output.selectedByName = std::move(files);
+                } else if (count > 2 * ReadStretch) {
+                    const std::shared_ptr<const FolderFiles> shared = std::move(files);
+                    for (std::size_t at = 0; at < count; at += ReadStretch)
+                        then.push_back(ScanTask{std::nullopt, false, shared, at, std::min(count, at + ReadStretch)});
                 } else {
-                    output.selected = std::move(files);
+                    select(*files, 0, count, output);
                 }
             }
             if (task.walk) {
@@ -148,7 +171,7 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
     // work) but by few files selected, which the outputs hold until the
     // tables take them.
     OrderedExecutor<ScanTask, ScanOutput> executor(attributeReaders, run, ScanAhead, false,
-                                                   [](const ScanOutput& output) { return output.selected.size(); });
+                                                   [](const ScanOutput& output) { return output.files(); });
     executor.add(ScanTask{fileSystem.getfolder(startFolder), includeSubfolders, nullptr, 0, 0});
     bool first = true;
     bool failed = false;
@@ -159,19 +182,31 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         }
         if (failed)
             continue;
-        if (TargetFiles && fileSelected) {
-            for (const File& file : output->selected) {
-                ++FileCount;
-                if (!fileSelected(file.Path())) {
-                    executor.stop();
-                    Failure = {};
+        if (TargetFiles) {
+            // Each file selected, in order; false once the caller wants no more.
+            const auto take = [&](std::string_view path) {
+                if (!fileSelected) {
+                    writeEntry(*TargetFiles, FileCount, path);
+                    ++FileCount;
                     return true;
                 }
-            }
-        } else if (TargetFiles) {
-            for (const File& file : output->selected) {
-                writeEntry(*TargetFiles, FileCount, file.Path());
                 ++FileCount;
+                return fileSelected(path);
+            };
+            bool more = true;
+            for (std::size_t i = 0; more && i < output->selected.size(); ++i)
+                more = take(output->selected[i]);
+            if (const FolderFiles* byName = output->selectedByName.get()) {
+                std::string path;
+                for (std::size_t i = 0; more && i < byName->names.size(); ++i) {
+                    NativePath::joinInto(path, byName->folder, byName->names[i]);
+                    more = take(path);
+                }
+            }
+            if (!more) {
+                executor.stop();
+                Failure = {};
+                return true;
             }
         }
         if (output->error && (TargetFiles || first)) {

@@ -30,6 +30,9 @@ public:
     std::string_view operator[](std::size_t index) const noexcept { return (*m_table)[index]; }
     std::string string(std::size_t index) const { return m_table->string(index); }
 
+    // The table whose first entries these are; null for an empty view made without one.
+    const PathArray* table() const noexcept { return m_table; }
+
     const_iterator begin() const noexcept { return const_iterator(m_table, 0); }
     const_iterator end() const noexcept { return const_iterator(m_table, m_count); }
 

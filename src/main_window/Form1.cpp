@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "attribute_change/AttributeTable.h"
+#include "dialogs/Dialog.h"
 #include "main_window/AttributeSwitchPanel.h"
 #include "toolkit/CaptionFont.h"
 #include "main_window/CodeSelection.h"
@@ -315,22 +316,27 @@ void Form1::Form_Load()
 void Form1::RefreshFileList()
 {
     clearFileList();
-    clearPathArray(TargetFiles);
+    // The hidden confirmation lets go of the last run's list (the next run
+    // fills it anew), so that the old paths do not outlive the new ones.
+    if (auto* confirmation = findChild<Dialog*>(QString(), Qt::FindDirectChildrenOnly);
+        confirmation && !confirmation->isVisible())
+        confirmation->clearEntries();
+    PathArray& targets = writableTargetFiles();
     clearPathArray(FolderList);
-    const bool collected = m_collector.CollectSelectedFiles(ui.Dir1->path(), TargetFiles, FolderList, ExtensionFilter,
+    const bool collected = m_collector.CollectSelectedFiles(ui.Dir1->path(), targets, FolderList, ExtensionFilter,
                                                             FilterMask, false, ExactMatch);
     if (!collected) {
         showMessage(QStringLiteral("ファイルの選択に失敗しました"), fromNative(m_collector.Failure.text()));
         emit fileListRefreshed();
         return;
     }
-    std::vector<FileListModel::Entry> entries;
-    entries.reserve(static_cast<std::size_t>(std::max(0, m_collector.FileCount)));
-    for (std::size_t i = 0; i < TargetFiles.size() && !TargetFiles[i].empty(); ++i)
-        entries.push_back({FileListModel::nameOf(TargetFiles.string(i)), TargetFiles.string(i)});
+    // Entry i of the list is entry i of TargetFiles, up to the first empty one.
+    std::size_t count = 0;
+    while (count < targets.size() && !targets[count].empty())
+        ++count;
     {
         CodeSelection fromCode(m_selectingFromCode);
-        ui.List1Model->assign(std::move(entries));
+        ui.List1Model->assign(TargetFiles, count);
     }
     if (ui.Check5->isChecked())
         selectAllFileListEntries();
@@ -438,20 +444,64 @@ bool Form1::isFileListEntrySelected(int row) const
     return ui.List1->selectionModel()->isSelected(ui.List1Model->index(row));
 }
 
+namespace {
+
+// Which rows of `count` the selection holds, by row.
+std::vector<bool> selectedRows(const QItemSelection& selection, int count, std::size_t& selected)
+{
+    std::vector<bool> rows(static_cast<std::size_t>(std::max(0, count)), false);
+    selected = 0;
+    for (const QItemSelectionRange& range : selection) {
+        for (int row = std::max(0, range.top()); row <= range.bottom() && row < count; ++row) {
+            if (!rows[static_cast<std::size_t>(row)]) {
+                rows[static_cast<std::size_t>(row)] = true;
+                ++selected;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
 std::vector<std::string> Form1::selectedFilePaths() const
 {
-    std::vector<int> rows;
-    for (const QItemSelectionRange& range : ui.List1->selectionModel()->selection()) {
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::size_t selected = 0;
+    const std::vector<bool> rows = selectedRows(ui.List1->selectionModel()->selection(), ui.List1Model->size(), selected);
     std::vector<std::string> paths;
-    paths.reserve(rows.size());
-    for (int row : rows)
-        paths.push_back(ui.List1Model->entry(row).fullPath);
+    paths.reserve(selected);
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row])
+            paths.emplace_back(ui.List1Model->path(static_cast<int>(row)));
+    }
     return paths;
+}
+
+std::shared_ptr<PathArray> Form1::selectedFileTable(bool shared) const
+{
+    const int count = ui.List1Model->size();
+    std::size_t selected = 0;
+    const std::vector<bool> rows = selectedRows(ui.List1->selectionModel()->selection(), count, selected);
+    const std::shared_ptr<const PathArray>& listed = ui.List1Model->table();
+    // Every row, and nothing after them that a run would read as a target.
+    if (shared && listed && selected == static_cast<std::size_t>(count)
+        && (listed->size() == selected || (*listed)[selected].empty()))
+        return std::const_pointer_cast<PathArray>(listed);
+    auto table = std::make_shared<PathArray>();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        if (rows[row])
+            table->push_back(ui.List1Model->path(static_cast<int>(row)));
+    }
+    return table;
+}
+
+PathArray& Form1::writableTargetFiles()
+{
+    if (TargetFiles.use_count() > 1)
+        TargetFiles = std::make_shared<PathArray>();
+    else
+        clearPathArray(*TargetFiles);
+    return *TargetFiles;
 }
 
 void Form1::clearFileList()
@@ -461,14 +511,13 @@ void Form1::clearFileList()
     ui.List1Model->clear();
 }
 
-void Form1::appendFileListEntries(std::vector<FileListModel::Entry> entries, bool select)
+void Form1::appendFileListEntries(const std::vector<std::string>& fullPaths, bool select)
 {
-    if (entries.empty())
+    if (fullPaths.empty())
         return;
     CodeSelection fromCode(m_selectingFromCode);
     const int first = ui.List1Model->size();
-    for (FileListModel::Entry& entry : entries)
-        ui.List1Model->append(std::move(entry.name), std::move(entry.fullPath));
+    ui.List1Model->append(fullPaths);
     if (select) {
         const QItemSelection added(ui.List1Model->index(first), ui.List1Model->index(ui.List1Model->size() - 1));
         ui.List1->selectionModel()->select(added, QItemSelectionModel::Select);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ public:
     static bool changeRunInProgress() noexcept;
 
     // State fields, for reading.
-    const PathArray& targetFiles() const noexcept { return TargetFiles; }
+    const PathArray& targetFiles() const noexcept { return *TargetFiles; }
     const PathArray& folderList() const noexcept { return FolderList; }
     std::int16_t filterMask() const noexcept { return FilterMask; }
     const AttributeChange& attributeChange() const noexcept { return m_change; }
@@ -54,11 +55,15 @@ public:
     bool isFileListEntrySelected(int row) const;
     // The full paths of the selected entries, in list order.
     std::vector<std::string> selectedFilePaths() const;
+    // The same as a table: the list's own table itself when every entry is
+    // selected and `shared` allows it, a new one otherwise.
+    std::shared_ptr<PathArray> selectedFileTable(bool shared) const;
     // Empties the list (no click of List1 is raised).
     void clearFileList();
-    // Adds entries at the end of the list and, when `select`, selects them
-    // (no click of List1 is raised).
-    void appendFileListEntries(std::vector<FileListModel::Entry> entries, bool select);
+    // Adds entries (full paths; each shows the name after its last
+    // separator) at the end of the list and, when `select`, selects them (no
+    // click of List1 is raised).
+    void appendFileListEntries(const std::vector<std::string>& fullPaths, bool select);
     // Selects every entry in one selection (no click of List1 is raised).
     void selectAllFileListEntries();
 
@@ -126,6 +131,9 @@ private:
     bool isDropSurface(const QPoint& position) const;
     // A drop of these items (full paths, at least one) on the file list.
     void listDroppedItems(const std::vector<std::string>& items);
+    // TargetFiles emptied for a collection: the same table when nothing else
+    // shows it, otherwise a new one.
+    PathArray& writableTargetFiles();
 
     Form1Controls ui;
     // Selections made from code raise no click of List1; nested code
@@ -134,7 +142,12 @@ private:
     QColor m_copyModeOff;
     QColor m_copyModeOn;
 
-    PathArray TargetFiles = makePathArray();
+    // The file list shows the first entries of this table after a refresh,
+    // and a run over the selected entries reads the list's table: one copy of
+    // each path. A table that the list or the confirmation shows is never
+    // written again; whoever fills TargetFiles then takes a new one
+    // (writableTargetFiles).
+    std::shared_ptr<PathArray> TargetFiles = std::make_shared<PathArray>();
     PathArray FolderList = makePathArray();
     std::int16_t FilterMask = 0;
     // OnMask, OffMask and KeepOriginal: what the next run does to every target.

@@ -29,10 +29,17 @@ void Form1::Command1_Click()
 
     ChangeRunRequest request;
     request.folder = ui.Dir1->path();
-    if (ui.Check5->isChecked())
+    if (ui.Check5->isChecked()) {
         request.filter = FileFilter{ExtensionFilter, FilterMask, ExactMatch, IncludeSubfolders};
-    else
-        request.chosenFiles = selectedFilePaths();
+        // The collection fills a table that no list shows.
+        writableTargetFiles();
+    } else {
+        // The selected entries in list order; with every entry selected, the
+        // list's own table, read as it is. A copy moves the targets onto the
+        // copy in their table, so it gets one that the list does not show.
+        TargetFiles = selectedFileTable(!ui.Check2->isChecked());
+        request.chosenInTargetFiles = true;
+    }
     request.change = m_change;
     if (ui.Check2->isChecked()) {
         // Text1 is the destination; its text stands for the chooser's bytes as
@@ -50,8 +57,10 @@ void Form1::Command1_Click()
     request.recorder = &kept;
     Form1ChangeRunHost host(this, ui.ProgressBar1);
     host.keepRunIn(kept, request.change, request.copyDestination);
+    // The confirmation lists the targets from the same table.
+    host.listTargetsFrom(TargetFiles);
     runsInProgress.fetch_add(1, std::memory_order_relaxed);
-    const ChangeRunResult result = ChangeRun(host, TargetFiles, FolderList, m_collector).run(request);
+    const ChangeRunResult result = ChangeRun(host, *TargetFiles, FolderList, m_collector).run(request);
     runsInProgress.fetch_sub(1, std::memory_order_relaxed);
     if (result.interruptedBy != 0) {
         QCoreApplication::exit(128 + result.interruptedBy);

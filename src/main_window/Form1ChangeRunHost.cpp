@@ -44,7 +44,10 @@ ChangeRunHost::Answer Form1ChangeRunHost::confirmTargets(PathArrayView targets,
 {
     Dialog* dialog = confirmationOf(m_window);
     dialog->clearEntries();
-    dialog->setEntries(targets);
+    if (m_targets && targets.table() == m_targets.get())
+        dialog->setEntries(m_targets, targets.size());
+    else
+        dialog->setEntries(targets);
     dialog->setCountCaption(QString::fromStdString(countCaption));
     if (!dialog->confirm())
         return Answer::Cancel;
@@ -58,6 +61,11 @@ void Form1ChangeRunHost::keepRunIn(KeptRunJournal& kept, const AttributeChange& 
     m_kept = &kept;
     m_change = change;
     m_start = std::move(start);
+}
+
+void Form1ChangeRunHost::listTargetsFrom(std::shared_ptr<const PathArray> targets)
+{
+    m_targets = std::move(targets);
 }
 
 void Form1ChangeRunHost::beginPhase(Phase, int total)

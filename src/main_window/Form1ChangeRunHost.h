@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -47,6 +48,9 @@ public:
     // begins once the targets are confirmed, in `start` or, without it, in
     // the deepest folder that holds every target.
     void keepRunIn(KeptRunJournal& kept, const AttributeChange& change, std::optional<std::string> start);
+    // The run's TargetFiles: the confirmation shows the targets from this
+    // table itself (and keeps it while hidden) instead of a copy of them.
+    void listTargetsFrom(std::shared_ptr<const PathArray> targets);
 
     // Files changed, written or already as asked, and of them those already as asked.
     int changedCount() const noexcept { return m_changed; }
@@ -78,6 +82,7 @@ private:
     KeptRunJournal* m_kept = nullptr;
     AttributeChange m_change;
     std::optional<std::string> m_start;
+    std::shared_ptr<const PathArray> m_targets;
 };
 
 } // namespace nerika

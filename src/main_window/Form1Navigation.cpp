@@ -139,17 +139,16 @@ void Form1::listDroppedItems(const std::vector<std::string>& items)
     selectOption1(1);
 
     clearFileList();
-    std::vector<FileListModel::Entry> listed;
+    std::vector<std::string> listed;
     for (const std::string& item : items) {
         // getfile opens only an existing file: folders and items that are
         // gone (also since they were dropped) are not listed.
         try {
-            const File file = fs.getfile(item);
-            listed.push_back({file.Name(), file.Path()});
+            listed.push_back(fs.getfile(item).Path());
         } catch (const Failure&) {
         }
     }
-    appendFileListEntries(std::move(listed), true);
+    appendFileListEntries(listed, true);
 }
 
 // Files and folders dropped on the window outside its controls go to the file list's drop.

@@ -81,7 +81,9 @@ bool DirListBox::setPath(const std::string& path)
     const std::string target = normalize(path);
     m_failure.clear();
     if (target.empty()) {
-        m_failure = path + ": cannot open: the path is empty";
+        // Worded as every other folder that cannot be opened.
+        m_failure = Failure(path, Failure::Operation::GetFolder, Failure::Reason::Described, "パスが空です")
+                        .text(Failure::japaneseWords());
         return false;
     }
     if (target == m_path)

@@ -5,7 +5,7 @@
 
 namespace nerika {
 
-QString shownName(const std::string& native)
+QString shownName(std::string_view native)
 {
     // Control characters and bytes that are not UTF-8 would show cut short
     // or as boxes: they are shown escaped, as the command line shows them.

@@ -113,7 +113,7 @@ protected:
     void selectNames(const std::set<std::string>& names)
     {
         for (int row = 0; row < form->fileListCount(); ++row) {
-            if (names.count(ui().List1Model->entry(row).name))
+            if (names.count(std::string(ui().List1Model->entry(row).name)))
                 ui().List1->selectionModel()->select(ui().List1Model->index(row), QItemSelectionModel::Select);
         }
     }
@@ -125,6 +125,15 @@ protected:
             ui().Check1[1]->click();
         QTest::mouseClick(ui().Command1, Qt::LeftButton);
         QApplication::processEvents();
+    }
+
+    // The full paths of the list's rows, in order.
+    std::vector<std::string> listedPaths() const
+    {
+        std::vector<std::string> paths;
+        for (int row = 0; row < form->fileListCount(); ++row)
+            paths.emplace_back(ui().List1Model->entry(row).fullPath);
+        return paths;
     }
 
     std::set<std::string> hiddenFiles(const std::string& relative = {}) const
@@ -176,6 +185,8 @@ TEST_P(Form1ChangeRunScopeTest, ChangesWhatTheConfirmationListedOnOk)
     if (c.wholeTree)
         ui().Check5->click();
     selectNames(c.selectedNames);
+    const std::vector<std::string> rows = listedPaths();
+    ASSERT_EQ(rows.size(), 3u);
     Shown shown;
     ModalAnswerer answerer;
     if (!c.listed.empty())
@@ -197,6 +208,9 @@ TEST_P(Form1ChangeRunScopeTest, ChangesWhatTheConfirmationListedOnOk)
         EXPECT_FALSE(shown.progressVisible);
     }
     EXPECT_EQ(hiddenFiles("src"), c.hidden);
+    // The run does not touch the list: the same files, whatever table the
+    // run read its targets from.
+    EXPECT_EQ(listedPaths(), rows);
     if (c.answer == Answer::Ok && !c.listed.empty()) {
         EXPECT_EQ(ui().ProgressBar1->maximum(), static_cast<int>(c.listed.size()));
         EXPECT_EQ(ui().ProgressBar1->value(), static_cast<int>(c.listed.size()) - 1);
@@ -205,6 +219,7 @@ TEST_P(Form1ChangeRunScopeTest, ChangesWhatTheConfirmationListedOnOk)
 }
 
 const std::vector<std::string> Picked = {"src/a.txt", "src/c.log"};
+const std::vector<std::string> Every = {"src/a.txt", "src/b.txt", "src/c.log"};
 const std::vector<std::string> WholeTree = {"src/a.txt", "src/b.txt", "src/c.log", "src/sub/d.txt"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,6 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ScopeCase{"SelectedOk", false, {"a.txt", "c.log"}, Answer::Ok, Picked, {"a.txt", "c.log"}, {}},
         ScopeCase{"SelectedCancel", false, {"a.txt", "c.log"}, Answer::Cancel, Picked, {}, {Cancelled}},
+        ScopeCase{"EverySelectedOk", false, {"a.txt", "b.txt", "c.log"}, Answer::Ok, Every, {"a.txt", "b.txt", "c.log"}, {}},
         ScopeCase{"SelectedCloseBox", false, {"a.txt", "c.log"}, Answer::CloseBox, Picked, {}, {Cancelled}},
         ScopeCase{"WholeTreeOk", true, {}, Answer::Ok, WholeTree, {"a.txt", "b.txt", "c.log", "sub/d.txt"}, {}},
         ScopeCase{"WholeTreeCloseBox", true, {}, Answer::CloseBox, WholeTree, {}, {Cancelled}},
@@ -352,6 +368,7 @@ TEST_P(Form1CopyModeTest, ChangesOnlyTheCopyAndTakesBackOnlyItsOwn)
     chooseDestination(*form, tree.path("dest"));
     ASSERT_EQ(ui().Text1->text(), fromNative(tree.path("dest")));
     const TreeSnapshot originals = snapshotTree(tree.path("src"));
+    const std::vector<std::string> rows = listedPaths();
     Shown shown;
     ModalAnswerer answerer;
     answerer.then(answerConfirmation(c.answer, shown));
@@ -362,6 +379,8 @@ TEST_P(Form1CopyModeTest, ChangesOnlyTheCopyAndTakesBackOnlyItsOwn)
     EXPECT_EQ(answerer.messageTexts(), c.messages);
     EXPECT_EQ(shown.entries, natives({"dest/src/a.txt", "dest/src/sub/b.txt"}));
     EXPECT_EQ(snapshotTree(tree.path("src")), originals);
+    // The list still names the originals, not the copies the run moved its targets onto.
+    EXPECT_EQ(listedPaths(), rows);
     EXPECT_EQ(fs::exists(tree.path("dest/src/a.txt")), c.copyStays);
     if (c.answer == Answer::Ok) {
         EXPECT_EQ(hiddenFiles("dest/src"), (std::set<std::string>{"a.txt", "sub/b.txt"}));

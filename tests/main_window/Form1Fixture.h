@@ -77,7 +77,7 @@ protected:
     {
         std::vector<std::string> names;
         for (int row = 0; row < form->fileListCount(); ++row)
-            names.push_back(ui().List1Model->entry(row).name);
+            names.emplace_back(ui().List1Model->entry(row).name);
         return names;
     }
 

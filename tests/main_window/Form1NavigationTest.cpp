@@ -133,7 +133,7 @@ protected:
         s.filterMask = form->filterMask();
         s.exactMatch = form->exactMatch();
         for (int row = 0; row < form->fileListCount(); ++row)
-            s.names.push_back(ui().List1Model->entry(row).name);
+            s.names.emplace_back(ui().List1Model->entry(row).name);
         s.selectedPaths = form->selectedFilePaths();
         return s;
     }

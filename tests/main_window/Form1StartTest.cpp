@@ -232,11 +232,12 @@ TEST_F(Start, AppendedEntriesKeepTheirPathsAndAreSelectedWithoutAClick)
     ui().Check5->click(); // a click of List1 would select every entry
     form->clearFileList();
     EXPECT_EQ(form->fileListCount(), 0);
-    form->appendFileListEntries({{"x.txt", "/elsewhere/x.txt"}, {"y.txt", "/other/y.txt"}}, false);
-    form->appendFileListEntries({{"z.txt", "/z.txt"}}, true);
+    form->appendFileListEntries({"/elsewhere/x.txt", "/other/y.txt"}, false);
+    form->appendFileListEntries({"/z.txt"}, true);
     EXPECT_EQ(selectedRows(), std::vector<int>{2});
     EXPECT_EQ(form->selectedFilePaths(), std::vector<std::string>{"/z.txt"});
     EXPECT_EQ(ui().List1Model->entry(0).fullPath, "/elsewhere/x.txt");
+    EXPECT_EQ(ui().List1Model->entry(0).name, "x.txt");
 }
 
 // Answers the next modal box and reports what it showed.

@@ -559,7 +559,7 @@ TEST_P(WindowsUnderXvfbStart, TheListHoldsWhatTheCommandLineNames)
     EXPECT_EQ(form.controls().Dir1->path(), tree.path(c.folder));
     std::vector<std::string> listed;
     for (int row = 0; row < form.fileListCount(); ++row) {
-        listed.push_back(form.controls().List1Model->entry(row).name);
+        listed.emplace_back(form.controls().List1Model->entry(row).name);
         EXPECT_EQ(form.isFileListEntrySelected(row), c.allSelected) << listed.back();
     }
     EXPECT_EQ(listed, c.listed);

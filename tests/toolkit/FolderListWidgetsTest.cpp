@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 
@@ -129,6 +130,16 @@ TEST_F(FolderList, RefusesWhatIsNotAFolderItCanOpenAndStaysWhereItWas)
     for (const std::string& bad : refused) {
         EXPECT_FALSE(list.setPath(bad)) << bad;
         EXPECT_EQ(list.path(), tree.path("a"));
+        // Worded as the window words every folder that it cannot open; the
+        // empty path's reason is all its own, in the window's Japanese.
+        std::string reason = list.failure();
+        if (!bad.empty() && reason.rfind(bad + ": ", 0) == 0)
+            reason.erase(0, bad.size() + 2);
+        EXPECT_EQ(reason.rfind("フォルダーを取得できません: ", 0), 0u) << list.failure();
+        if (bad.empty())
+            EXPECT_TRUE(std::none_of(reason.begin(), reason.end(),
+                                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }))
+                << reason;
     }
     EXPECT_EQ(entriesOf(list), before);
     EXPECT_EQ(changes.count(), 0);
