@@ -24,14 +24,16 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
     const unsigned workers = batches <= 2 || wanted <= 1
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(wanted, batches));
+    // With a recorder every worker holds a group of files open at once, as
+    // many as the limit of open files leaves room for.
+    if (m_recorder)
+        m_recordGroup = std::clamp<std::size_t>(
+            FileSystemService::makeRoomForOpenFiles(workers * RecordGroup) / workers, 1, RecordGroup);
     if (workers == 1)
         // Each file is changed when its outcome is asked for; with a
         // recorder a group at a time, so that its files are noted together.
-        m_batchSize = m_recorder ? RecordGroup : 1;
+        m_batchSize = m_recorder ? m_recordGroup : 1;
     m_batchCount = (m_targets.size() + m_batchSize - 1) / m_batchSize;
-    // With a recorder every worker holds a group of files open at once.
-    if (m_recorder && workers > 1)
-        FileSystemService::makeRoomForOpenFiles(workers * RecordGroup);
     // The workers change the files; the caller's thread takes the outcomes
     // (and changes a batch that nobody has begun).
     const auto run = [this](Batch& batch, std::vector<Outcome>& outcomes, std::vector<Batch>&) {
@@ -91,8 +93,8 @@ void ChangePool::change(const Batch& batch, std::vector<Outcome>& outcomes)
     const std::size_t count = batch.count;
     outcomes.resize(count);
     if (m_recorder) {
-        for (std::size_t group = 0; group < count; group += RecordGroup) {
-            const std::size_t size = std::min(RecordGroup, count - group);
+        for (std::size_t group = 0; group < count; group += m_recordGroup) {
+            const std::size_t size = std::min(m_recordGroup, count - group);
             changeRecorded(first + group, std::span<Outcome>(outcomes).subspan(group, size));
         }
         return;

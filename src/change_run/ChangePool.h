@@ -57,8 +57,10 @@ public:
     // Files are handed to the workers in batches of this many.
     static constexpr std::size_t BatchSize = 64;
     // With a recorder, the files of a batch are opened, noted and changed in
-    // groups of this many (each held open until its group is changed).
-    static constexpr std::size_t RecordGroup = 16;
+    // groups of at most this many (each held open until its group is
+    // changed), fewer when the process's limit of open files leaves no room
+    // for as many on every worker. The group's lines are written in one go.
+    static constexpr std::size_t RecordGroup = 64;
 
     // `threads` workers at most (0: as many as the machine runs at once, at
     // most 16; 1: every file in the caller's thread). A list of at most two
@@ -99,8 +101,11 @@ private:
     const PathArrayView m_targets;
     const AttributeChange m_change;
     ChangeRecorder* const m_recorder;
-    // Files a batch: BatchSize on workers, one in the caller's thread alone.
+    // Files a batch: BatchSize on workers, one in the caller's thread alone
+    // (with a recorder, a group).
     std::size_t m_batchSize = BatchSize;
+    // With a recorder: the files of a group.
+    std::size_t m_recordGroup = RecordGroup;
     std::size_t m_batchCount = 0;
     std::size_t m_batchesAdded = 0;
     std::size_t m_batchesAhead = 0;

@@ -130,9 +130,9 @@ FileSystemService::CachedFolderRelease::~CachedFolderRelease()
     NativeFileSystem::closeCachedFolders();
 }
 
-void FileSystemService::makeRoomForOpenFiles(std::size_t count) noexcept
+std::size_t FileSystemService::makeRoomForOpenFiles(std::size_t count) noexcept
 {
-    NativeFileSystem::makeRoomForOpenFiles(count);
+    return NativeFileSystem::makeRoomForOpenFiles(count);
 }
 
 } // namespace nerika

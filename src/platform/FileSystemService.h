@@ -86,8 +86,9 @@ public:
         ~CachedFolderRelease();
     };
     // Makes room for `count` more open files before threads that each hold
-    // several open at once start (see NativeFileSystem::makeRoomForOpenFiles).
-    static void makeRoomForOpenFiles(std::size_t count) noexcept;
+    // several open at once start, and says how many of them the process may
+    // hold (see NativeFileSystem::makeRoomForOpenFiles).
+    static std::size_t makeRoomForOpenFiles(std::size_t count) noexcept;
 };
 
 } // namespace nerika

@@ -112,7 +112,9 @@ public:
     // are open now (as far as the process's limit allows), before worker
     // threads that each hold several files open at once start: a table that
     // grows while several threads use it makes every one of them wait.
-    static void makeRoomForOpenFiles(std::size_t count) noexcept;
+    // Returns how many of them the limit lets the process hold open besides
+    // what else it opens (a quarter of the limit is left for that).
+    static std::size_t makeRoomForOpenFiles(std::size_t count) noexcept;
 
     // Calls closeCachedFolders when it goes.
     class CachedFolderRelease {

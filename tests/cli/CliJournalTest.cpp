@@ -21,6 +21,7 @@
 #include "platform/FileAttributeHandle.h"
 #include "platform/FileSystemService.h"
 #include "support/CaseName.h"
+#include "support/ManyFiles.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempTree.h"
 
@@ -257,7 +258,7 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliKilledRunTest,
-                         testing::Values(KillCase{"OneThread", 40, 20}, KillCase{"WorkerThreads", 6000, 300}),
+                         testing::Values(KillCase{"OneThread", 110, 20}, KillCase{"WorkerThreads", 6000, 300}),
                          [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 void undoRestoresRecordsExactly(CliJournalTest& t)
@@ -721,6 +722,40 @@ TEST_F(CliKeptRunsTest, UndoLastTakesTheRunsBackNewestFirst)
                     ElementsAre(HasSubstr(" 件  " + folder + "  （元に戻し済み）"), HasSubstr("  +R -A  1 件  ")));
     }
 }
+
+// A kept run holds a group of files open on each worker; under a small limit
+// of open files the groups shrink rather than the files fail.
+struct OpenLimitCase {
+    const char* name;
+    int openFiles;
+    const char* jobs;
+};
+
+class CliKeptRunOpenLimitTest : public CliKeptRunsTest, public testing::WithParamInterface<OpenLimitCase> {};
+
+TEST_P(CliKeptRunOpenLimitTest, EveryFileIsChangedAndPutBack)
+{
+    test::ScopedLocale english(test::EnglishLocale);
+    const std::string many = tree.addFolder("folder/many");
+    const std::vector<std::string> files = test::addEmptyFiles(many, "f", 2000, ".txt");
+    const std::string command = "ulimit -n " + std::to_string(GetParam().openFiles) + " && exec '" + NERIKA_CLI_PATH
+        + "' change --yes --tree -j " + GetParam().jobs + " --set H '" + many + "'";
+
+    const CliResult run = test::runProgram("/bin/sh", {"-c", command});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.substr(0, 2000);
+    EXPECT_THAT(run.out, HasSubstr("Files changed: 2000\n"));
+    for (const std::string& name : files)
+        ASSERT_EQ(FileAttributeHandle(many + "/" + name).read() & H, H) << name;
+    const CliResult undo = cli({"undo", "--last"});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("Files put back: 2000\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, CliKeptRunOpenLimitTest,
+                         testing::Values(OpenLimitCase{"SixteenWorkers", 128, "16"},
+                                         OpenLimitCase{"OneThread", 100, "1"}),
+                         [](const testing::TestParamInfo<OpenLimitCase>& param) { return std::string(param.param.name); });
 
 TEST_F(CliKeptRunsTest, UndoTakesOneOfAJournalLastAndList)
 {

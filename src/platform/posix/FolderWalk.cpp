@@ -418,23 +418,26 @@ void NativeFileSystem::closeCachedFolders() noexcept
     posix::forgetFolders();
 }
 
-void NativeFileSystem::makeRoomForOpenFiles(std::size_t count) noexcept
+std::size_t NativeFileSystem::makeRoomForOpenFiles(std::size_t count) noexcept
 {
     // A descriptor numbered past the ones needed makes the kernel size the
     // table once; the table keeps its size when it is closed again.
     struct rlimit limit {};
     if (posix::systemCalls().openFilesLimit(&limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return;
+        return count;
+    const auto allowed = static_cast<std::size_t>(limit.rlim_cur);
+    const std::size_t room = std::min(count, allowed - std::min(allowed, allowed / 4 + 64));
     // The table starts with room for 64; what a process has open besides the
     // workers' files is counted within those.
-    const std::size_t wanted = std::min<std::size_t>(64 + count, static_cast<std::size_t>(limit.rlim_cur) - 1);
+    const std::size_t wanted = std::min<std::size_t>(64 + room, allowed - 1);
     for (const int open : {STDERR_FILENO, STDOUT_FILENO, STDIN_FILENO}) {
         const int probe = posix::systemCalls().duplicate(open, static_cast<int>(wanted));
         if (probe >= 0) {
             posix::systemCalls().close(probe);
-            return;
+            return room;
         }
     }
+    return room;
 }
 
 } // namespace nerika

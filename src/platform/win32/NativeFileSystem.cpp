@@ -437,9 +437,11 @@ NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path)
     return status(path);
 }
 
-void NativeFileSystem::makeRoomForOpenFiles(std::size_t) noexcept
+std::size_t NativeFileSystem::makeRoomForOpenFiles(std::size_t count) noexcept
 {
-    // Handles are not numbered from one table that must grow.
+    // Handles are not numbered from one table that must grow, nor limited
+    // by one.
+    return count;
 }
 
 void NativeFileSystem::syncVolume(const std::string&)
