@@ -1,6 +1,7 @@
 #include "change_run/ChangeJournal.h"
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <cerrno>
@@ -134,8 +135,24 @@ bool readEntry(const JsonValue& line, ChangeJournal::Entry& entry)
     return true;
 }
 
-// One file's line, appended to `line`.
-void appendEntryLine(std::string& line, const std::string& path, const FileState& before, std::uint32_t after)
+void appendOctal(std::string& line, std::uint32_t permissions)
+{
+    char digits[4];
+    for (int i = 0; i < 4; ++i)
+        digits[i] = static_cast<char>('0' + ((permissions >> (9 - 3 * i)) & 7));
+    line.append(digits, sizeof digits);
+}
+
+void appendNumber(std::string& line, std::uint64_t number)
+{
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    line.append(digits, end);
+}
+
+// One file's line, appended to `line` (which keeps its room from one group
+// to the next: nothing is allocated for a line of its own).
+void appendEntryLine(std::string& line, std::string_view path, const FileState& before, std::uint32_t after)
 {
     line += "{\"path\": ";
     JsonText::appendString(line, path);
@@ -144,7 +161,7 @@ void appendEntryLine(std::string& line, const std::string& path, const FileState
     line += "\", \"after\": \"";
     line += AttributeLetters::format(after);
     line += "\", \"permissions\": \"";
-    line += octal(before.permissions);
+    appendOctal(line, before.permissions);
     line += "\", \"records\": [";
     for (std::size_t i = 0; i < before.records.size(); ++i) {
         if (i > 0)
@@ -152,12 +169,17 @@ void appendEntryLine(std::string& line, const std::string& path, const FileState
         line += "{\"name\": ";
         JsonText::appendString(line, before.records[i].name);
         line += ", \"bytes\": \"";
-        line += hexOf(before.records[i].bytes);
+        appendHex(line, before.records[i].bytes);
         line += "\"}";
     }
     line += "]";
-    if (before.device != 0 || before.inode != 0)
-        line += ", \"file\": \"" + std::to_string(before.device) + ":" + std::to_string(before.inode) + "\"";
+    if (before.device != 0 || before.inode != 0) {
+        line += ", \"file\": \"";
+        appendNumber(line, before.device);
+        line += ':';
+        appendNumber(line, before.inode);
+        line += '"';
+    }
     line += "}\n";
 }
 
@@ -385,11 +407,22 @@ void ChangeJournal::beginRun(const std::string& start, const AttributeChange& ch
 
 void ChangeJournal::record(std::span<const ChangeRecorder::FileToChange> entries)
 {
-    // Formatted outside the lock, written in one go under it.
-    std::string lines;
-    lines.reserve(entries.size() * 160);
-    for (const ChangeRecorder::FileToChange& entry : entries)
+    // Formatted outside the lock, into room that each thread keeps, and
+    // written in one go under it.
+    thread_local std::string lines;
+    lines.clear();
+    for (const ChangeRecorder::FileToChange& entry : entries) {
+#ifndef _WIN32
+        // The run's targets are absolute and normal already: only a path
+        // that is not is made so. (On Windows the absolute form also turns
+        // each slash into a backslash.)
+        if (isNormalAbsolute(entry.path)) {
+            appendEntryLine(lines, entry.path, entry.before, entry.after);
+            continue;
+        }
+#endif
         appendEntryLine(lines, normalAbsolute(std::string(entry.path)), entry.before, entry.after);
+    }
     bool flush = false;
     {
         const std::lock_guard lock(m_mutex);

@@ -25,8 +25,9 @@ ChangePool::ChangePool(PathArrayView targets, const AttributeChange& asked, unsi
         ? 1u
         : static_cast<unsigned>(std::min<std::size_t>(wanted, batches));
     if (workers == 1)
-        // Each file is changed when its outcome is asked for.
-        m_batchSize = 1;
+        // Each file is changed when its outcome is asked for; with a
+        // recorder a group at a time, so that its files are noted together.
+        m_batchSize = m_recorder ? RecordGroup : 1;
     m_batchCount = (m_targets.size() + m_batchSize - 1) / m_batchSize;
     // With a recorder every worker holds a group of files open at once.
     if (m_recorder && workers > 1)

@@ -40,7 +40,8 @@ class ChangeRecorder;
 // One thread (the caller's) takes the outcomes. When no worker could be
 // started, or the list is short, the caller's thread changes the files when
 // their outcomes are asked for; with one thread one at a time, as a plain
-// loop would.
+// loop would, or with a recorder a group at a time (so that the group's
+// lines are written together).
 class ChangePool {
 public:
     struct Outcome {

@@ -20,12 +20,33 @@ constexpr std::uint32_t OwnerWrite = 0200;
 
 using Verdict = JournalUndo::Verdict;
 
+// Whether each record of the file is now as it was before the run or as the
+// run left it: a run killed between a file's records leaves some of each.
+bool recordsBetween(const FileState& now, const FileState& before, const FileState& left)
+{
+    const auto bytesOf = [](const FileState& state, const std::string& name) -> const std::string* {
+        for (const FileState::Record& record : state.records)
+            if (record.name == name)
+                return &record.bytes;
+        return nullptr;
+    };
+    const auto same = [](const std::string* a, const std::string* b) { return a == b || (a && b && *a == *b); };
+    for (const FileState* state : {&now, &before, &left})
+        for (const FileState::Record& record : state->records) {
+            const std::string* held = bytesOf(now, record.name);
+            if (!same(held, bytesOf(before, record.name)) && !same(held, bytesOf(left, record.name)))
+                return false;
+        }
+    return true;
+}
+
 // The state of the file now against what the run found and what it left.
 // The run leaves exactly the state that writing its four bits over the state
-// it read gives (the store's record byte for byte, the permission); a run
-// killed in the middle of a file leaves that record with the permission as
-// it was (or with the owner's write bit lifted for the record's write). Any
-// other difference, in any bit, was made by someone else.
+// it read gives (the store's record byte for byte, the note of the writers
+// that setting read-only took, the permission); a run killed in the middle
+// of a file leaves some of those records written with the permission as it
+// was (or with the owner's write bit lifted for a record's write). Any other
+// difference, in any bit, was made by someone else.
 Verdict judgeFile(FileAttributeHandle& file, const FileState& now, const ChangeJournal::Entry& entry)
 {
     const bool knowsFile = entry.before.device != 0 || entry.before.inode != 0;
@@ -52,7 +73,7 @@ Verdict judgeFile(FileAttributeHandle& file, const FileState& now, const ChangeJ
         // which): either way of writing it may have left the file.
         for (const auto readOnly : {FileAttributeHandle::ReadOnly::Asked, FileAttributeHandle::ReadOnly::Left}) {
             const FileState left = file.stateAfter(entry.before, bits, entry.creationMask, readOnly);
-            const bool recordAsLeft = now.records == left.records || now.records == before.records;
+            const bool recordAsLeft = recordsBetween(now, before, left);
             const bool permissionAsLeft = now.permissions == left.permissions
                 || now.permissions == before.permissions || now.permissions == (before.permissions | OwnerWrite);
             if (recordAsLeft && permissionAsLeft

@@ -15,15 +15,22 @@ int hexDigit(char c)
 
 std::string hexOf(std::string_view bytes)
 {
-    static constexpr char Digits[] = "0123456789abcdef";
     std::string out;
-    out.reserve(bytes.size() * 2);
+    appendHex(out, bytes);
+    return out;
+}
+
+void appendHex(std::string& out, std::string_view bytes)
+{
+    static constexpr char Digits[] = "0123456789abcdef";
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 2);
+    char* digit = out.data() + at;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        out.push_back(Digits[byte >> 4]);
-        out.push_back(Digits[byte & 0xF]);
+        *digit++ = Digits[byte >> 4];
+        *digit++ = Digits[byte & 0xF];
     }
-    return out;
 }
 
 bool fromHex(std::string_view digits, std::string& bytes)

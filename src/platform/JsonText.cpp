@@ -21,6 +21,19 @@ void appendString(std::string& out, std::string_view bytes)
 {
     out.push_back('"');
     for (std::size_t i = 0; i < bytes.size();) {
+        // A run of printable ASCII that needs no escape goes in at once.
+        std::size_t plain = i;
+        while (plain < bytes.size()) {
+            const auto byte = static_cast<unsigned char>(bytes[plain]);
+            if (byte < 0x20 || byte >= 0x7F || byte == '"' || byte == '\\')
+                break;
+            ++plain;
+        }
+        if (plain > i) {
+            out.append(bytes.substr(i, plain - i));
+            i = plain;
+            continue;
+        }
         const std::string_view rest = bytes.substr(i);
         const std::size_t length = Utf8Text::sequenceLength(rest);
         if (length == 0) {

@@ -427,6 +427,8 @@ const PeerCase PeerCases[] = {
     // R by the text record alone: Linux programs could still write it.
     {"RecordAloneSetR", "0x21", 0644, {"SetR", Bits::ReadOnly, 0}, 0x21, 0x21, 0444},
     {"RecordAloneClearR", "0x21", 0644, {"ClearR", 0, Bits::ReadOnly}, 0x21, 0x20, 0644},
+    // Its group's write is noted beside the record: Samba reads the record alone.
+    {"GroupWritableSetR", "", 0664, {"SetR", Bits::ReadOnly, 0}, 0, Bits::ReadOnly, 0444},
     // Samba's record without R on a file that no one can write: clearing R
     // gives write back, so that what Samba shows is true.
     {"SambaRecordPermissionAloneClearR", test::SambaV5HiddenArchive, 0444, {"ClearR", 0, Bits::ReadOnly}, 0x22, 0x22,

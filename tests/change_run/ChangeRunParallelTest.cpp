@@ -384,7 +384,8 @@ TEST(ChangeRunParallelStopTest, RecorderFailureStopsTheRunAndNothingUnnotedIsCha
         SCOPED_TRACE(threads);
         const FailingTree tree;
         const ParallelCase setHidden{"setHidden", AttributeBits::Hidden, 0, true};
-        CheckingRecorder recorder(threads == 1 ? 40 : 6);
+        // Each call notes a group of files, in one thread as on several.
+        CheckingRecorder recorder(3);
         const std::map<std::string, std::uint32_t> before = wordsOf(tree.targets());
 
         const RunRecord run = runOver(tree, setHidden, threads, -1, &recorder);

@@ -257,7 +257,7 @@ TEST_P(CliKilledRunTest, IsUndoneUpToWhereItGot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, CliKilledRunTest,
-                         testing::Values(KillCase{"OneThread", 0, 4}, KillCase{"WorkerThreads", 6000, 300}),
+                         testing::Values(KillCase{"OneThread", 40, 20}, KillCase{"WorkerThreads", 6000, 300}),
                          [](const testing::TestParamInfo<KillCase>& info) { return std::string(info.param.name); });
 
 void undoRestoresRecordsExactly(CliJournalTest& t)
@@ -578,6 +578,28 @@ TEST(CliJournalWriters, ClearingGivesEveryWriterBackAndUndoPutsBothRunsBackAsOrd
     if (!test::runningAsOrdinaryUser())
         GTEST_SKIP() << "needs an ordinary user";
     writersComeBackAndUndoPutsThemBack();
+}
+
+// A run killed after a file's record was written and before the note of its
+// writers was: undo takes the file back as far as the run got.
+TEST(CliJournalWriters, UndoTakesBackAFileKilledBetweenItsRecordAndItsNote)
+{
+    const test::ScopedLocale japanese(test::JapaneseLocale);
+    TempTree tree;
+    const std::string path = tree.addFile("shared/group.txt", "group");
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+    const mode_t mask = ::umask(022);
+    const FileState before = stateOf(path);
+    const std::string journal = tree.path("set.jsonl");
+    ASSERT_EQ(cli({"change", "--yes", "--set", "R", "--journal", journal, tree.path("shared")}).exitCode, 0);
+    ASSERT_EQ(::removexattr(path.c_str(), "user.nerika.writers"), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+
+    const CliResult undo = cli({"undo", journal});
+    EXPECT_EQ(undo.exitCode, 0) << undo.err;
+    EXPECT_THAT(undo.out, HasSubstr("元に戻したファイル数：1\n"));
+    EXPECT_EQ(stateOf(path), before);
+    ::umask(mask);
 }
 
 // Enough files for the journal and the undo to work on several threads.
