@@ -1,5 +1,6 @@
 #include "file_selection/GetSelectedFileModule.h"
 
+#include <algorithm>
 #include <atomic>
 #include <exception>
 #include <functional>
@@ -60,11 +61,16 @@ constexpr std::size_t ReadStretch = 256;
 // take them, each folder and each file counting one.
 constexpr std::size_t ScanAhead = 16384;
 
-// A folder's files by name, packed (a million names cost their own bytes
-// and little more), shared by the stretches that select from them.
+// A folder's files by name, packed as the system listed them (a million
+// names cost their own bytes and little more), with their order by name;
+// shared by the stretches that select from them.
 struct FolderFiles {
     std::string folder;
-    PathArray names;
+    PathArray listed;
+    std::vector<std::uint32_t> byName;
+
+    std::size_t size() const noexcept { return byName.size(); }
+    std::string_view name(std::size_t i) const noexcept { return listed[byName[i]]; }
 };
 
 // One piece of a collection's walk: a folder to list (and, walking the tree,
@@ -89,7 +95,7 @@ struct ScanOutput {
     std::shared_ptr<const FolderFiles> selectedByName;
     std::exception_ptr error;
 
-    std::size_t files() const noexcept { return selected.size() + (selectedByName ? selectedByName->names.size() : 0); }
+    std::size_t files() const noexcept { return selected.size() + (selectedByName ? selectedByName->size() : 0); }
 };
 
 } // namespace
@@ -111,7 +117,7 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
         for (std::size_t i = first; i < end; ++i) {
             if (filesEnded.load(std::memory_order_relaxed))
                 return;
-            std::string path = NativePath::join(files.folder, files.names[i]);
+            std::string path = NativePath::join(files.folder, files.name(i));
             try {
                 if (readAttributes && !attributesSelected(fileSystem.attributesof(path), FilterMask, ExactMatch))
                     continue;
@@ -133,19 +139,23 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
             if (TargetFiles && !filesEnded.load(std::memory_order_relaxed)) {
                 auto files = std::make_shared<FolderFiles>();
                 files->folder = folder.Path();
-                {
-                    std::vector<std::string> names;
-                    fileSystem.listfolder(folder.Path(), &names, nullptr);
-                    for (const std::string& name : names) {
-                        if (upperFilter.empty() || TextCase::toUpper(GetExtension(name)) == upperFilter)
-                            files->names.push_back(name);
-                    }
-                }
+                fileSystem.forEachFileName(folder.Path(), [&](std::string_view name) {
+                    if (upperFilter.empty() || TextCase::toUpper(GetExtension(std::string(name))) == upperFilter)
+                        files->listed.push_back(name);
+                });
+                if (files->listed.size() >= std::numeric_limits<std::uint32_t>::max())
+                    throw std::length_error("the folder " + folder.Path() + " holds too many files");
+                files->byName.resize(files->listed.size());
+                for (std::size_t i = 0; i < files->byName.size(); ++i)
+                    files->byName[i] = static_cast<std::uint32_t>(i);
+                // By name, in byte order.
+                std::sort(files->byName.begin(), files->byName.end(),
+                          [&listed = files->listed](std::uint32_t a, std::uint32_t b) { return listed[a] < listed[b]; });
                 // Files are held by name until the tables take them, so that
                 // a large folder's paths are not all made at once. A large
                 // folder's attributes are read a stretch at a time, on every
                 // worker.
-                const std::size_t count = files->names.size();
+                const std::size_t count = files->size();
                 if (!readAttributes) {
                     output.selectedByName = std::move(files);
                 } else if (count > 2 * ReadStretch) {
@@ -198,8 +208,8 @@ bool GetSelectedFileModule::scan(const std::string& startFolder, PathArray* Targ
                 more = take(output->selected[i]);
             if (const FolderFiles* byName = output->selectedByName.get()) {
                 std::string path;
-                for (std::size_t i = 0; more && i < byName->names.size(); ++i) {
-                    NativePath::joinInto(path, byName->folder, byName->names[i]);
+                for (std::size_t i = 0; more && i < byName->size(); ++i) {
+                    NativePath::joinInto(path, byName->folder, byName->name(i));
                     more = take(path);
                 }
             }

@@ -82,6 +82,8 @@ std::string_view PathArray::operator[](std::size_t index) const noexcept
     const StoredPath entry = m_entries[index];
     if (entry.block == NoBlock)
         return {};
+    if (entry.block == SharedEntry)
+        return (*m_shared)[entry.offset];
     std::size_t length = 0;
     const char* bytes = readLength(m_blocks[entry.block].bytes.get() + entry.offset, length);
     return {bytes, length};
@@ -97,7 +99,7 @@ std::string_view PathArray::at(std::size_t index) const
 
 void PathArray::push_back(std::string_view path)
 {
-    m_entries.push_back(store(path));
+    m_entries.push_back(store(m_entries.size(), path));
 }
 
 void PathArray::set(std::size_t index, std::string_view path)
@@ -108,7 +110,7 @@ void PathArray::set(std::size_t index, std::string_view path)
         return;
     }
     StoredPath& entry = m_entries[index];
-    if (entry.block != NoBlock && !path.empty()) {
+    if (entry.block != NoBlock && entry.block != SharedEntry && !path.empty()) {
         // A path no longer than the one it replaces takes its place.
         Block& block = m_blocks[entry.block];
         char* at = block.bytes.get() + entry.offset;
@@ -128,7 +130,7 @@ void PathArray::set(std::size_t index, std::string_view path)
             return;
         }
     }
-    entry = store(path);
+    entry = store(index, path);
 }
 
 void PathArray::resize(std::size_t count)
@@ -158,7 +160,26 @@ std::size_t PathArray::storedBytes() const noexcept
     return bytes;
 }
 
-PathArray::StoredPath PathArray::store(std::string_view path)
+void PathArray::shareBytesWith(std::shared_ptr<const PathArray> other)
+{
+    if (other.get() == this || other == m_shared)
+        return;
+    // The entries that refer to the table shared until now get bytes of their own.
+    for (StoredPath& entry : m_entries) {
+        if (entry.block == SharedEntry)
+            entry = storeOwn((*m_shared)[entry.offset]);
+    }
+    m_shared = std::move(other);
+}
+
+PathArray::StoredPath PathArray::store(std::size_t index, std::string_view path)
+{
+    if (!path.empty() && m_shared && index < m_shared->size() && index < SharedEntry && (*m_shared)[index] == path)
+        return StoredPath{SharedEntry, static_cast<std::uint32_t>(index)};
+    return storeOwn(path);
+}
+
+PathArray::StoredPath PathArray::storeOwn(std::string_view path)
 {
     if (path.empty())
         return StoredPath{NoBlock, 0};
@@ -196,7 +217,7 @@ std::uint32_t PathArray::blockWithRoom(std::size_t bytes)
 
 std::uint32_t PathArray::addBlock(std::size_t capacity, bool single)
 {
-    if (m_blocks.size() >= NoBlock)
+    if (m_blocks.size() >= SharedEntry)
         throw std::length_error("the path table has no room for another block");
     Block block;
     // Left uninitialised: only the bytes that paths are written to are touched.

@@ -22,6 +22,11 @@ namespace nerika {
 // growing never moves the bytes already stored; a path longer than a block
 // gets a block of its own. Paths are bytes: anything, a NUL included, is kept
 // as it was given.
+//
+// A table may share the bytes of another (shareBytesWith): an entry written
+// with the same path as the other table's entry at the same index keeps a
+// reference to that entry instead of a copy, so that a collection that finds
+// again what a list already holds costs its index alone.
 class PathArray {
 public:
     class const_iterator {
@@ -125,11 +130,20 @@ public:
     void assign(std::size_t count, std::string_view path);
     // Keeps the first `count` entries (or adds empty ones up to `count`).
     void resize(std::size_t count);
-    // Empties the table. Its storage stays for the next collection to reuse.
+    // Empties the table. Its storage stays for the next collection to reuse,
+    // and so does the table whose bytes it shares.
     void clear() noexcept;
 
-    // Bytes held for the paths, used or not (the index aside).
+    // Bytes held for the paths, used or not (the index aside), not counting
+    // those of the table shared with.
     std::size_t storedBytes() const noexcept;
+
+    // From now on, an entry written with the path that the same entry of
+    // `other` holds refers to it instead of holding a copy; this table keeps
+    // `other` alive, which must not be written meanwhile. Entries already
+    // written stay as they are, those that referred to a table shared before
+    // get bytes of their own. Null ends the sharing.
+    void shareBytesWith(std::shared_ptr<const PathArray> other);
 
     // The same paths in the same order.
     friend bool operator==(const PathArray& a, const PathArray& b) noexcept;
@@ -143,15 +157,20 @@ private:
         bool single = false;
     };
     struct StoredPath {
-        // The block, or NoBlock for an empty entry; where the path's length
+        // The block, or NoBlock for an empty entry, or SharedEntry for the
+        // entry `offset` of the table shared with; where the path's length
         // begins in it.
         std::uint32_t block = 0;
         std::uint32_t offset = 0;
     };
     static constexpr std::uint32_t NoBlock = 0xffffffffu;
+    static constexpr std::uint32_t SharedEntry = 0xfffffffeu;
 
-    // Stores `path` (behind its length) and returns where.
-    StoredPath store(std::string_view path);
+    // Stores `path` as entry `index` (behind its length, or as a reference
+    // to the shared table's entry) and returns where.
+    StoredPath store(std::size_t index, std::string_view path);
+    // Stores `path` behind its length in a block of this table.
+    StoredPath storeOwn(std::string_view path);
     // Room for `bytes` bytes in a block: the block's index, with its `used`
     // not yet moved on.
     std::uint32_t blockWithRoom(std::size_t bytes);
@@ -161,6 +180,8 @@ private:
     std::vector<Block> m_blocks;
     // The block that paths are being added to.
     std::size_t m_current = 0;
+    // The table whose bytes equal entries refer to; none by default.
+    std::shared_ptr<const PathArray> m_shared;
 };
 
 // Free-function forms kept for the callers that manage the tables.

@@ -497,10 +497,12 @@ std::shared_ptr<PathArray> Form1::selectedFileTable(bool shared) const
 
 PathArray& Form1::writableTargetFiles()
 {
-    if (TargetFiles.use_count() > 1)
+    if (TargetFiles.use_count() > 1) {
         TargetFiles = std::make_shared<PathArray>();
-    else
+    } else {
         clearPathArray(*TargetFiles);
+        TargetFiles->shareBytesWith(nullptr);
+    }
     return *TargetFiles;
 }
 

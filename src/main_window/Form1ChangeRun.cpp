@@ -31,8 +31,10 @@ void Form1::Command1_Click()
     request.folder = ui.Dir1->path();
     if (ui.Check5->isChecked()) {
         request.filter = FileFilter{ExtensionFilter, FilterMask, ExactMatch, IncludeSubfolders};
-        // The collection fills a table that no list shows.
-        writableTargetFiles();
+        // The collection fills a table that no list shows; what it finds
+        // again of the list's files (all of them, when the folder holds no
+        // subfolder) refers to the list's own paths.
+        writableTargetFiles().shareBytesWith(ui.List1Model->table());
     } else {
         // The selected entries in list order; with every entry selected, the
         // list's own table, read as it is. A copy moves the targets onto the

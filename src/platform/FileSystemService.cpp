@@ -115,6 +115,12 @@ void FileSystemService::listfolder(const std::string& folder, std::vector<std::s
     NativeFileSystem::listFolder(folder, files, folders);
 }
 
+void FileSystemService::forEachFileName(const std::string& folder,
+                                        const std::function<void(std::string_view name)>& each) const
+{
+    NativeFileSystem::forEachName(folder, each, {});
+}
+
 std::uint32_t FileSystemService::attributesof(const std::string& path, bool* readOnlyInStep) const
 {
     return NativeFileSystem::readAttributes(path, readOnlyInStep);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CopyReport.h"
@@ -65,6 +66,10 @@ public:
     // null.
     void listfolder(const std::string& folder, std::vector<std::string>* files,
                     std::vector<std::string>* folders) const;
+    // The names of the regular files directly in `folder`, one at a time, in
+    // the order the system gives them (each valid for the call only): for a
+    // caller that keeps many of them in a form of its own.
+    void forEachFileName(const std::string& folder, const std::function<void(std::string_view name)>& each) const;
     // The attribute word of a regular file, as File::Attributes gives it.
     // `readOnlyInStep`, when given, receives whether the places that keep
     // read-only (a record and the write permission) say the same of it.

@@ -9,7 +9,13 @@ namespace nerika {
 void NativeFileSystem::listFolder(const std::string& folder, std::vector<std::string>* files,
                                   std::vector<std::string>* folders)
 {
-    listFolderUnsorted(folder, files, folders);
+    NativeFileSystem::NameSink toFiles;
+    NativeFileSystem::NameSink toFolders;
+    if (files)
+        toFiles = [files](std::string_view name) { files->emplace_back(name); };
+    if (folders)
+        toFolders = [folders](std::string_view name) { folders->emplace_back(name); };
+    forEachName(folder, toFiles, toFolders);
     if (files)
         std::sort(files->begin(), files->end());
     if (folders)

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CopyReport.h"
@@ -37,6 +38,11 @@ public:
     // may be null. Links, devices, sockets and FIFOs go into neither.
     static void listFolder(const std::string& folder, std::vector<std::string>* files,
                            std::vector<std::string>* folders);
+    // The same names one at a time, in the order the system gives them, to
+    // `file` and `subfolder` (either may be empty); each name is valid for
+    // the call only. For a caller that keeps them in a form of its own.
+    using NameSink = std::function<void(std::string_view name)>;
+    static void forEachName(const std::string& folder, const NameSink& file, const NameSink& subfolder);
 
     // The attribute word of a regular file. `readOnlyInStep`, when given,
     // receives whether the places that keep read-only (a record and the
@@ -126,10 +132,7 @@ public:
     };
 
 private:
-    // listFolder's names in the order the system gives them; each platform's
-    // own part of it.
-    static void listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
-                                   std::vector<std::string>* folders);
+
 };
 
 } // namespace nerika

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -153,6 +154,50 @@ TEST(PathArrayTest, WritingAnEntryChangesThatEntryAlone)
     ASSERT_NO_FATAL_FAILURE(expectHolds(table, {"", "/new"}));
     table.resize(3);
     ASSERT_NO_FATAL_FAILURE(expectHolds(table, {"", "/new", ""}));
+}
+
+// A collection that finds again what a list holds: the entries equal to the
+// list's at the same index refer to the list's bytes, the others (and those
+// past its end) are stored; writing an entry never writes the list's table,
+// and the table keeps working once the list has let go of it or the sharing ends.
+TEST(PathArrayTest, EntriesEqualToTheSharedTablesReferToItAndTheRestAreStored)
+{
+    const std::vector<std::string> listed = variedPaths(6000, 'l');
+    auto base = std::make_shared<const PathArray>(listed.begin(), listed.end());
+    const std::weak_ptr<const PathArray> baseAlive = base;
+    std::vector<std::string> expected;
+    std::vector<std::string> stored;
+    for (std::size_t i = 0; i < listed.size() + 500; ++i) {
+        const bool same = i < listed.size() && i % 3 != 0;
+        expected.push_back(same ? listed[i] : "/other/" + std::to_string(i));
+        if (!same)
+            stored.push_back(expected.back());
+    }
+
+    PathArray table;
+    table.shareBytesWith(base);
+    for (const std::string& path : expected)
+        table.push_back(path);
+    ASSERT_NO_FATAL_FAILURE(expectHolds(table, expected));
+    EXPECT_EQ(table.storedBytes(), PathArray(stored.begin(), stored.end()).storedBytes());
+
+    base.reset();
+    ASSERT_FALSE(baseAlive.expired()) << "the table keeps what it refers to";
+    ASSERT_NO_FATAL_FAILURE(expectHolds(table, expected));
+
+    table.set(1, "/x");
+    table.set(2, std::string(400, 'y'));
+    expected[1] = "/x";
+    expected[2] = std::string(400, 'y');
+    ASSERT_NO_FATAL_FAILURE(expectHolds(table, expected));
+    ASSERT_NO_FATAL_FAILURE(expectHolds(*baseAlive.lock(), listed));
+
+    const PathArray copy(table);
+    ASSERT_NO_FATAL_FAILURE(expectHolds(copy, expected));
+
+    table.shareBytesWith(nullptr);
+    EXPECT_TRUE(baseAlive.expired());
+    ASSERT_NO_FATAL_FAILURE(expectHolds(table, expected));
 }
 
 } // namespace

@@ -156,18 +156,17 @@ NativeFileSystem::Status NativeFileSystem::folderStatus(const std::string& path)
     }
 }
 
-void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
-                                          std::vector<std::string>* folders)
+void NativeFileSystem::forEachName(const std::string& folder, const NameSink& file, const NameSink& subfolder)
 {
     constexpr Failure::Operation operation = Failure::Operation::List;
     const int fd = folderAt(Purpose::Collect, folder, operation);
-    if (!files && hasNoSubfolders(fd))
+    if (!file && hasNoSubfolders(fd))
         return;
     forEachEntry(fd, operation, folder, [&](const char* name, Kind kind) {
-        if (kind == Kind::RegularFile && files)
-            files->emplace_back(name);
-        else if (kind == Kind::Folder && folders)
-            folders->emplace_back(name);
+        if (kind == Kind::RegularFile && file)
+            file(name);
+        else if (kind == Kind::Folder && subfolder)
+            subfolder(name);
     });
 }
 

@@ -352,8 +352,7 @@ NativeFileSystem::Status NativeFileSystem::status(const std::string& path) noexc
     }
 }
 
-void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector<std::string>* files,
-                                          std::vector<std::string>* folders)
+void NativeFileSystem::forEachName(const std::string& folder, const NameSink& file, const NameSink& subfolder)
 {
     constexpr Failure::Operation operation = Failure::Operation::List;
     refuseLinksOnTheWay(operation, folder);
@@ -361,11 +360,11 @@ void NativeFileSystem::listFolderUnsorted(const std::string& folder, std::vector
         if (isLinkEntry(data))
             return;
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-            if (folders)
-                folders->push_back(nameOf(data));
+            if (subfolder)
+                subfolder(nameOf(data));
         } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE) == 0) {
-            if (files)
-                files->push_back(nameOf(data));
+            if (file)
+                file(nameOf(data));
         }
     });
 }
