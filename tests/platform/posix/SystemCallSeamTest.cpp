@@ -184,6 +184,31 @@ void expectOtherWritersUntouched(Fixture& f)
     EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
 }
 
+// Putting back a read-only file's record and writers' note: the record is
+// refused until the owner's write is lifted for it, then the volume has no
+// room for the note.
+int recordDeniedOnceThenNoRoomForTheNote(int fd, const char* name, const void* value, std::size_t size, int flags)
+{
+    if (std::string_view(name) == "user.nerika.writers") {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (++calls == 1) {
+        errno = EACCES;
+        return -1;
+    }
+    return realSystemCalls().fsetxattr(fd, name, value, size, flags);
+}
+
+void restoreRecordAndNoteOfAReadOnlyFile(Fixture& f)
+{
+    const std::string path = f.tree.path("src/sub/f.txt");
+    ::chmod(path.c_str(), 0444);
+    FileState state = FileAttributeHandle(path).state();
+    state.records = {{"user.DOSATTRIB", "0x21"}, {"user.nerika.writers", "0220 0444"}};
+    FileAttributeHandle(path).restore(state);
+}
+
 struct FaultCase {
     const char* name;
     std::function<std::shared_ptr<void>()> inject;
@@ -263,6 +288,11 @@ const FaultCase FaultCases[] = {
      ENOSPC, "cannot change the attributes of", "src/sub/f.txt",
      expectOtherWritersUntouched,
      "No space left on device; what was written to the file was put back"},
+    // The owner's write lifted for the record goes again when the note fails.
+    {"NoteRefusedWhilePuttingBackDropsTheLiftedPermission",
+     [] { return swapCall(&SystemCalls::fsetxattr, recordDeniedOnceThenNoRoomForTheNote); },
+     restoreRecordAndNoteOfAReadOnlyFile, ENOSPC, "cannot restore the state of", "src/sub/f.txt",
+     [](Fixture& f) { EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0444u); }},
     // The record of a file without write permission is written after the
     // permission is lifted for a moment: when it fails even so, the
     // permission is put back.
