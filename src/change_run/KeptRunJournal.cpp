@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 #include "change_run/ChangeJournal.h"
 #include "platform/NativePath.h"
@@ -16,6 +18,8 @@ KeptRunJournal::KeptRunJournal(RunJournals journals)
 
 KeptRunJournal::~KeptRunJournal()
 {
+    if (m_pruner.joinable())
+        m_pruner.join();
     if (!m_journal)
         return;
     const std::string journalPath = m_journal->path();
@@ -26,6 +30,7 @@ KeptRunJournal::~KeptRunJournal()
 
 bool KeptRunJournal::begin(const std::string& start, const AttributeChange& change) noexcept
 {
+    m_beganOn = std::this_thread::get_id();
     try {
         m_journal = m_journals.startJournal();
         // The run starts no thread for it.
@@ -52,6 +57,21 @@ void KeptRunJournal::record(std::span<const ChangeRecorder::FileToChange> entrie
         m_journal->record(entries);
     } catch (const std::exception&) {
         m_broken.store(true, std::memory_order_relaxed);
+        return;
+    }
+    // Noted: this run is kept. On a run with workers the old runs go meanwhile;
+    // a run on one thread starts none and weighs them at its end alone.
+    if (std::this_thread::get_id() != m_beganOn && !m_pruneStarted.load(std::memory_order_relaxed)
+        && !m_pruneStarted.exchange(true)) {
+        // Only when there is something to remove: most runs start no thread.
+        std::vector<std::string> beyond = m_journals.beyondKeptBytes();
+        if (!beyond.empty()) {
+            try {
+                m_pruner = std::thread([beyond = std::move(beyond)] { RunJournals::remove(beyond); });
+            } catch (const std::system_error&) {
+                // They go at the end.
+            }
+        }
     }
 }
 

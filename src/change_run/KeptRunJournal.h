@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "attribute_change/AttributeChange.h"
 #include "change_run/ChangeRecorder.h"
@@ -24,6 +25,14 @@ class ChangeJournal;
 // writes them out as it does the changes themselves (a journal forced out
 // made the window's run 1.67 times as long). When it goes, the journal of a
 // run that noted nothing is removed.
+//
+// The oldest runs go once those kept take more than RunJournals::KeptBytes.
+// A run whose files are noted on worker threads removes those beyond the room
+// while it works, on a thread of its own started with the first file noted
+// (from then on the run is kept for sure, so that nothing goes that its end
+// would keep) and only when there is one to remove: removing the journal of
+// a million files takes a fifth of a second. Whatever this run's own journal
+// grows to is weighed again when it goes.
 class KeptRunJournal : public ChangeRecorder {
 public:
     explicit KeptRunJournal(RunJournals journals = RunJournals());
@@ -49,6 +58,11 @@ private:
     RunJournals m_journals;
     std::unique_ptr<ChangeJournal> m_journal;
     std::atomic<bool> m_broken{false};
+    // The thread that began the run; the removal of old runs while it works
+    // starts on the first file noted by another thread.
+    std::thread::id m_beganOn;
+    std::atomic<bool> m_pruneStarted{false};
+    std::thread m_pruner;
 };
 
 } // namespace nerika

@@ -310,20 +310,36 @@ void RunJournals::finishRun(const std::string& journalPath, std::size_t recorded
 
 void RunJournals::prune() const noexcept
 {
+    remove(beyondKeptBytes());
+}
+
+std::vector<std::string> RunJournals::beyondKeptBytes() const noexcept
+{
+    std::vector<std::string> beyond;
     if (m_folder.empty())
-        return;
+        return beyond;
     try {
-        std::vector<Kept> kept = keptIn(m_folder);
+        const std::vector<Kept> kept = keptIn(m_folder);
         std::uintmax_t total = 0;
         for (std::size_t i = kept.size(); i-- > 0;) {
             total += kept[i].size;
             if (i + 1 == kept.size() || total <= KeptBytes)
                 continue;
-            std::error_code error;
-            std::filesystem::remove(pathOf(kept[i].path), error);
+            beyond.push_back(kept[i].path);
         }
+        std::reverse(beyond.begin(), beyond.end());
     } catch (...) {
         // Keeping too much is no failure of the run.
+        beyond.clear();
+    }
+    return beyond;
+}
+
+void RunJournals::remove(const std::vector<std::string>& paths) noexcept
+{
+    for (const std::string& path : paths) {
+        std::error_code error;
+        std::filesystem::remove(pathOf(path), error);
     }
 }
 

@@ -64,6 +64,10 @@ public:
     // left fit in KeptBytes. Never throws.
     void finishRun(const std::string& journalPath, std::size_t recorded) const noexcept;
     void prune() const noexcept;
+    // The journals that prune() would remove now, oldest first.
+    std::vector<std::string> beyondKeptBytes() const noexcept;
+    // Removes the journals at `paths`. Never throws.
+    static void remove(const std::vector<std::string>& paths) noexcept;
 
 private:
     std::string m_folder;
