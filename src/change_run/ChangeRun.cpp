@@ -1,7 +1,14 @@
 #include "change_run/ChangeRun.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <thread>
 #include <string_view>
 #include <stdexcept>
 #include <string>
@@ -88,6 +95,36 @@ void stopWhenInterrupted(const ChangeRunRequest& request, ChangeRunResult& resul
         return;
     result.interruptedBy = signal;
     throw Failure({}, Failure::Operation::Interrupt, Failure::Reason::Signal, Interruption::name(signal));
+}
+
+// Runs `work` on a thread of its own while this thread shows its count on
+// the bar: a removal is all waiting on the file system, and one entry can
+// take a second or more on a busy or distant volume, time in which this
+// thread (the window's) keeps handling its events. `work` is handed what it
+// calls after each entry; it must not reach the host itself. What it throws
+// comes out here. Without a thread to spare the work runs here, counting as
+// it goes.
+void countedAside(ChangeRunHost& host, int total,
+                  const std::function<void(const std::function<void()>& entryDone)>& work)
+{
+    std::atomic<int> done{0};
+    const auto entryDone = [&done] { done.fetch_add(1, std::memory_order_relaxed); };
+    std::packaged_task<void()> task([&] { work(entryDone); });
+    std::future<void> finished = task.get_future();
+    std::thread worker;
+    try {
+        worker = std::thread(std::move(task));
+    } catch (const std::system_error&) {
+        work([&] { host.setProgressValue(std::min(++done, total)); });
+        return;
+    }
+    // Told even when the count stands still, so that the window goes on
+    // handling its events.
+    while (finished.wait_for(std::chrono::milliseconds(15)) != std::future_status::ready)
+        host.setProgressValue(std::min(done.load(std::memory_order_relaxed), total));
+    worker.join();
+    host.setProgressValue(std::min(done.load(std::memory_order_relaxed), total));
+    finished.get();
 }
 
 } // namespace
@@ -339,11 +376,10 @@ void ChangeRun::removeCopy(RunState& state)
 {
     // The bar counts the files that go, of the files that the copy wrote.
     const int total = m_filesCopied;
-    int removed = 0;
     m_host.beginPhase(ChangeRunHost::Phase::RemoveCopy, total);
     try {
-        state.fileSystem.deletefolder(state.result.DestinationFolder, [this, &removed, total] {
-            m_host.setProgressValue(std::min(++removed, total));
+        countedAside(m_host, total, [&state](const std::function<void()>& entryDone) {
+            state.fileSystem.deletefolder(state.result.DestinationFolder, entryDone);
         });
     } catch (...) {
         m_host.endPhase();
@@ -404,10 +440,10 @@ void ChangeRun::settleKeptFiles(ChangeRunResult& result, bool restore)
         m_host.beginPhase(restore ? ChangeRunHost::Phase::PutBackReplaced : ChangeRunHost::Phase::RemoveReplaced,
                           total);
     std::vector<Failure> problems;
-    int done = 0;
-    const auto entryDone = [this, &done, total] { m_host.setProgressValue(std::min(++done, total)); };
     try {
-        problems = restore ? kept->restoreAll(entryDone) : kept->discardAll(entryDone);
+        countedAside(m_host, total, [&](const std::function<void()>& entryDone) {
+            problems = restore ? kept->restoreAll(entryDone) : kept->discardAll(entryDone);
+        });
     } catch (const std::exception& error) {
         // Out of memory on the way: what is still kept stays in the holding folder.
         problems.push_back(Failure(result.DestinationFolder,

@@ -313,8 +313,13 @@ TEST(WindowsUnderXvfb, TheRemovalOfACancelledCopyShowsOnTheBarAndDropsInput)
         removalFrom = recorder.now();
         removalMaximum = ui.ProgressBar1->maximum();
         const QPoint at = ui.Command2[1]->mapToGlobal(ui.Command2[1]->rect().center());
+        // The test itself holds the program's thread while xdotool clicks (a
+        // second or more on a loaded machine): that wait is the test's, not
+        // a stall of the program, and the gap starts again after it.
+        longestGap = std::max(longestGap, sinceTick.elapsed());
         XvfbSession::output("xdotool mousemove --sync " + std::to_string(at.x()) + " " + std::to_string(at.y())
                             + " click 1");
+        sinceTick.restart();
         clicked = true;
     });
 
