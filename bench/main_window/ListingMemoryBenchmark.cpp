@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QPushButton>
 #include <QTimer>
 
@@ -93,12 +94,17 @@ test::TempTree& stateFolder()
     return state;
 }
 
-// Presses OK in the confirmation once it is up.
+// Presses OK in the confirmation once it is up. Any other window that waits
+// for an answer (a message, a report) is closed, and the case then finds
+// its files unchanged.
 void answerOkWhenShown(QObject* context)
 {
     QTimer::singleShot(0, context, [context] {
-        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(modal);
         if (!dialog || !dialog->isVisible()) {
+            if (auto* other = qobject_cast<QDialog*>(modal); other && !dialog)
+                other->done(0);
             answerOkWhenShown(context);
             return;
         }

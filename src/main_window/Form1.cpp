@@ -23,6 +23,7 @@
 
 #include "attribute_change/AttributeTable.h"
 #include "dialogs/Dialog.h"
+#include "file_selection/PathArrayView.h"
 #include "main_window/AttributeSwitchPanel.h"
 #include "toolkit/CaptionFont.h"
 #include "main_window/CodeSelection.h"
@@ -466,15 +467,7 @@ std::vector<bool> selectedRows(const QItemSelection& selection, int count, std::
 
 std::vector<std::string> Form1::selectedFilePaths() const
 {
-    std::size_t selected = 0;
-    const std::vector<bool> rows = selectedRows(ui.List1->selectionModel()->selection(), ui.List1Model->size(), selected);
-    std::vector<std::string> paths;
-    paths.reserve(selected);
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        if (rows[row])
-            paths.emplace_back(ui.List1Model->path(static_cast<int>(row)));
-    }
-    return paths;
+    return PathArrayView(*selectedFileTable(true)).strings();
 }
 
 std::shared_ptr<PathArray> Form1::selectedFileTable(bool shared) const

@@ -501,6 +501,8 @@ const AclCase AclCases[] = {
     {"NamedUserWriter", "u:nobody:rw", 0644, true, 0664},
     {"NamedGroupWriter", "g:nogroup:rw", 0644, true, 0664},
     {"NamedUserReader", "u:nobody:r", 0644, false, 0644},
+    // The others' write, which no ACL names, comes back from the note.
+    {"NamedUserWriterAndOthers", "u:nobody:rw", 0666, true, 0666},
 };
 
 class ReadOnlyWithAcls : public testing::TestWithParam<AclCase> {};

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
@@ -25,16 +24,7 @@ namespace {
 constexpr std::uint32_t R = AttributeBits::ReadOnly;
 
 using test::modeOf;
-
-// The note of the writers that setting read-only took, as the file holds it.
-std::optional<std::string> noteOf(const std::string& path)
-{
-    char buffer[64];
-    const ssize_t length = ::lgetxattr(path.c_str(), "user.nerika.writers", buffer, sizeof buffer);
-    if (length < 0)
-        return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
+using test::writersNoteOf;
 
 struct Step {
     enum Kind { SetReadOnly, ClearReadOnly, ChmodOutside };
@@ -117,11 +107,11 @@ protected:
             if (setting) {
                 EXPECT_EQ(modeOf(path) & 0222, 0u);
                 if (i == 0) {
-                    EXPECT_EQ(noteOf(path), c.note);
+                    EXPECT_EQ(writersNoteOf(path), c.note);
                 }
             } else {
                 EXPECT_NE(modeOf(path) & S_IWUSR, 0u);
-                EXPECT_EQ(noteOf(path), std::nullopt);
+                EXPECT_EQ(writersNoteOf(path), std::nullopt);
             }
         }
         EXPECT_EQ(modeOf(path), c.end);

@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -233,6 +235,32 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"WholeTreeCloseBox", true, {}, Answer::CloseBox, WholeTree, {}, {Cancelled}},
         ScopeCase{"NothingSelected", false, {}, Answer::Ok, {}, {}, {NoTarget}}),
     test::CaseName());
+
+// Dropped files are changed where they lie, from the list's own table: a
+// file of another folder, and not the shown folder's namesake.
+TEST_F(Form1ChangeRunTest, DroppedFilesAreChangedWhereTheyLie)
+{
+    tree.addFile("shown/a.txt", "shown");
+    tree.addFile("shown/b.txt", "bravo");
+    tree.addFile("other/a.txt", "other");
+    QMimeData dropped;
+    dropped.setUrls({QUrl::fromLocalFile(fromNative(tree.path("shown/b.txt"))),
+                     QUrl::fromLocalFile(fromNative(tree.path("other/a.txt")))});
+    form->List1_DragDrop(&dropped);
+    const std::vector<std::string> rows = listedPaths();
+    ASSERT_EQ(rows, (std::vector<std::string>{tree.path("shown/b.txt"), tree.path("other/a.txt")}));
+    Shown shown;
+    ModalAnswerer answerer;
+    answerer.then(answerConfirmation(Answer::Ok, shown));
+
+    pressChangeToHide();
+
+    EXPECT_EQ(answerer.stepsLeft(), 0);
+    EXPECT_EQ(shown.entries, natives({"shown/b.txt", "other/a.txt"}));
+    EXPECT_EQ(hiddenFiles(), (std::set<std::string>{"other/a.txt", "shown/b.txt"}));
+    EXPECT_EQ(listedPaths(), rows);
+    expectIdle();
+}
 
 // A file whose attribute record cannot be read is not changed; the run says
 // so at its end in its report, with the counts (one file already as asked)

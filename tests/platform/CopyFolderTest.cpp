@@ -71,15 +71,6 @@ void buildSource(const TempTree& tree)
     test::setMode(tree.path("src/sub"), 0555);
 }
 
-std::optional<std::string> noteOf(const std::string& path)
-{
-    char buffer[64];
-    const ssize_t length = ::lgetxattr(path.c_str(), WritersNote, buffer, sizeof buffer);
-    if (length < 0)
-        return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 void copyAndCheckTree()
 {
     TempTree tree;
@@ -103,9 +94,9 @@ void copyAndCheckTree()
     expectSameTime(tree.path("dest/sub/b.bin"), tree.path("src/sub/b.bin"));
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/deeper/c.txt")), 0600u);
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/shared.txt")), 0444u);
-    EXPECT_EQ(noteOf(tree.path("dest/sub/shared.txt")), "0220 0444");
+    EXPECT_EQ(test::writersNoteOf(tree.path("dest/sub/shared.txt")), "0220 0444");
     EXPECT_EQ(test::modeOf(tree.path("dest/sub/stale.txt")), 0644u);
-    EXPECT_EQ(noteOf(tree.path("dest/sub/stale.txt")), std::nullopt);
+    EXPECT_EQ(test::writersNoteOf(tree.path("dest/sub/stale.txt")), std::nullopt);
     EXPECT_EQ(test::modeOf(tree.path("dest/sub")), 0555u);
     EXPECT_EQ(test::recordOf(tree.path("dest/sub")), "0x12");
     expectSameTime(tree.path("dest/sub"), tree.path("src/sub"));

@@ -25,14 +25,21 @@ inline void setRecord(const std::string& path, const std::string& value)
     ASSERT_EQ(::lsetxattr(path.c_str(), RecordName, value.data(), value.size(), 0), 0) << path;
 }
 
-// The raw record, or nothing when the file has none.
-inline std::optional<std::string> recordOf(const std::string& path)
+// The raw record (or another extended attribute `name`), or nothing when
+// the file has none.
+inline std::optional<std::string> recordOf(const std::string& path, const char* name = RecordName)
 {
     char buffer[512];
-    const ssize_t length = ::lgetxattr(path.c_str(), RecordName, buffer, sizeof buffer);
+    const ssize_t length = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
     if (length < 0)
         return std::nullopt;
     return std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The note of the writers that setting read-only took, or nothing.
+inline std::optional<std::string> writersNoteOf(const std::string& path)
+{
+    return recordOf(path, "user.nerika.writers");
 }
 
 inline mode_t modeOf(const std::string& path)

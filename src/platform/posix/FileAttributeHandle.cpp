@@ -236,21 +236,25 @@ void FileAttributeHandle::restore(const FileState& state)
     case StoreKind::DosRecord: {
         // Without write permission an ordinary user may not write user.*
         // records: the permission is lifted for the moment, and set as
-        // recorded below.
+        // recorded below. A failure after the lifting drops it again.
+        bool lifted = false;
+        const auto failRestoring = [&](int error) {
+            if (lifted)
+                s.changeMode(s.mode & ~S_IWUSR);
+            fail(RestoreOperation, m_path, error);
+        };
         const auto applyLifting = [&](const auto& apply) {
             if (apply() == 0)
                 return;
             const int error = errno;
             if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
-                fail(RestoreOperation, m_path, error);
+                failRestoring(error);
             if (s.changeMode(s.mode | S_IWUSR) != 0)
                 fail(RestoreOperation, m_path, error);
             s.mode |= S_IWUSR;
-            if (apply() != 0) {
-                const int again = errno;
-                s.changeMode(s.mode & ~S_IWUSR);
-                fail(RestoreOperation, m_path, again);
-            }
+            lifted = true;
+            if (apply() != 0)
+                failRestoring(errno);
         };
         const FileState::Record* saved = savedRecord(RecordName);
         const bool present = s.record.state == RecordState::Present;

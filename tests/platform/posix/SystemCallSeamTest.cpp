@@ -94,15 +94,6 @@ int noRoomForTheWritersNote(int fd, const char* name, const void* value, std::si
     return realSystemCalls().fsetxattr(fd, name, value, size, flags);
 }
 
-std::optional<std::string> writersNoteOf(const std::string& path)
-{
-    char buffer[64];
-    const ssize_t length = ::lgetxattr(path.c_str(), "user.nerika.writers", buffer, sizeof buffer);
-    if (length < 0)
-        return std::nullopt;
-    return std::string(buffer, static_cast<std::size_t>(length));
-}
-
 // A disk that fills during a copy: the first chunk is written, the next
 // finds no space.
 ssize_t fillingCopyFileRange(int in, int out, std::size_t size)
@@ -177,6 +168,47 @@ struct Fixture {
     void copy() const { fs.copyfolder(tree.path("src"), tree.path("dest")); }
 };
 
+// A file that its group and the others write without reading it (no
+// creation mask gives that back) is made read-only: the note of its writers
+// goes with the record, and a failure takes both back.
+void setReadOnlyOverOtherWriters(Fixture& f)
+{
+    ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0622);
+    FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
+}
+
+void expectOtherWritersUntouched(Fixture& f)
+{
+    EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
+    EXPECT_EQ(test::writersNoteOf(f.tree.path("src/sub/f.txt")), std::nullopt);
+    EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
+}
+
+// Putting back a read-only file's record and writers' note: the record is
+// refused until the owner's write is lifted for it, then the volume has no
+// room for the note.
+int recordDeniedOnceThenNoRoomForTheNote(int fd, const char* name, const void* value, std::size_t size, int flags)
+{
+    if (std::string_view(name) == "user.nerika.writers") {
+        errno = ENOSPC;
+        return -1;
+    }
+    if (++calls == 1) {
+        errno = EACCES;
+        return -1;
+    }
+    return realSystemCalls().fsetxattr(fd, name, value, size, flags);
+}
+
+void restoreRecordAndNoteOfAReadOnlyFile(Fixture& f)
+{
+    const std::string path = f.tree.path("src/sub/f.txt");
+    ::chmod(path.c_str(), 0444);
+    FileState state = FileAttributeHandle(path).state();
+    state.records = {{"user.DOSATTRIB", "0x21"}, {"user.nerika.writers", "0220 0444"}};
+    FileAttributeHandle(path).restore(state);
+}
+
 struct FaultCase {
     const char* name;
     std::function<std::shared_ptr<void>()> inject;
@@ -244,34 +276,23 @@ const FaultCase FaultCases[] = {
          EXPECT_NE(test::modeOf(f.tree.path("src/sub/f.txt")) & S_IWUSR, 0u);
      },
      "Operation not permitted; what was written to the file was put back"},
-    // A file that its group and the others write without reading it (no
-    // creation mask gives that back): the note of its writers goes with the
-    // record.
     {"NotTheOwnerPutsTheRecordAndTheWritersNoteBack",
      [] { return swapCall(&SystemCalls::fchmod, notOwnerFchmod); },
-     [](Fixture& f) {
-         ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0622);
-         FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
-     },
+     setReadOnlyOverOtherWriters,
      EPERM, "cannot change the attributes of", "src/sub/f.txt",
-     [](Fixture& f) {
-         EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
-         EXPECT_EQ(writersNoteOf(f.tree.path("src/sub/f.txt")), std::nullopt);
-         EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
-     },
+     expectOtherWritersUntouched,
      "Operation not permitted; what was written to the file was put back"},
     {"WritersNoteRefusedPutsTheRecordBack",
      [] { return swapCall(&SystemCalls::fsetxattr, noRoomForTheWritersNote); },
-     [](Fixture& f) {
-         ::chmod(f.tree.path("src/sub/f.txt").c_str(), 0622);
-         FileAttributeHandle(f.tree.path("src/sub/f.txt")).write(Bits::ReadOnly | Bits::System);
-     },
+     setReadOnlyOverOtherWriters,
      ENOSPC, "cannot change the attributes of", "src/sub/f.txt",
-     [](Fixture& f) {
-         EXPECT_EQ(test::recordOf(f.tree.path("src/sub/f.txt")), "0x2");
-         EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0622u);
-     },
+     expectOtherWritersUntouched,
      "No space left on device; what was written to the file was put back"},
+    // The owner's write lifted for the record goes again when the note fails.
+    {"NoteRefusedWhilePuttingBackDropsTheLiftedPermission",
+     [] { return swapCall(&SystemCalls::fsetxattr, recordDeniedOnceThenNoRoomForTheNote); },
+     restoreRecordAndNoteOfAReadOnlyFile, ENOSPC, "cannot restore the state of", "src/sub/f.txt",
+     [](Fixture& f) { EXPECT_EQ(test::modeOf(f.tree.path("src/sub/f.txt")), 0444u); }},
     // The record of a file without write permission is written after the
     // permission is lifted for a moment: when it fails even so, the
     // permission is put back.
