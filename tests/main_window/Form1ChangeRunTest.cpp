@@ -236,6 +236,57 @@ INSTANTIATE_TEST_SUITE_P(
         ScopeCase{"NothingSelected", false, {}, Answer::Ok, {}, {}, {NoTarget}}),
     test::CaseName());
 
+// Runs one after another, with and without a refresh between, whole-tree
+// and over the selected entries: each confirmation lists its own targets and
+// the list keeps its folder's files, whatever tables the runs before shared.
+TEST_F(Form1ChangeRunTest, RunsAfterRunsListTheirOwnTargets)
+{
+    for (const char* file : {"src/a.txt", "src/b.txt", "src/sub/d.txt"})
+        tree.addFile(file, file);
+    openFolder("src");
+    const std::vector<std::string> rows = listedPaths();
+    ASSERT_EQ(rows.size(), 2u);
+    enum class Before { Nothing, ReLoad, TickWholeTree, UntickWholeTreeAndSelectAll };
+    struct Step {
+        Before before;
+        std::vector<std::string> listed;
+    };
+    const std::vector<std::string> tree3 = {"src/a.txt", "src/b.txt", "src/sub/d.txt"};
+    const std::vector<std::string> folder2 = {"src/a.txt", "src/b.txt"};
+    const std::vector<Step> steps = {{Before::TickWholeTree, tree3},
+                                     {Before::Nothing, tree3},
+                                     {Before::ReLoad, tree3},
+                                     {Before::UntickWholeTreeAndSelectAll, folder2},
+                                     {Before::Nothing, folder2},
+                                     {Before::TickWholeTree, tree3},
+                                     {Before::UntickWholeTreeAndSelectAll, folder2}};
+    for (std::size_t n = 0; n < steps.size(); ++n) {
+        switch (steps[n].before) {
+        case Before::Nothing:
+            break;
+        case Before::ReLoad:
+            ui().Command2[2]->click();
+            break;
+        case Before::TickWholeTree:
+            ui().Check5->click();
+            break;
+        case Before::UntickWholeTreeAndSelectAll:
+            ui().Check5->click();
+            form->selectAllFileListEntries();
+            break;
+        }
+        Shown shown;
+        ModalAnswerer answerer;
+        answerer.then(answerConfirmation(Answer::Ok, shown));
+        pressChangeToHide();
+        EXPECT_EQ(answerer.stepsLeft(), 0) << "run " << n;
+        EXPECT_EQ(shown.entries, natives(steps[n].listed)) << "run " << n;
+        EXPECT_EQ(listedPaths(), rows) << "run " << n;
+    }
+    EXPECT_EQ(hiddenFiles("src"), (std::set<std::string>{"a.txt", "b.txt", "sub/d.txt"}));
+    expectIdle();
+}
+
 // Dropped files are changed where they lie, from the list's own table: a
 // file of another folder, and not the shown folder's namesake.
 TEST_F(Form1ChangeRunTest, DroppedFilesAreChangedWhereTheyLie)
