@@ -13,6 +13,13 @@
 #include "platform/AttributeBits.h"
 #include "platform/FileSystemService.h"
 #include "platform/NativePath.h"
+#ifndef _WIN32
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/posix/SystemCalls.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -274,6 +281,37 @@ INSTANTIATE_TEST_SUITE_P(
         PhasesCase{"ReplacingInAnExistingDestinationCancelled", true, true, RecordingHost::Answer::Cancel,
                    {Phase::Copy, Phase::PutBackReplaced}, {false, true}}),
     [](const ::testing::TestParamInfo<PhasesCase>& testCase) { return std::string(testCase.param.name); });
+
+#ifndef _WIN32
+// One entry of a cancelled copy that the file system takes long to remove
+// (a busy disk, a distant volume): meanwhile the host is still told the
+// count again and again, so that a window goes on handling its events, and
+// the removal still ends with every file counted and the copy gone.
+TEST(ChangeRunCopyTest, TheHostIsToldTheCountWhileOneEntryOfTheRemovalBlocks)
+{
+    CopyFixture f;
+    f.bench.host.answer = RecordingHost::Answer::Cancel;
+    posix::ScopedSystemCall slowUnlink(&posix::SystemCalls::unlinkat, +[](int dirFd, const char* name, int flags) {
+        if (std::strcmp(name, "a.txt") == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return posix::realSystemCalls().unlinkat(dirFd, name, flags);
+    });
+
+    const ChangeRunResult result = f.bench.run(f.copyOptions());
+
+    EXPECT_EQ(result.outcome, ChangeRunOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(f.tree.path("dest/src")));
+    ASSERT_EQ(f.bench.host.removalTotals.size(), 1u);
+    const int entries = f.bench.host.removalTotals.front();
+    ASSERT_FALSE(f.bench.host.removalValues.empty());
+    EXPECT_EQ(f.bench.host.removalValues.back(), entries);
+    // One value an entry would be all a removal on the host's own thread
+    // could tell; the blocked entry alone is worth many more.
+    EXPECT_GT(f.bench.host.removalValues.size(), static_cast<std::size_t>(entries) + 5);
+    EXPECT_FALSE(f.bench.host.valuePassedMaximum);
+    expectIdleAfterRun(f.bench.host, result);
+}
+#endif
 
 TEST(ChangeRunCopyTest, ExistingDestinationIsCopiedIntoAndKeepsWhatItHeld)
 {
