@@ -501,6 +501,9 @@ const AclCase AclCases[] = {
     {"NamedUserWriter", "u:nobody:rw", 0644, true, 0664},
     {"NamedGroupWriter", "g:nogroup:rw", 0644, true, 0664},
     {"NamedUserReader", "u:nobody:r", 0644, false, 0644},
+    // A writer that the mask locks out stays locked out.
+    {"NamedUserWriterLockedOutByTheMask", "u:nobody:rw,m::r", 0644, false, 0644},
+    {"NamedGroupWriterLockedOutByTheMask", "g:nogroup:rw,m::r", 0644, false, 0644},
     // The others' write, which no ACL names, comes back from the note.
     {"NamedUserWriterAndOthers", "u:nobody:rw", 0666, true, 0666},
 };

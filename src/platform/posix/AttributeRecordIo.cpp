@@ -173,13 +173,16 @@ PlannedWrite posix::planWrite(const RecordRead& read, mode_t mode, std::uint32_t
         if (!notesKept)
             break;
         const mode_t taken = mode & AllWrite;
-        // What clearing read-only would give back without a note. A file
-        // that only its owner could write gets no more back where the mask
-        // holds the others' write, with no call made: only a file with more
-        // writers has its ACL asked.
-        const mode_t givenBack = ((taken & (S_IWGRP | S_IWOTH)) != 0 ? writableMode(plan.wanted, mask, file)
-                                                                      : maskedWritable(plan.wanted, mask))
-            & AllWrite;
+        // What clearing read-only would give back without a note. The ACL
+        // is asked where it can change the answer: for a file with more
+        // writers than its owner, and for one that the creation mask alone
+        // would give back just to its owner - a writer that the ACL names
+        // but its mask locks out (0644 with u:bob:rw) would otherwise get
+        // write from the ACL rule, which it never had. Where the mask alone
+        // gives an owner-only file more, the note is written anyway.
+        const mode_t byMask = maskedWritable(plan.wanted, mask) & AllWrite;
+        const bool aclDecides = (taken & (S_IWGRP | S_IWOTH)) != 0 || byMask == (taken | S_IWUSR);
+        const mode_t givenBack = aclDecides ? writableMode(plan.wanted, mask, file) & AllWrite : byMask;
         if (givenBack != (taken | S_IWUSR)) {
             plan.note = PlannedWrite::Note::Write;
             plan.noteBytes = WritersNote{taken, plan.wanted}.serialize();
