@@ -7,6 +7,9 @@
 #   list --tree --ext txt      vs  nerika-floor-walk walk    (and find, on one CPU)
 #   list --tree --filter H     vs  nerika-floor-walk filter
 #   change --tree --set H      vs  nerika-floor-walk change  (every file written)
+#                              and vs  nerika-floor-walk checked-change: the
+#                              same plus the lock, the fstat and the read back
+#                              that the change makes for safety
 #   the same change without the run kept for undo --last (its state folder
 #   made unwritable, so that the kept journal is given up)
 #
@@ -89,6 +92,7 @@ for cpus in "${cpu_sets[@]}"; do
   # Every timed change writes every file: the tree is made not hidden first.
   commands=(
     --prepare "$clear_hidden" --command-name "floor change" "$pin '$floor' change '$tree' > /dev/null"
+    --prepare "$clear_hidden" --command-name "floor checked change" "$pin '$floor' checked-change '$tree' > /dev/null"
     --prepare "$clear_hidden" --command-name "change --set H" "$pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
     --prepare "$clear_hidden" --command-name "change --set H not kept"
     "XDG_STATE_HOME=/proc/nerika-not-kept $pin '$cli' change --tree --set H --yes '$tree' > /dev/null 2>&1"
@@ -105,7 +109,7 @@ for cpus in "${cpu_sets[@]}"; do
        { name = $1; gsub(/"/, "", name); wall[name] = $2; cpu[name] = $5 + $6; spread[name] = $8 / $7; order[++n] = name }
        function row(work, floorName,   f) {
          if (!(work in wall)) return
-         printf "  CPUs %-4s %-26s %7.3f s %7.2f CPU-s  vs %-18s %7.3f s %6.2f CPU-s  %5.2fx wall %5.2fx CPU  spread %.2f\n",
+         printf "  CPUs %-4s %-26s %7.3f s %7.2f CPU-s  vs %-20s %7.3f s %6.2f CPU-s  %5.2fx wall %5.2fx CPU  spread %.2f\n",
                 cpus, work, wall[work], cpu[work], floorName, wall[floorName], cpu[floorName],
                 wall[work] / wall[floorName], cpu[work] / cpu[floorName], spread[work]
        }
@@ -115,6 +119,8 @@ for cpus in "${cpu_sets[@]}"; do
          row("list --filter H", "floor filter"); row("baseline list --filter H", "floor filter")
          row("change --set H", "floor change"); row("change --set H not kept", "floor change")
          row("baseline change --set H", "floor change")
+         row("change --set H", "floor checked change"); row("change --set H not kept", "floor checked change")
+         row("floor checked change", "floor change")
        }' "$csv" >> "$summary"
 done
 reset_tree

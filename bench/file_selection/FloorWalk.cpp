@@ -1,4 +1,4 @@
-// nerika-floor-walk walk|filter|change FOLDER: the least that listing,
+// nerika-floor-walk walk|filter|change|checked-change FOLDER: the least that listing,
 // filtering by the hidden bit and setting the hidden bit of every regular file
 // below FOLDER must do, on as many threads as the process may run on (its
 // affinity mask, at most 16), the floor that bench/compare-floor.sh holds
@@ -8,6 +8,10 @@
 //   filter  the walk, plus fstatat and getxattrat (user.DOSATTRIB) per file
 //   change  the walk, plus openat, fgetxattr, fsetxattr (the hidden bit added,
 //           only where it is missing) and close per file
+//   checked-change  the change as nerika-cli must make it safely: also flock
+//           (no other run changes the file meanwhile), fstat (still a
+//           regular file, its permission) and a second fgetxattr after the
+//           write (the volume kept it), compared with what was written
 //
 // Each thread takes a folder from a shared stack and walks it; the subfolders
 // it meets go on the stack while it is short, and are walked by the same
@@ -17,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
@@ -41,7 +46,7 @@ constexpr std::uint32_t Hidden = 0x2;
 // More folders than this waiting: a thread walks what it meets itself.
 constexpr std::size_t StackShort = 64;
 
-enum class Work { Walk, Filter, Change };
+enum class Work { Walk, Filter, Change, CheckedChange };
 
 struct Dirent64 {
     ino64_t d_ino;
@@ -183,20 +188,40 @@ private:
             const ssize_t length = getxattrat(folder, name, value, sizeof value);
             return (wordOf(value, length) & Hidden) != 0 ? 1 : 0;
         }
-        case Work::Change: {
-            const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        case Work::Change:
+        case Work::CheckedChange: {
+            const bool checked = m_work == Work::CheckedChange;
+            const int fd = ::openat(folder, name,
+                                    checked ? O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC
+                                            : O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (fd < 0) {
                 ++m_failed;
                 return 0;
+            }
+            if (checked) {
+                struct stat st;
+                if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+                    ++m_failed;
+                    ::close(fd);
+                    return 0;
+                }
             }
             const std::uint32_t word = wordOf(value, ::fgetxattr(fd, RecordName, value, sizeof value));
             long written = 0;
             if ((word & Hidden) == 0) {
                 const int length = std::snprintf(value, sizeof value, "0x%x", word | Hidden);
-                if (::fsetxattr(fd, RecordName, value, static_cast<std::size_t>(length), 0) == 0)
-                    written = 1;
-                else
+                if (::fsetxattr(fd, RecordName, value, static_cast<std::size_t>(length), 0) != 0) {
                     ++m_failed;
+                } else if (checked) {
+                    char kept[sizeof value];
+                    const ssize_t keptLength = ::fgetxattr(fd, RecordName, kept, static_cast<std::size_t>(length) + 1);
+                    if (keptLength == length && std::memcmp(kept, value, static_cast<std::size_t>(length)) == 0)
+                        written = 1;
+                    else
+                        ++m_failed;
+                } else {
+                    written = 1;
+                }
             }
             ::close(fd);
             return written;
@@ -228,7 +253,7 @@ unsigned threadsOfProcess()
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: nerika-floor-walk walk|filter|change FOLDER\n");
+        std::fprintf(stderr, "usage: nerika-floor-walk walk|filter|change|checked-change FOLDER\n");
         return 2;
     }
     Work work = Work::Walk;
@@ -236,8 +261,10 @@ int main(int argc, char** argv)
         work = Work::Filter;
     else if (std::strcmp(argv[1], "change") == 0)
         work = Work::Change;
+    else if (std::strcmp(argv[1], "checked-change") == 0)
+        work = Work::CheckedChange;
     else if (std::strcmp(argv[1], "walk") != 0) {
-        std::fprintf(stderr, "usage: nerika-floor-walk walk|filter|change FOLDER\n");
+        std::fprintf(stderr, "usage: nerika-floor-walk walk|filter|change|checked-change FOLDER\n");
         return 2;
     }
     const int root = ::open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
