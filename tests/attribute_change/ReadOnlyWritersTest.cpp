@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include "attribute_change/FileAttributesChangeModule.h"
 #include "platform/AttributeBits.h"
@@ -27,9 +28,11 @@ using test::modeOf;
 using test::writersNoteOf;
 
 struct Step {
-    enum Kind { SetReadOnly, ClearReadOnly, ChmodOutside };
+    enum Kind { SetReadOnly, ClearReadOnly, ChmodOutside, ClearedOutside };
     Kind kind;
     // The creation mask of the run, or the mode that another program sets.
+    // ClearedOutside: another program (Samba, Wine) clears read-only its own
+    // way, a record without it and this mode, leaving our note where it is.
     mode_t value;
 };
 
@@ -44,6 +47,10 @@ Step clearR(mode_t mask = 022)
 Step chmodTo(mode_t mode)
 {
     return {Step::ChmodOutside, mode};
+}
+Step clearedOutsideTo(mode_t mode)
+{
+    return {Step::ClearedOutside, mode};
 }
 
 struct WritersCase {
@@ -73,6 +80,9 @@ const WritersCase WritersCases[] = {
     // Changed by someone else since: the note is stale, the mask decides.
     {"PermissionChangedSince", 0664, {setR(), chmodTo(0440), clearR()}, "0220 0444", 0640},
     {"MadeWritableAndReadOnlyAgain", 0664, {setR(), chmodTo(0644), setR(), clearR()}, "0220 0444", 0644},
+    // Read-only cleared by another program, record and permission alike,
+    // then set again: the group, which could not write by then, stays out.
+    {"ClearedElsewhereAndReadOnlyAgain", 0664, {setR(), clearedOutsideTo(0644), setR(), clearR()}, "0220 0444", 0644},
     // Read-only by its permission alone (chmod a-w, Wine): no writer to tell of.
     {"NoWriterToBeginWith", 0444, {clearR(002)}, std::nullopt, 0664},
 };
@@ -94,8 +104,10 @@ protected:
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             const Step& step = c.steps[i];
             SCOPED_TRACE("step " + std::to_string(i + 1));
-            if (step.kind == Step::ChmodOutside) {
+            if (step.kind == Step::ChmodOutside || step.kind == Step::ClearedOutside) {
                 ASSERT_EQ(::chmod(path.c_str(), step.value), 0);
+                if (step.kind == Step::ClearedOutside)
+                    ASSERT_EQ(::setxattr(path.c_str(), "user.DOSATTRIB", "0x20", 4, 0), 0);
                 continue;
             }
             ::umask(step.value);

@@ -186,9 +186,11 @@ PlannedWrite posix::planWrite(const RecordRead& read, mode_t mode, std::uint32_t
         if (givenBack != (taken | S_IWUSR)) {
             plan.note = PlannedWrite::Note::Write;
             plan.noteBytes = WritersNote{taken, plan.wanted}.serialize();
-        } else if (read.record && (read.record->attributes() & AttributeBits::ReadOnly) != 0) {
-            // Read-only in the record and not in the permission: someone
-            // lifted it since it was set, and a note left then is stale.
+        } else {
+            // A note here was left when read-only was set before, and someone
+            // lifted it since: the permission alone (chmod), or record and
+            // permission alike (Samba, Wine), knowing nothing of the note. It
+            // names writers that the file no longer had, and goes.
             readNote(file, note, ChangeOperation, path);
             if (note.bytes)
                 plan.note = PlannedWrite::Note::Remove;
