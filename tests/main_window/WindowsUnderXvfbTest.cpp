@@ -501,7 +501,10 @@ TEST(WindowsUnderXvfb, PicturesOfTheFramedWindowsComeFromTheScreen)
     tree.addFolder("docs/old");
 
     auto grabFramed = [&folder](QWidget& window, const QString& file) {
-        QTest::qWait(300); // the window manager's frame is drawn
+        // The window manager frames the window in its own time (a loaded
+        // machine takes more than a moment); then the frame is drawn.
+        QTest::qWaitFor([&window] { return window.frameGeometry().height() > window.height(); }, 10000);
+        QTest::qWait(300);
         QScreen* screen = window.screen();
         const QRect frame = window.frameGeometry();
         const QPixmap shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
