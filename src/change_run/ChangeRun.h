@@ -52,8 +52,9 @@ struct ChangeRunResult {
 // The whole job of a change run, from the targets to the clean-up. It writes
 // TargetFiles and FolderList (the caller's tables; TargetFiles only to fill
 // it or to move it onto a copy, so that targets chosen into it stay as they
-// are when no copy is made) and asks the host for everything the user sees. Nothing in here handles events: the only points
-// where the user acts are the host's message and confirmation calls.
+// are when no copy is made) and asks the host for everything the user sees.
+// Nothing in here handles events: the only points where the user acts are
+// the host's message and confirmation calls.
 class ChangeRun {
 public:
     ChangeRun(ChangeRunHost& host, PathArray& TargetFiles, PathArray& FolderList, GetSelectedFileModule& collector);

@@ -25,10 +25,8 @@ using Verdict = JournalUndo::Verdict;
 bool recordsBetween(const FileState& now, const FileState& before, const FileState& left)
 {
     const auto bytesOf = [](const FileState& state, const std::string& name) -> const std::string* {
-        for (const FileState::Record& record : state.records)
-            if (record.name == name)
-                return &record.bytes;
-        return nullptr;
+        const FileState::Record* record = state.record(name);
+        return record ? &record->bytes : nullptr;
     };
     const auto same = [](const std::string* a, const std::string* b) { return a == b || (a && b && *a == *b); };
     for (const FileState* state : {&now, &before, &left})

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace nerika {
@@ -30,6 +31,19 @@ struct FileState {
     // gives none), so that another file put in its place reads differently.
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+
+    // The record named `name`, or nullptr where none is listed.
+    const Record* record(std::string_view name) const
+    {
+        for (const Record& listed : records)
+            if (listed.name == name)
+                return &listed;
+        return nullptr;
+    }
+    Record* record(std::string_view name)
+    {
+        return const_cast<Record*>(static_cast<const FileState&>(*this).record(name));
+    }
 
     friend bool operator==(const FileState&, const FileState&) = default;
 };

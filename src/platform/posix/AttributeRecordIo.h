@@ -58,9 +58,9 @@ struct PlannedWrite {
     std::string noteBytes;
 };
 
-// `note` is read from `file` where the plan needs it and it is not known
-// (clearing read-only, or setting it on a file whose record says read-only
-// while its permission lets it be written: someone else lifted it since).
+// `note` is read from `file` where the plan needs it and it is not known:
+// clearing read-only, and setting it where no note is written (one left from
+// an earlier read-only that someone else lifted since goes).
 PlannedWrite planWrite(const RecordRead& read, mode_t mode, std::uint32_t attributes, mode_t mask,
                        FileAttributeHandle::ReadOnly readOnly, const StoreFile& file, NoteRead& note,
                        const std::string& path);

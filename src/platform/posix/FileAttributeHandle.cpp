@@ -85,6 +85,23 @@ struct FileAttributeHandle::State {
         return file.pathOnly ? systemCalls().fchmodat(AT_FDCWD, file.procPath.c_str(), wanted, 0)
                              : systemCalls().fchmod(file.fd.get(), wanted);
     }
+    // A user.* attribute written by `apply` while the owner may not write
+    // the file: the kernel lets no one but a privileged user do it, so the
+    // owner's write is lifted for the moment (and `current`, the file's
+    // permission, says so). Returns 0 or the error.
+    template <class Apply>
+    int writeLifting(mode_t& current, const Apply& apply)
+    {
+        if (apply() == 0)
+            return 0;
+        const int error = errno;
+        if ((error != EACCES && error != EPERM) || (current & S_IWUSR) != 0)
+            return error;
+        if (changeMode(current | S_IWUSR) != 0)
+            return error;
+        current |= S_IWUSR;
+        return apply() == 0 ? 0 : errno;
+    }
 };
 
 FileAttributeHandle::FileAttributeHandle(const std::string& path)
@@ -161,18 +178,6 @@ std::uint32_t FileAttributeHandle::read()
     return wordOf(s.record, s.mode);
 }
 
-namespace {
-
-const FileState::Record* recordNamed(const FileState& state, const char* name)
-{
-    for (const FileState::Record& record : state.records)
-        if (record.name == name)
-            return &record;
-    return nullptr;
-}
-
-} // namespace
-
 FileState FileAttributeHandle::state(const FileState* journaled)
 {
     FileState state;
@@ -188,7 +193,7 @@ FileState FileAttributeHandle::state(const FileState* journaled)
         // writes or removes it (listed without bytes when the file has
         // none), where `journaled` lists it, or where nothing was planned.
         const bool planTouchesNote = s.planned && s.planned->note != PlannedWrite::Note::Leave;
-        const bool listNote = journaled ? recordNamed(*journaled, WritersName) != nullptr
+        const bool listNote = journaled ? journaled->record(WritersName) != nullptr
                                         : !s.planned || planTouchesNote;
         if (listNote && s.record.state != RecordState::Unsupported) {
             readNote(storeFileOf(s.file), s.note, ChangeOperation, m_path);
@@ -209,8 +214,7 @@ void FileAttributeHandle::restore(const FileState& state)
     constexpr Failure::Operation RestoreOperation = Failure::Operation::RestoreState;
     read();
     State& s = *m_state;
-    const auto savedRecord = [&](const char* name) { return recordNamed(state, name); };
-    const FileState::Record* savedNote = s.kind == StoreKind::DosRecord ? savedRecord(WritersName) : nullptr;
+    const FileState::Record* savedNote = s.kind == StoreKind::DosRecord ? state.record(WritersName) : nullptr;
     if (savedNote)
         readNote(storeFileOf(s.file), s.note, RestoreOperation, m_path);
     const std::optional<std::string> noteNow = s.note.bytes;
@@ -225,7 +229,7 @@ void FileAttributeHandle::restore(const FileState& state)
     case StoreKind::Ntfs:
     case StoreKind::SmbMount: {
         const char* name = volumeWordName(s.kind);
-        const FileState::Record* saved = savedRecord(name);
+        const FileState::Record* saved = state.record(name);
         if (!saved || saved->bytes.size() != sizeof s.volumeBytes)
             failBecause(RestoreOperation, m_path, Failure::Reason::NoVolumeWord);
         if (std::memcmp(saved->bytes.data(), s.volumeBytes, sizeof s.volumeBytes) != 0
@@ -234,29 +238,17 @@ void FileAttributeHandle::restore(const FileState& state)
         break;
     }
     case StoreKind::DosRecord: {
-        // Without write permission an ordinary user may not write user.*
-        // records: the permission is lifted for the moment, and set as
-        // recorded below. A failure after the lifting drops it again.
-        bool lifted = false;
-        const auto failRestoring = [&](int error) {
-            if (lifted)
-                s.changeMode(s.mode & ~S_IWUSR);
-            fail(RestoreOperation, m_path, error);
-        };
+        // The owner's write, lifted for the records where it is missing, is
+        // set as recorded below; a failure after the lifting drops it again.
+        const mode_t unlifted = s.mode;
         const auto applyLifting = [&](const auto& apply) {
-            if (apply() == 0)
-                return;
-            const int error = errno;
-            if ((error != EACCES && error != EPERM) || (s.mode & S_IWUSR) != 0)
-                failRestoring(error);
-            if (s.changeMode(s.mode | S_IWUSR) != 0)
+            if (const int error = s.writeLifting(s.mode, apply); error != 0) {
+                if (s.mode != unlifted)
+                    s.changeMode(unlifted);
                 fail(RestoreOperation, m_path, error);
-            s.mode |= S_IWUSR;
-            lifted = true;
-            if (apply() != 0)
-                failRestoring(errno);
+            }
         };
-        const FileState::Record* saved = savedRecord(RecordName);
+        const FileState::Record* saved = state.record(RecordName);
         const bool present = s.record.state == RecordState::Present;
         const bool rewrite = saved && (!present || s.stored != saved->bytes);
         const bool remove = !saved && present;
@@ -284,12 +276,6 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     read();
     const State& s = *m_state;
     FileState after = from;
-    const auto savedRecord = [&](const char* name) -> FileState::Record* {
-        for (FileState::Record& record : after.records)
-            if (record.name == name)
-                return &record;
-        return nullptr;
-    };
     switch (s.kind) {
     case StoreKind::Fat:
         // The driver keeps the write bits in step with read-only itself.
@@ -298,7 +284,7 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
         return after;
     case StoreKind::Ntfs:
     case StoreKind::SmbMount: {
-        FileState::Record* saved = savedRecord(volumeWordName(s.kind));
+        FileState::Record* saved = after.record(volumeWordName(s.kind));
         if (!saved || saved->bytes.size() != 4)
             return after;
         unsigned char bytes[4];
@@ -324,10 +310,10 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     // The writers' note as `from` lists it: a state that does not list it
     // comes from a change that did not touch it, and what it left lists
     // none either; one listed without bytes is one the file did not have.
-    const bool noteListed = recordNamed(from, WritersName) != nullptr;
+    const bool noteListed = from.record(WritersName) != nullptr;
     NoteRead note;
     note.known = true;
-    if (const FileState::Record* listed = recordNamed(from, WritersName); listed && !listed->bytes.empty())
+    if (const FileState::Record* listed = from.record(WritersName); listed && !listed->bytes.empty())
         note.bytes = listed->bytes;
     const auto withNote = [&](const std::optional<std::string>& bytes) {
         std::erase_if(after.records, [](const FileState::Record& record) { return record.name == WritersName; });
@@ -337,7 +323,7 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     };
     RecordRead read;
     read.state = s.record.state == RecordState::Unsupported ? RecordState::Unsupported : RecordState::Absent;
-    if (const FileState::Record* saved = savedRecord(RecordName)) {
+    if (const FileState::Record* saved = after.record(RecordName)) {
         read.record = DosAttributeRecord::parse(saved->bytes);
         if (!read.record)
             return withNote(note.bytes);
@@ -351,7 +337,7 @@ FileState FileAttributeHandle::stateAfter(const FileState& from, std::uint32_t a
     if (plan.change.record) {
         record = plan.change.record;
         const std::string bytes = plan.change.record->serialize();
-        if (FileState::Record* saved = savedRecord(RecordName))
+        if (FileState::Record* saved = after.record(RecordName))
             saved->bytes = bytes;
         else
             after.records.insert(after.records.begin(), {RecordName, bytes});
@@ -527,27 +513,13 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
             done = s.changeMode(original) == 0 && done;
         return done;
     };
-    // A user.* attribute written while the owner may not write the file:
-    // the kernel lets no one but a privileged user do it, so the owner's
-    // write is lifted for the moment of the write. Returns 0 or the error.
-    const auto writeLifting = [&](const auto& apply) -> int {
-        if (apply() == 0)
-            return 0;
-        const int error = errno;
-        if ((error != EACCES && error != EPERM) || (current & S_IWUSR) != 0)
-            return error;
-        if (s.changeMode(current | S_IWUSR) != 0)
-            return error;
-        current |= S_IWUSR;
-        return apply() == 0 ? 0 : errno;
-    };
     // The writers' note where the owner can write the file: before the
     // permission is taken away, after it is given back.
     const auto changeNote = [&] {
         if (plan.note == PlannedWrite::Note::Leave)
             return;
         const bool writing = plan.note == PlannedWrite::Note::Write;
-        const int error = writeLifting([&] {
+        const int error = s.writeLifting(current, [&] {
             return writing ? s.setNamed(WritersName, plan.noteBytes) : removeNamed(storeFileOf(s.file), WritersName);
         });
         noteTouched = error == 0;
@@ -561,7 +533,7 @@ void FileAttributeHandle::write(std::uint32_t attributes, ReadOnly readOnly)
     };
 
     if (writeRecord) {
-        if (const int error = writeLifting([&] { return s.setRecord(bytes); }); error != 0) {
+        if (const int error = s.writeLifting(current, [&] { return s.setRecord(bytes); }); error != 0) {
             if (current == original)
                 fail(ChangeOperation, m_path, error);
             failPuttingBack(m_path, error, Failure::Reason::None, putBack());
